@@ -1,0 +1,25 @@
+# Small helpers shared by every subsystem's CMakeLists.
+
+# Collects the .cpp files below DIR for this build. Platform seams are files
+# named *_win32.cpp or *_posix.cpp; only the matching one is taken.
+function(tolvex_sources out dir)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(WIN32)
+    list(FILTER all EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER all EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# One test program per subsystem, registered as one test: every Wine launch
+# costs start-up time, so cases are not discovered one by one.
+function(tolvex_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()

@@ -1,0 +1,67 @@
+#include "foundation/yo/path.h"
+
+#include "foundation/un/exception.h"
+#include "foundation/yo/system_error.h"
+
+namespace yo {
+
+void path::split(const any::string& text) {
+    components_.clear();
+    const std::wstring& wide = text.wide();
+    if (wide.empty())
+        return;
+    std::size_t start = 0;
+    for (std::size_t p = wide.find_first_of(separators_); p != std::wstring::npos;
+         p = wide.find_first_of(separators_, start)) {
+        components_.emplace_back(wide.substr(start, p - start));
+        start = p + 1;
+    }
+    components_.emplace_back(wide.substr(start));
+}
+
+any::string path::join() const {
+    std::wstring text;
+    for (const any::string& component : components_) {
+        if (!text.empty())
+            text += separators_.front();
+        text += component.wide();
+    }
+    return text;
+}
+
+path path::parent() const {
+    path result;
+    if (!components_.empty())
+        result.components_.assign(components_.begin(), components_.end() - 1);
+    return result;
+}
+
+any::string path::stem() const {
+    if (components_.empty())
+        return {};
+    const std::wstring& name = components_.back().wide();
+    std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+any::string path::extension() const {
+    if (components_.empty())
+        return {};
+    const std::wstring& name = components_.back().wide();
+    std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+}
+
+void throw_last_error(const path& where_path, const char* what, const char* where) {
+    system_error error = last_system_error();
+    if (error.broken_pipe)
+        return;
+    std::string text = error.text;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == '.'))
+        text.pop_back();
+    std::string message = std::string(what) + " \"" + where_path.join().narrow() + "\"; " +
+                          any::format_number(error.code) + " " + text;
+    throw yo::exception(message, where);
+}
+
+}  // namespace yo

@@ -1,0 +1,21 @@
+// Seam to the system's last-error state: GetLastError and FormatMessageA on
+// Windows, errno and strerror on the host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace yo {
+
+struct system_error {
+    std::uint32_t code;
+    std::string text;  // as the system words it, trailing line breaks included
+    bool broken_pipe;  // ERROR_BROKEN_PIPE (109) on Windows, EPIPE on the host
+};
+
+system_error last_system_error();
+
+// Sets the thread's last error, for tests of the error paths.
+void set_last_system_error(std::uint32_t code);
+
+}  // namespace yo
