@@ -4,10 +4,16 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/build.sh"
+build=${TOLVEX_BUILD:-$top/build}
 
-ctest --test-dir "$top/build/host" --output-on-failure -j 2
+ctest --test-dir "$build/host" --output-on-failure -j 2
+
+# Short fuzzing runs of every fuzz target (clang, libFuzzer, sanitizers).
+if [ -x "$top/tools/fuzz.sh" ]; then
+    "$top/tools/fuzz.sh" short
+fi
 
 . "$top/tools/wine-session.sh"
 wine_session_start
 trap wine_session_stop EXIT INT TERM
-ctest --test-dir "$top/build/win32" --output-on-failure
+ctest --test-dir "$build/win32" --output-on-failure

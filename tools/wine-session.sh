@@ -4,7 +4,7 @@
 # forever for Wine's background services to close their inherited pipes.
 
 wine_session_start() {
-    export WINEPREFIX="$top/build/wine"
+    export WINEPREFIX="${WINEPREFIX:-${TOLVEX_BUILD:-$top/build}/wine}"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree=;mshtml="
     if [ -z "${DISPLAY:-}" ]; then
