@@ -1,0 +1,69 @@
+// guidriver: test-only helpers that drive a real Windows program through its
+// windows, as a person would, with a timeout on every wait.
+//
+// Clicks are posted as the button's WM_COMMAND to its parent rather than sent:
+// a click that opens a modal dialog would otherwise block the test until that
+// dialog closes. Texts travel with WM_GETTEXT / WM_SETTEXT, which Windows
+// copies between processes.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace guidriver {
+
+constexpr int default_timeout_ms = 20000;
+
+// A started program; killed on destruction if still running.
+class process {
+public:
+    // command_line is passed to CreateProcessA as is (quote the program path).
+    explicit process(const std::string& command_line, const std::string& directory = "");
+    ~process();
+    process(const process&) = delete;
+    process& operator=(const process&) = delete;
+
+    DWORD id() const { return info_.dwProcessId; }
+    bool running() const;
+    // The exit code, or nothing when the program did not end in time.
+    std::optional<DWORD> wait_exit(int timeout_ms = default_timeout_ms);
+    void kill();
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+// Visible top-level windows of a process (pid 0: any process).
+std::vector<HWND> top_windows(DWORD pid);
+std::vector<HWND> children(HWND parent);
+
+std::string class_of(HWND window);
+std::string text(HWND window);
+HWND control(HWND dialog, int id);
+std::string control_text(HWND dialog, int id);
+
+// Waits for a visible top-level window of the process whose caption is
+// `caption` (empty: any) and class is `class_name` (null: any).
+HWND wait_window(DWORD pid, const std::string& caption, const char* class_name = nullptr,
+                 int timeout_ms = default_timeout_ms);
+HWND wait_window_if(const std::function<bool(HWND)>& wanted, DWORD pid, int timeout_ms = default_timeout_ms);
+// Waits for a message box (class "#32770" holding a static 65535) of the process.
+HWND wait_message_box(DWORD pid, int timeout_ms = default_timeout_ms);
+std::string message_box_text(HWND box);
+bool wait_gone(HWND window, int timeout_ms = default_timeout_ms);
+// Polls until the condition holds; false on timeout.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = default_timeout_ms);
+
+void set_text(HWND window, const std::string& value);
+void set_control_text(HWND dialog, int id, const std::string& value);
+// Posts the click of button `id` to its dialog; false if the button is
+// missing, hidden or disabled, as a person could not click it either.
+bool click(HWND dialog, int id);
+bool checked(HWND dialog, int id);
+bool enabled(HWND dialog, int id);
+
+}  // namespace guidriver
