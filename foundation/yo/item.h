@@ -1,0 +1,76 @@
+// The file layer's object model: a yo::item named by a path, which is either
+// a yo::directory or a yo::file made of three forks (see fork.h). All calls
+// go to the system's narrow (ANSI) file functions with the path's narrow form.
+#pragma once
+
+#include <optional>
+
+#include "foundation/yo/fork.h"
+#include "foundation/yo/path.h"
+#include "foundation/yo/time.h"
+
+namespace yo {
+
+class item {
+public:
+    explicit item(const yo::path& where) : path_(where) {}
+    virtual ~item() = default;
+
+    // Slots 1 to 3, in the fixed order.
+    virtual bool exists();
+    // A plain item raises "cannot be created generically".
+    virtual void create(bool flag);
+    // Removes a directory or a file, whichever the path names.
+    virtual void remove(bool report);
+
+    bool is_directory() const;
+    // Sets the times that are given and leaves the others; false (never an
+    // exception) when the path cannot be opened or the times not set.
+    bool set_times(std::optional<time> creation, std::optional<time> last_write,
+                   std::optional<time> last_access) const;
+    const yo::path& path() const { return path_; }
+    yo::path parent() const { return path_.parent(); }
+
+private:
+    yo::path path_;
+};
+
+class directory : public item {
+public:
+    using item::item;
+    // Creates the directory unless the path is empty or it exists; the
+    // parent must exist. The flag is ignored.
+    void create(bool flag) override;
+    void remove(bool report) override;
+};
+
+class file : public item {
+public:
+    explicit file(const yo::path& where) : item(where), data_(*this), info_(*this), resource_(*this) {}
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+
+    // True when any of the three fork files exists.
+    bool exists() override;
+    // Creates the data fork, leaving it open for reading and writing;
+    // overwrite true replaces an existing file.
+    void create(bool overwrite) override;
+    // Deletes the data fork file, never reporting failure.
+    void remove(bool report) override;
+
+    fork& data() { return data_; }
+    fork& info() { return info_; }
+    fork& resource() { return resource_; }
+
+private:
+    data_fork data_;
+    info_fork info_;
+    resource_fork resource_;
+};
+
+// The two process-wide objects: the empty path (separators "\/") and the
+// current directory ".".
+extern const yo::path empty_path;
+extern directory current_directory;
+
+}  // namespace yo
