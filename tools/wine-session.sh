@@ -13,6 +13,9 @@ wine_session_start() {
         xvfb_pid=$!
         export DISPLAY="$display"
     fi
+    # The server needs the prefix folder; wineboot then fills it (about 15 s
+    # the first time).
+    mkdir -p "$WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot </dev/null >/dev/null 2>&1
 }
