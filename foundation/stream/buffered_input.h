@@ -16,6 +16,16 @@ class buffered_input : public input_filter {
 public:
     buffered_input(input& source, std::uint32_t buffer_size);
 
+    // Given-back bytes stay here, in front of what was read ahead (the
+    // source's own push-back would put them behind it).
+    void unread(const void* buffer, std::uint32_t count) override { input::unread(buffer, count); }
+    void unget(std::uint8_t byte) override { input::unget(byte); }
+
+    // Hands the bytes read ahead but not consumed back to the source, so
+    // that whoever reads the source next continues right after what this
+    // buffer's user consumed.
+    void give_back();
+
 protected:
     std::uint32_t raw_read(void* buffer, std::uint32_t count) override;
     int raw_get() override;

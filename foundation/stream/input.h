@@ -86,6 +86,12 @@ protected:
 
     // Bytes given back and not yet read again.
     std::uint32_t pending() const { return std::uint32_t(pushed_.size()) - read_position_; }
+    block pending_block() const { return {pushed_.data() + read_position_, pending()}; }
+    // Forgets the given-back bytes (after a seek they no longer follow).
+    void drop_pending() {
+        pushed_.clear();
+        read_position_ = 0;
+    }
 
 private:
     std::uint32_t take_pending(void* buffer, std::uint32_t count);

@@ -57,7 +57,8 @@ protected:
 
 private:
     void adopt(handle opened, bool standard, const char* what);
-    [[noreturn]] void fail(const char* what) const;
+    // Raises for the last system error (returns only for a broken pipe).
+    void fail(const char* what) const;
 
     file* file_;
     handle handle_ = closed_handle;

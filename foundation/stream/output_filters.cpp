@@ -1,0 +1,103 @@
+#include "foundation/stream/output_filters.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/stream/blocks.h"
+#include "foundation/un/exception.h"
+
+namespace stream {
+
+// --- crc_output ---
+
+void crc_output::write(const void* buffer, std::uint32_t count) {
+    target().write(buffer, count);
+    crc_->update(buffer, count);
+    count_ += count;
+}
+
+void crc_output::put(std::uint8_t byte) {
+    target().put(byte);
+    crc_->update(byte);
+    ++count_;
+}
+
+void crc_output::put(std::uint8_t byte, std::uint64_t count) {
+    blocks::put_run(byte, count, [this](const std::uint8_t* run, std::uint32_t n) { write(run, n); });
+}
+
+// --- buffered_output ---
+
+buffered_output::buffered_output(output& target, std::uint32_t buffer_size)
+    : output_filter(target), capacity_(buffer_size) {
+    if (buffer_size == 0)
+        throw exception("what do I do with a zero buffer size?", "stream::buffered_output");
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(buffer_size);
+    base_position_ = target.position();
+}
+
+buffered_output::~buffered_output() {
+    try {
+        flush_buffer();
+    } catch (...) {
+        // Unwinding may be under way; a failing disk shows at the explicit
+        // flush or close instead.
+    }
+}
+
+void buffered_output::flush_buffer() {
+    if (length_ == 0)
+        return;
+    target().write(buffer_.get(), length_);
+    base_position_ += length_;
+    length_ = 0;
+}
+
+void buffered_output::write(const void* buffer, std::uint32_t count) {
+    if (count < capacity_) {
+        if (capacity_ - length_ < count)
+            flush_buffer();
+        std::memcpy(buffer_.get() + length_, buffer, count);
+        length_ += count;
+        return;
+    }
+    flush_buffer();
+    target().write(buffer, count);
+    base_position_ += count;
+}
+
+void buffered_output::put(std::uint8_t byte) {
+    if (length_ == capacity_)
+        flush_buffer();
+    buffer_[length_++] = byte;
+}
+
+void buffered_output::put(std::uint8_t byte, std::uint64_t count) {
+    while (count > 0) {
+        if (length_ == capacity_)
+            flush_buffer();
+        std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(count, capacity_ - length_));
+        std::memset(buffer_.get() + length_, byte, n);
+        length_ += n;
+        count -= n;
+    }
+}
+
+std::uint64_t buffered_output::size() { return std::max(position(), target().size()); }
+
+void buffered_output::resize(std::uint64_t new_size) {
+    if (new_size > base_position_) {
+        flush_buffer();
+    } else {
+        length_ = 0;
+        base_position_ = new_size;
+    }
+    target().resize(new_size);
+}
+
+void buffered_output::flush() {
+    flush_buffer();
+    target().flush();
+}
+
+}  // namespace stream

@@ -1,0 +1,48 @@
+// Seam to the system's file calls: the Windows ANSI file functions in the
+// win32 build (system_file_win32.cpp), POSIX calls with the same behaviour in
+// the host build (system_file_posix.cpp). Every call that fails returns false
+// (or invalid_handle) and leaves the system's last error set, which
+// yo::throw_last_error turns into the message.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/yo/time.h"
+
+namespace yo::system_file {
+
+using handle = std::intptr_t;
+inline constexpr handle invalid_handle = -1;
+
+enum class mode {
+    read,           // existing file, others may read and write
+    read_write,     // existing file, others may read
+    create_new,     // fails when the file exists; no sharing
+    create_always,  // creates or truncates; no sharing
+};
+enum class standard { input, output, error };
+
+handle open(const char* path, mode how);
+handle standard_handle(standard which);
+bool close(handle h);
+bool is_char_device(handle h);
+bool read(handle h, void* buffer, std::uint32_t count, std::uint32_t& done);
+bool write(handle h, const void* buffer, std::uint32_t count);
+bool size(handle h, std::uint64_t& size);
+bool position(handle h, std::uint64_t& position);
+bool set_position(handle h, std::uint64_t position);
+// Cuts or extends the file at the current position.
+bool set_end(handle h);
+bool flush(handle h);
+bool remove_file(const char* path);
+// False when the path's attributes cannot be read.
+bool attributes(const char* path, bool& directory);
+bool create_directory(const char* path);
+bool remove_directory(const char* path);
+// Null times stay unchanged; false when the path cannot be opened or the
+// times not set.
+bool set_times(const char* path, const time* creation, const time* last_write, const time* last_access);
+// The last error an operation on a closed handle reports.
+void set_closed_handle_error();
+
+}  // namespace yo::system_file

@@ -1,0 +1,145 @@
+// The host build's file calls: POSIX with the behaviour of the Windows
+// functions the win32 build uses. Share modes have no POSIX counterpart and
+// are not imitated; the creation time cannot be set and is ignored.
+#include "foundation/yo/system_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace yo::system_file {
+
+namespace {
+
+int fd(handle h) { return int(h); }
+
+timespec to_timespec(const time* t) {
+    if (t == nullptr)
+        return timespec{0, UTIME_OMIT};
+    // The file-time scale counts 100 ns from 1601; POSIX counts from 1970.
+    std::int64_t ticks = std::int64_t(t->ticks() - time::unix_epoch);
+    std::int64_t seconds = ticks / 10000000;
+    std::int64_t rest = ticks % 10000000;
+    if (rest < 0) {
+        rest += 10000000;
+        --seconds;
+    }
+    return timespec{time_t(seconds), long(rest * 100)};
+}
+
+}  // namespace
+
+handle open(const char* path, mode how) {
+    int flags = O_CLOEXEC;
+    switch (how) {
+    case mode::read:
+        flags |= O_RDONLY;
+        break;
+    case mode::read_write:
+        flags |= O_RDWR;
+        break;
+    case mode::create_new:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    case mode::create_always:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    }
+    int opened;
+    do
+        opened = ::open(path, flags, 0666);
+    while (opened < 0 && errno == EINTR);
+    if (opened < 0)
+        return invalid_handle;
+    // A directory is not a file to open, as on Windows.
+    struct stat info;
+    if (fstat(opened, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(opened);
+        errno = EISDIR;
+        return invalid_handle;
+    }
+    return opened;
+}
+
+handle standard_handle(standard which) {
+    int id = which == standard::input ? STDIN_FILENO : which == standard::output ? STDOUT_FILENO : STDERR_FILENO;
+    return fcntl(id, F_GETFD) == -1 ? invalid_handle : id;
+}
+
+bool close(handle h) { return ::close(fd(h)) == 0; }
+
+bool is_char_device(handle h) {
+    struct stat info;
+    return fstat(fd(h), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+bool read(handle h, void* buffer, std::uint32_t count, std::uint32_t& done) {
+    ssize_t n;
+    do
+        n = ::read(fd(h), buffer, count);
+    while (n < 0 && errno == EINTR);
+    done = n < 0 ? 0 : std::uint32_t(n);
+    return n >= 0;
+}
+
+bool write(handle h, const void* buffer, std::uint32_t count) {
+    // A file write is complete on Windows; POSIX may stop short.
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::write(fd(h), bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= std::uint32_t(n);
+    }
+    return true;
+}
+
+bool size(handle h, std::uint64_t& size) {
+    struct stat info;
+    if (fstat(fd(h), &info) != 0)
+        return false;
+    size = std::uint64_t(info.st_size);
+    return true;
+}
+
+bool position(handle h, std::uint64_t& position) {
+    off_t at = lseek(fd(h), 0, SEEK_CUR);
+    position = std::uint64_t(at);
+    return at >= 0;
+}
+
+bool set_position(handle h, std::uint64_t position) { return lseek(fd(h), off_t(position), SEEK_SET) >= 0; }
+
+bool set_end(handle h) {
+    off_t at = lseek(fd(h), 0, SEEK_CUR);
+    return at >= 0 && ftruncate(fd(h), at) == 0;
+}
+
+bool flush(handle h) { return fsync(fd(h)) == 0; }
+
+bool remove_file(const char* path) { return unlink(path) == 0; }
+
+bool attributes(const char* path, bool& directory) {
+    struct stat info;
+    bool found = stat(path, &info) == 0;
+    directory = found && S_ISDIR(info.st_mode);
+    return found;
+}
+
+bool create_directory(const char* path) { return mkdir(path, 0777) == 0; }
+
+bool remove_directory(const char* path) { return rmdir(path) == 0; }
+
+bool set_times(const char* path, const time* creation, const time* last_write, const time* last_access) {
+    (void)creation;
+    timespec times[2] = {to_timespec(last_access), to_timespec(last_write)};
+    return utimensat(AT_FDCWD, path, times, 0) == 0;
+}
+
+void set_closed_handle_error() { errno = EBADF; }
+
+}  // namespace yo::system_file

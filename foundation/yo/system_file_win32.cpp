@@ -1,0 +1,118 @@
+#include "foundation/yo/system_file.h"
+
+#include <windows.h>
+
+namespace yo::system_file {
+
+namespace {
+
+HANDLE native(handle h) { return reinterpret_cast<HANDLE>(h); }
+
+FILETIME file_time(const time& t) { return FILETIME{t.low, t.high}; }
+
+// SetFilePointer and GetFileSize return all ones both for failure and for a
+// valid value; only the last error tells them apart.
+bool succeeded(DWORD low, DWORD failure_value) { return low != failure_value || GetLastError() == NO_ERROR; }
+
+}  // namespace
+
+handle open(const char* path, mode how) {
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD share = 0;
+    DWORD disposition = OPEN_EXISTING;
+    switch (how) {
+    case mode::read:
+        access = GENERIC_READ;
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        break;
+    case mode::read_write:
+        share = FILE_SHARE_READ;
+        break;
+    case mode::create_new:
+        disposition = CREATE_NEW;
+        break;
+    case mode::create_always:
+        disposition = CREATE_ALWAYS;
+        break;
+    }
+    return reinterpret_cast<handle>(CreateFileA(path, access, share, nullptr, disposition, 0, nullptr));
+}
+
+handle standard_handle(standard which) {
+    DWORD id = which == standard::input ? STD_INPUT_HANDLE : which == standard::output ? STD_OUTPUT_HANDLE
+                                                                                        : STD_ERROR_HANDLE;
+    return reinterpret_cast<handle>(GetStdHandle(id));
+}
+
+bool close(handle h) { return CloseHandle(native(h)); }
+
+bool is_char_device(handle h) { return GetFileType(native(h)) == FILE_TYPE_CHAR; }
+
+bool read(handle h, void* buffer, std::uint32_t count, std::uint32_t& done) {
+    DWORD got = 0;
+    BOOL ok = ReadFile(native(h), buffer, count, &got, nullptr);
+    done = got;
+    return ok;
+}
+
+bool write(handle h, const void* buffer, std::uint32_t count) {
+    DWORD written = 0;
+    return WriteFile(native(h), buffer, count, &written, nullptr);
+}
+
+bool size(handle h, std::uint64_t& size) {
+    DWORD high = 0;
+    SetLastError(NO_ERROR);
+    DWORD low = GetFileSize(native(h), &high);
+    size = std::uint64_t(high) << 32 | low;
+    return succeeded(low, INVALID_FILE_SIZE);
+}
+
+bool position(handle h, std::uint64_t& position) {
+    LONG high = 0;
+    SetLastError(NO_ERROR);
+    DWORD low = SetFilePointer(native(h), 0, &high, FILE_CURRENT);
+    position = std::uint64_t(DWORD(high)) << 32 | low;
+    return succeeded(low, INVALID_SET_FILE_POINTER);
+}
+
+bool set_position(handle h, std::uint64_t position) {
+    LONG high = LONG(position >> 32);
+    SetLastError(NO_ERROR);
+    DWORD low = SetFilePointer(native(h), LONG(DWORD(position)), &high, FILE_BEGIN);
+    return succeeded(low, INVALID_SET_FILE_POINTER);
+}
+
+bool set_end(handle h) { return SetEndOfFile(native(h)); }
+
+bool flush(handle h) { return FlushFileBuffers(native(h)); }
+
+bool remove_file(const char* path) { return DeleteFileA(path); }
+
+bool attributes(const char* path, bool& directory) {
+    DWORD found = GetFileAttributesA(path);
+    directory = found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
+    return found != INVALID_FILE_ATTRIBUTES;
+}
+
+bool create_directory(const char* path) { return CreateDirectoryA(path, nullptr); }
+
+bool remove_directory(const char* path) { return RemoveDirectoryA(path); }
+
+bool set_times(const char* path, const time* creation, const time* last_write, const time* last_access) {
+    // Backup semantics so that directories can be opened too.
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME c = creation ? file_time(*creation) : FILETIME{};
+    FILETIME a = last_access ? file_time(*last_access) : FILETIME{};
+    FILETIME w = last_write ? file_time(*last_write) : FILETIME{};
+    BOOL ok = SetFileTime(h, creation ? &c : nullptr, last_access ? &a : nullptr, last_write ? &w : nullptr);
+    CloseHandle(h);
+    return ok;
+}
+
+void set_closed_handle_error() { SetLastError(ERROR_INVALID_HANDLE); }
+
+}  // namespace yo::system_file
