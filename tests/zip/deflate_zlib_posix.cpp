@@ -1,0 +1,83 @@
+// The decompressor against zlib on the host: random data of several kinds,
+// every compression level and strategy, input delivered in odd-sized reads,
+// and every stream cut short somewhere must raise, never hang.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <vector>
+
+#include "foundation/un/exception.h"
+#include "tests/zip/memory_streams.h"
+#include "zip/algorithm/deflate/decompressor.h"
+
+namespace {
+
+std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& in, int level, int strategy) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy);
+    std::vector<std::uint8_t> out(deflateBound(&z, uLong(in.size())) + 64);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = uInt(in.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Delivers at most `chunk` bytes per read, like a slow source.
+class trickle_input : public zip_test::memory_input {
+public:
+    trickle_input(std::vector<std::uint8_t> bytes, std::uint32_t chunk) : memory_input(std::move(bytes)), chunk_(chunk) {}
+
+protected:
+    std::uint32_t raw_read(void* buffer, std::uint32_t count) override {
+        return memory_input::raw_read(buffer, std::min(count, chunk_));
+    }
+
+private:
+    std::uint32_t chunk_;
+};
+
+std::vector<std::uint8_t> inflate(std::vector<std::uint8_t> compressed, std::uint32_t chunk) {
+    trickle_input in(std::move(compressed), chunk);
+    zip_test::recording_output out;
+    algorithm::deflate::decompressor d;
+    d.start(in);
+    while (d.produce(out, 1048576) != stream::unknown) {
+    }
+    return out.bytes;
+}
+
+TEST(DeflateZlib, DecodesWhatZlibWrites) {
+    std::mt19937 rng(20261212);
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    for (int t = 0; t < 120; ++t) {
+        const std::size_t n = rng() % (t < 40 ? 2000 : 300000);
+        std::vector<std::uint8_t> data(n);
+        const int kind = t % 4;
+        for (std::size_t i = 0; i < n; ++i) {
+            switch (kind) {
+            case 0: data[i] = std::uint8_t(rng()); break;                      // incompressible
+            case 1: data[i] = std::uint8_t("abcdefgh"[rng() % (1 + t % 8)]); break;  // small alphabet
+            case 2: data[i] = std::uint8_t(i % (1 + t)); break;                 // periodic
+            default:                                                            // text-like repeats
+                data[i] = rng() % 16 == 0 || i == 0 ? std::uint8_t(rng())
+                                                    : data[i - 1 - rng() % std::min<std::size_t>(i, 400)];
+            }
+        }
+        const int level = t % 10;
+        const int strategy = strategies[(t / 10) % 5];
+        const std::vector<std::uint8_t> compressed = deflate_raw(data, level, strategy);
+        const std::uint32_t chunk = t % 3 == 0 ? 1 + rng() % 13 : 65536;
+        ASSERT_EQ(inflate(compressed, chunk), data) << "case " << t << " level " << level << " strategy " << strategy;
+
+        std::vector<std::uint8_t> cut = compressed;
+        cut.resize(rng() % compressed.size());
+        EXPECT_THROW(inflate(cut, 65536), algorithm::exception) << "case " << t << " cut at " << cut.size();
+    }
+}
+
+}  // namespace

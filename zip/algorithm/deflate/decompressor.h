@@ -1,0 +1,38 @@
+// algorithm::deflate::decompressor: ZIP method 8 behind the
+// algorithm::decompressor interface. The engine (decoder.h) pulls compressed
+// bytes from the source in blocks with read() and gives back what it read
+// past the end of the Deflate stream with unread(); it hands the output over
+// in whole 32768-byte windows, then the last partial window.
+#pragma once
+
+#include "foundation/stream/decompressor.h"
+#include "zip/algorithm/deflate/decoder.h"
+
+namespace algorithm::deflate {
+
+class decompressor : public algorithm::decompressor {
+public:
+    void start(stream::input& source) override;
+    std::uint64_t produce(stream::output& target, std::uint64_t limit) override;
+
+private:
+    class source_adapter : public decoder::source {
+    public:
+        stream::input* input = nullptr;
+        std::size_t fill(std::uint8_t* buffer, std::size_t count) override;
+        void give_back(const std::uint8_t* bytes, std::size_t count) override;
+    };
+    class sink_adapter : public decoder::sink {
+    public:
+        explicit sink_adapter(stream::output& target) : target_(&target) {}
+        void write(const std::uint8_t* bytes, std::size_t count) override;
+
+    private:
+        stream::output* target_;
+    };
+
+    decoder engine_;
+    source_adapter source_;
+};
+
+}  // namespace algorithm::deflate

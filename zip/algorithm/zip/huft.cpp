@@ -1,0 +1,137 @@
+// Builds the lookup tables of huft.h from a list of code lengths.
+//
+// Codes are assigned canonically (shorter codes first, equal lengths in
+// symbol order). A code no longer than the first-level width fills every
+// first-level slot whose low bits match it; a longer code shares a sub-table
+// with the other codes that start with the same first-level bits. Those codes
+// are neighbours in canonical order, so each sub-table is sized by the last
+// (longest) code of its run.
+#include "zip/algorithm/zip/huft.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/un/exception.h"
+
+namespace algorithm::zip {
+
+namespace {
+
+constexpr unsigned max_code_bits = 15;  // Deflate never codes longer
+constexpr unsigned max_symbols = 320;   // comfortably above the largest alphabet (288)
+
+unsigned reverse_bits(unsigned code, unsigned length) {
+    unsigned result = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        result = result << 1 | (code & 1);
+        code >>= 1;
+    }
+    return result;
+}
+
+[[noreturn]] void fail(const char* what) { throw algorithm::exception(what, "algorithm::zip::huft"); }
+
+}  // namespace
+
+void huft::build(const std::uint8_t* lengths, unsigned n, unsigned simple, const std::uint16_t* base,
+                 const std::uint8_t* extra, unsigned lookup_bits) {
+    if (n > max_symbols)
+        fail("bad input, more codes than bits");
+
+    std::array<unsigned, max_code_bits + 1> count{};
+    for (unsigned i = 0; i < n; ++i) {
+        if (lengths[i] > max_code_bits)
+            fail("bad input, more codes than bits");
+        ++count[lengths[i]];
+    }
+    count[0] = 0;
+
+    unsigned shortest = 1;
+    while (shortest <= max_code_bits && count[shortest] == 0)
+        ++shortest;
+    if (shortest > max_code_bits) {
+        // No codes at all: a table on which every lookup is invalid.
+        entries_.assign(1, huft_entry{op_invalid, 0, 0});
+        lookup_bits_ = 0;
+        return;
+    }
+    unsigned longest = max_code_bits;
+    while (count[longest] == 0)
+        --longest;
+    const unsigned root = std::clamp(lookup_bits, shortest, longest);
+
+    // Code space: an over-full length is an error; space left over at the
+    // end (an incomplete code) is allowed and simply decodes as invalid.
+    std::int32_t left = std::int32_t(1) << shortest;
+    for (unsigned len = shortest; len < longest; ++len) {
+        left -= std::int32_t(count[len]);
+        if (left < 0)
+            fail("bad input, more codes than bits");
+        left <<= 1;
+    }
+    if (std::int32_t(count[longest]) > left)
+        fail("short input");
+
+    // Canonical first code of each length, then symbols sorted by length.
+    std::array<unsigned, max_code_bits + 2> next_code{};
+    std::array<unsigned, max_code_bits + 2> slot{};
+    for (unsigned len = 1, code = 0, at = 0; len <= max_code_bits; ++len) {
+        code = (code + count[len - 1]) << 1;
+        next_code[len] = code;
+        slot[len] = at;
+        at += count[len];
+    }
+    std::array<std::uint16_t, max_symbols> sorted{};
+    std::array<std::uint16_t, max_symbols> codes{};
+    unsigned used = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (lengths[i] != 0) {
+            sorted[slot[lengths[i]]++] = std::uint16_t(i);
+            ++used;
+        }
+    }
+    for (unsigned k = 0; k < used; ++k)
+        codes[k] = std::uint16_t(next_code[lengths[sorted[k]]]++);
+
+    auto entry_for = [&](unsigned symbol, unsigned bits) {
+        if (symbol < simple)
+            return huft_entry{symbol == 256 ? op_end_of_block : op_literal, std::uint8_t(bits),
+                              std::uint16_t(symbol == 256 ? 0 : symbol)};
+        const std::uint8_t ex = extra[symbol - simple];
+        if (ex == op_invalid)
+            return huft_entry{op_invalid, std::uint8_t(bits), 0};
+        return huft_entry{ex, std::uint8_t(bits), base[symbol - simple]};
+    };
+
+    entries_.assign(std::size_t(1) << root, huft_entry{op_invalid, 0, 0});
+    lookup_bits_ = root;
+
+    unsigned k = 0;
+    for (; k < used && lengths[sorted[k]] <= root; ++k) {
+        const unsigned len = lengths[sorted[k]];
+        const huft_entry e = entry_for(sorted[k], len);
+        for (unsigned i = reverse_bits(codes[k], len); i < (1u << root); i += 1u << len)
+            entries_[i] = e;
+    }
+    while (k < used) {
+        // One run of codes sharing their first `root` bits: one sub-table.
+        const unsigned prefix = unsigned(codes[k]) >> (lengths[sorted[k]] - root);
+        unsigned end = k + 1;
+        while (end < used && unsigned(codes[end] >> (lengths[sorted[end]] - root)) == prefix)
+            ++end;
+        const unsigned sub_bits = lengths[sorted[end - 1]] - root;
+        const std::size_t offset = entries_.size();
+        entries_.resize(offset + (std::size_t(1) << sub_bits), huft_entry{op_invalid, 0, 0});
+        entries_[reverse_bits(prefix, root)] =
+            huft_entry{std::uint8_t(op_literal + sub_bits), std::uint8_t(root), std::uint16_t(offset)};
+        for (; k < end; ++k) {
+            const unsigned len = lengths[sorted[k]] - root;
+            const huft_entry e = entry_for(sorted[k], len);
+            const unsigned low = codes[k] & ((1u << len) - 1);
+            for (unsigned i = reverse_bits(low, len); i < (1u << sub_bits); i += 1u << len)
+                entries_[offset + i] = e;
+        }
+    }
+}
+
+}  // namespace algorithm::zip

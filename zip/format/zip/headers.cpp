@@ -1,0 +1,175 @@
+#include "zip/format/zip/headers.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "foundation/un/exception.h"
+
+namespace format::zip {
+
+namespace {
+constexpr std::uint64_t seconds_1601_to_1970 = 11644473600ull;
+constexpr std::uint64_t ticks_per_second = 10000000ull;
+constexpr std::uint64_t end_record_size = 22;
+constexpr std::uint64_t end_search_window = end_record_size + 65535;  // the record and the longest comment
+// Reads the 4 signature bytes; strict raises "bad header artfact" when they
+// differ from the expected ones.
+void read_signature(stream::binary_input& in, signature& into, const signature& expected, bool strict,
+                    const char* where) {
+    into.fill(0);
+    in.read(into.data(), 4);
+    if (strict && into != expected)
+        throw format::exception("bad header artfact", where);
+}
+
+}  // namespace
+
+yo::time file_time_from_dos(std::uint16_t date, std::uint16_t time) {
+    std::tm t{};
+    t.tm_sec = 2 * (time & 0x1F);
+    t.tm_min = (time >> 5) & 0x3F;
+    t.tm_hour = time >> 11;
+    t.tm_mday = date & 0x1F;
+    t.tm_mon = ((date >> 5) & 0x0F) - 1;
+    t.tm_year = (date >> 9) + 80;
+    t.tm_isdst = -1;
+    // mktime's -1 (an unrepresentable date) is converted like any value.
+    const std::int64_t seconds = std::int64_t(std::mktime(&t));
+    return yo::time(std::uint64_t(seconds + std::int64_t(seconds_1601_to_1970)) * ticks_per_second);
+}
+
+// ---- entry_header ----------------------------------------------------------------
+
+
+void entry_header::read_common(stream::binary_input& in) {
+    version_needed = in.read_u16();
+    flags = in.read_u16();
+    method = in.read_u16();
+    dos_time = in.read_u16();
+    dos_date = in.read_u16();
+    modified = file_time_from_dos(dos_date, dos_time);
+    time_check = std::uint8_t(dos_time >> 8);
+    crc = in.read_u32();
+    compressed_size = in.read_u32();
+    uncompressed_size = in.read_u32();
+}
+
+void entry_header::read_name(stream::binary_input& in, std::uint16_t length, bool strict) {
+    raw_name = read_text(in, length, length, strict);
+    name = yo::path(any::string(raw_name), L"/");
+    folder = !name.empty() && name.last().empty();
+    if (folder)
+        name.remove_last();
+}
+
+void entry_header::read_bytes(stream::binary_input& in, std::vector<std::uint8_t>& into, std::uint16_t length) {
+    into.assign(length, 0);
+    if (length != 0)
+        into.resize(in.read(into.data(), length));
+}
+
+// ---- local_header ------------------------------------------------------------------
+
+std::uint64_t local_header::read(stream::input& source, bool strict) {
+    stream::binary_input in(source);
+    read_signature(in, signature_, local_signature, strict, "format::zip::local_header");
+    read_common(in);
+    const std::uint16_t name_length = in.read_u16();
+    const std::uint16_t extra_length = in.read_u16();
+    read_name(in, name_length, strict);
+    read_bytes(in, extra, extra_length);
+    size_ = in.position();
+    return size_;
+}
+
+bool local_header::is_valid() const {
+    const auto signed_method = std::int16_t(method);
+    return signature_ == local_signature && signed_method <= 8 && signed_method != 7 && version_needed <= 20;
+}
+
+// ---- central_header ----------------------------------------------------------------
+
+std::uint64_t central_header::read(stream::input& source, bool strict) {
+    stream::binary_input in(source);
+    read_signature(in, signature_, central_signature, strict, "format::zip::central_header");
+    version_made_by = in.read_u16();
+    read_common(in);
+    const std::uint16_t name_length = in.read_u16();
+    const std::uint16_t extra_length = in.read_u16();
+    const std::uint16_t comment_length = in.read_u16();
+    disk_start = in.read_u16();
+    internal_attributes = in.read_u16();
+    external_attributes = in.read_u32();
+    local_offset = in.read_u32();
+    read_name(in, name_length, strict);
+    read_bytes(in, extra, extra_length);
+    read_bytes(in, comment, comment_length);
+    size_ = in.position();
+    return size_;
+}
+
+// ---- end_header ------------------------------------------------------------------------
+
+std::uint64_t end_header::read(stream::input& source, bool strict) {
+    stream::binary_input in(source);
+    read_signature(in, signature_, end_signature, strict, "format::zip::end_header");
+    this_disk = in.read_u16();
+    directory_disk = in.read_u16();
+    entries_on_disk = in.read_u16();
+    total_entries = in.read_u16();
+    directory_size = in.read_u32();
+    directory_offset = in.read_u32();
+    const std::uint16_t comment_length = in.read_u16();
+    comment.clear();
+    for (std::uint16_t i = 0; i < comment_length; ++i) {
+        const int c = source.get();
+        if (c == stream::end_of_data)
+            break;
+        comment.push_back(std::uint8_t(c));
+    }
+    return size();
+}
+
+std::uint64_t end_header::locate(stream::input& source, stream::random& seeker) {
+    const std::uint64_t size = source.size();
+    if (size == stream::unknown || size < end_record_size)
+        return stream::unknown;
+
+    // The common case: no archive comment.
+    seeker.seek(size - end_record_size);
+    end_header last;
+    last.read(source, false);
+    if (last.is_valid())
+        return size - end_record_size;
+
+    const std::uint64_t window = std::min(end_search_window, size);
+    seeker.seek(size - window);
+    std::vector<std::uint8_t> tail(window);
+    std::uint64_t got = 0;
+    while (got < window) {
+        const std::uint32_t n = source.read(tail.data() + got, std::uint32_t(window - got));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got < end_record_size)
+        return stream::unknown;
+    for (std::uint64_t i = got - end_record_size + 1; i-- > 0;) {
+        if (std::equal(end_signature.begin(), end_signature.end(), tail.begin() + std::ptrdiff_t(i)))
+            return size - window + i;
+    }
+    return stream::unknown;
+}
+
+// ---- extended_header -------------------------------------------------------------------
+
+std::uint64_t extended_header::read(stream::input& source, bool strict) {
+    stream::binary_input in(source);
+    read_signature(in, signature_, extended_signature, strict, "format::zip::extended_header");
+    crc = in.read_u32();
+    compressed_size = in.read_u32();
+    uncompressed_size = in.read_u32();
+    return 16;
+}
+
+}  // namespace format::zip

@@ -1,0 +1,127 @@
+// The four ZIP records the reader parses: local file header, central
+// directory file header, end of central directory record and data
+// descriptor ("extended header"). Field meanings are the application note's;
+// what is kept and checked is this reader's choice. ZIP64 records and extra
+// fields are not interpreted: sizes and offsets are the 32-bit fields.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/stream/random.h"
+#include "foundation/yo/path.h"
+#include "foundation/yo/time.h"
+#include "zip/format/header.h"
+
+namespace format::zip {
+
+using signature = std::array<std::uint8_t, 4>;
+inline constexpr signature local_signature = {'P', 'K', 3, 4};
+inline constexpr signature central_signature = {'P', 'K', 1, 2};
+inline constexpr signature end_signature = {'P', 'K', 5, 6};
+inline constexpr signature extended_signature = {'P', 'K', 7, 8};
+
+// General purpose flag bits the reader acts on.
+inline constexpr std::uint16_t flag_encrypted = 0x0001;
+inline constexpr std::uint16_t flag_descriptor = 0x0008;
+
+// A DOS date and time, taken as local time, on the file-time scale.
+yo::time file_time_from_dos(std::uint16_t date, std::uint16_t time);
+
+// The fields local and central headers share, read by one routine.
+class entry_header : public format::header {
+public:
+    bool encrypted() const { return (flags & flag_encrypted) != 0; }
+    bool has_descriptor() const { return (flags & flag_descriptor) != 0; }
+    std::uint64_t size() const override { return size_; }
+
+    std::uint16_t version_needed = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint16_t dos_time = 0;
+    std::uint16_t dos_date = 0;
+    yo::time modified;
+    std::uint8_t time_check = 0;  // high byte of the DOS time
+    std::uint32_t crc = 0;
+    std::uint32_t compressed_size = 0;
+    std::uint32_t uncompressed_size = 0;
+
+    std::string raw_name;  // the name's bytes as stored, for messages
+    yo::path name{any::string(), L"/"};
+    bool folder = false;  // the name ended with "/"
+    std::vector<std::uint8_t> extra;
+
+protected:
+    void read_common(stream::binary_input& in);
+    void read_name(stream::binary_input& in, std::uint16_t length, bool strict);
+    void read_bytes(stream::binary_input& in, std::vector<std::uint8_t>& into, std::uint16_t length);
+
+    signature signature_{};
+    std::uint64_t size_ = 0;
+};
+
+class local_header : public entry_header {
+public:
+    // Returns 30 + name length + extra length.
+    std::uint64_t read(stream::input& source, bool strict) override;
+    // Right signature, method (signed) at most 8 and not 7, version needed
+    // at most 20.
+    bool is_valid() const override;
+};
+
+class central_header : public entry_header {
+public:
+    // Returns 46 + name, extra and comment lengths.
+    std::uint64_t read(stream::input& source, bool strict) override;
+    bool is_valid() const override { return signature_ == central_signature; }
+
+    std::uint16_t version_made_by = 0;
+    std::uint16_t disk_start = 0;
+    std::uint16_t internal_attributes = 0;
+    std::uint32_t external_attributes = 0;
+    std::uint32_t local_offset = 0;
+    std::vector<std::uint8_t> comment;
+};
+
+class end_header : public format::header {
+public:
+    // Returns size(): 22 + comment length.
+    std::uint64_t read(stream::input& source, bool strict) override;
+    bool is_valid() const override { return signature_ == end_signature; }
+    std::uint64_t size() const override { return 22 + comment.size(); }
+
+    // The absolute position of the end record, searched back from the end
+    // of `source` (whose size and seek are used), or stream::unknown.
+    static std::uint64_t locate(stream::input& source, stream::random& seeker);
+
+    std::uint16_t this_disk = 0;
+    std::uint16_t directory_disk = 0;
+    std::uint16_t entries_on_disk = 0;
+    std::uint16_t total_entries = 0;
+    std::uint32_t directory_size = 0;
+    std::uint32_t directory_offset = 0;
+    std::vector<std::uint8_t> comment;
+
+private:
+    signature signature_{};
+};
+
+// The data descriptor; only the form with its signature is accepted by a
+// strict read.
+class extended_header : public format::header {
+public:
+    std::uint64_t read(stream::input& source, bool strict) override;
+    bool is_valid() const override { return signature_ == extended_signature; }
+    std::uint64_t size() const override { return 16; }
+
+    std::uint32_t crc = 0;
+    std::uint32_t compressed_size = 0;
+    std::uint32_t uncompressed_size = 0;
+
+private:
+    signature signature_{};
+};
+
+}  // namespace format::zip
