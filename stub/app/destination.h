@@ -1,0 +1,42 @@
+// The destination folder: resolving the creator's expansion path (location
+// tokens, separators, final backslash, parent steps) and creating its missing
+// folders. The platform's side (which folder a token stands for, the folder
+// browser) is in destination_win32.cpp; this part is plain text work.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wendlock::self {
+
+// Paths are held in 256-byte buffers by the rest of the run.
+constexpr std::size_t path_capacity = 256;
+
+// A location token such as "<Recipient's Desktop>" and how to find the
+// folder it stands for; an empty answer leaves the token in the path.
+struct location_token {
+    std::string text;
+    std::function<std::string()> replacement;
+};
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+
+// Rewrites path in place: a token at its very start (any ASCII letter case)
+// is replaced, "/" becomes "\", a final "\" is added and "folder\.." steps
+// are removed. False when the result would not fit the path capacity.
+bool resolve_path(std::string& path, const std::vector<location_token>& tokens);
+
+// Removes every "\name\.." step; a ".." with no folder before it stays.
+void remove_parent_steps(std::string& path);
+
+// For a path "X:\...\" on an existing drive: creates every missing folder
+// level from the outside in and pushes each one it made onto created
+// (newest last). False when a level cannot be created.
+bool create_path(const std::string& path, std::vector<std::string>& created);
+
+// Tries to remove the created folders, newest first; only empty ones go.
+void remove_created_folders(std::vector<std::string>& created);
+
+}  // namespace wendlock::self

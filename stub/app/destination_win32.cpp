@@ -1,0 +1,148 @@
+// Settling the destination on Windows: the folders the location tokens
+// stand for, and the shell's folder browser preset to the resolved path.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <memory>
+
+#include "stub/app/destination.h"
+#include "stub/app/folders.h"
+#include "stub/app/sequence.h"
+#include "stub/app/strings.h"
+#include "stub/resources/resource.h"
+
+namespace wendlock::self {
+
+namespace {
+
+struct library_deleter {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using library = std::unique_ptr<std::remove_pointer_t<HMODULE>, library_deleter>;
+
+struct item_list_deleter {
+    void operator()(ITEMIDLIST* items) const { CoTaskMemFree(items); }
+};
+using item_list = std::unique_ptr<ITEMIDLIST, item_list_deleter>;
+
+// The shell folder-path function is looked up at run time, so the stub also
+// starts on systems whose shell lacks it.
+std::string desktop_folder() {
+    char path[MAX_PATH] = "";
+    using get_folder_path = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+    if (library shfolder{LoadLibraryA("SHFolder.dll")}) {
+        auto get = reinterpret_cast<get_folder_path>(
+            reinterpret_cast<void*>(GetProcAddress(shfolder.get(), "SHGetFolderPathA")));
+        if (get && SUCCEEDED(get(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, path)))
+            return path;
+    }
+    ITEMIDLIST* raw = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY, &raw))) {
+        item_list items{raw};
+        if (SHGetPathFromIDListA(items.get(), path))
+            return path;
+    }
+    return {};
+}
+
+std::string temp_folder() {
+    char path[MAX_PATH];
+    DWORD length = GetTempPathA(sizeof path, path);
+    return length == 0 || length >= sizeof path ? std::string() : std::string(path, length);
+}
+
+void select_desktop(HWND browser) {
+    ITEMIDLIST* raw = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(browser, CSIDL_DESKTOP, &raw))) {
+        item_list desktop{raw};
+        SendMessageA(browser, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(desktop.get()));
+    }
+}
+
+// A folder below the desktop is selected as the desktop's own item, so the
+// tree opens under "Desktop" rather than under the drive.
+void select_below_desktop(HWND browser, std::string relative) {
+    if (!relative.empty() && relative.back() == '\\')
+        relative.pop_back();
+    IShellFolder* desktop = nullptr;
+    if (FAILED(SHGetDesktopFolder(&desktop)))
+        return;
+    std::wstring name(relative.size() + 1, L'\0');
+    int length = MultiByteToWideChar(CP_ACP, 0, relative.c_str(), -1, name.data(), int(name.size()));
+    ITEMIDLIST* raw = nullptr;
+    if (length > 0 && SUCCEEDED(desktop->ParseDisplayName(browser, nullptr, name.data(), nullptr, &raw, nullptr))) {
+        item_list item{raw};
+        SendMessageA(browser, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(item.get()));
+    }
+    desktop->Release();
+}
+
+void center_on_desktop(HWND window) {
+    RECT desktop, client;
+    GetClientRect(GetDesktopWindow(), &desktop);
+    GetClientRect(window, &client);
+    SetWindowPos(window, nullptr, (desktop.right - client.right) / 2, (desktop.bottom - client.bottom) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int CALLBACK browser_callback(HWND browser, UINT message, LPARAM, LPARAM data) {
+    if (message != BFFM_INITIALIZED)
+        return 0;
+    const std::string& destination = reinterpret_cast<const run_state*>(data)->destination;
+    center_on_desktop(browser);
+    std::string desktop = desktop_folder();
+    bool exists = folder_exists(destination);
+    if (exists && !desktop.empty() && starts_with_ignoring_case(destination, desktop)) {
+        if (destination.size() > desktop.size() + 1)
+            select_below_desktop(browser, destination.substr(desktop.size() + 1));
+        else
+            select_desktop(browser);
+    } else if (exists) {
+        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(destination.c_str()));
+    } else {
+        select_desktop(browser);
+    }
+    return 0;
+}
+
+// False when the recipient cancels.
+bool browse_for_destination(run_state& run, const std::string& title) {
+    HRESULT com = CoInitialize(nullptr);
+    BROWSEINFOA browse{};
+    browse.lpszTitle = title.c_str();
+    browse.ulFlags = BIF_RETURNONLYFSDIRS;
+    browse.lpfn = browser_callback;
+    browse.lParam = reinterpret_cast<LPARAM>(&run);
+    item_list chosen{SHBrowseForFolderA(&browse)};
+    char path[MAX_PATH] = "";
+    bool ok = chosen && SHGetPathFromIDListA(chosen.get(), path) && std::strlen(path) < path_capacity;
+    chosen.reset();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (!ok)
+        return false;
+    run.destination = path;  // as the shell gives it: no final backslash
+    return true;
+}
+
+}  // namespace
+
+bool settle_destination(run_state& run, const settings::general_settings& general) {
+    const std::vector<location_token> tokens = {
+        {load_string(IDS_TOKEN_DESKTOP), desktop_folder},
+        {load_string(IDS_TOKEN_TEMP), temp_folder},
+        {load_string(IDS_TOKEN_SEA_FOLDER), [&run] { return run.sea_folder; }},
+    };
+    std::string path = general.expansion_path;
+    if (!resolve_path(path, tokens))
+        return false;
+    run.destination = path;
+    if (general.create_path)
+        create_path(path, run.created_folders);
+    if (folder_exists(path) && !general.allow_recipient_path)
+        return true;
+    return browse_for_destination(run, general.dialog_title);
+}
+
+}  // namespace wendlock::self

@@ -1,0 +1,181 @@
+// The extraction run: the application's side of the archive reader. It
+// opens the SEA at the archive, answers the reader's questions through its
+// format::handler (overwrite prompt, password, progress), turns the
+// recipient's Cancel into wendlock::self::evacuation and shows library
+// errors in one message box.
+#include "stub/app/extraction.h"
+
+#include <commctrl.h>
+
+#include <optional>
+
+#include "stub/app/evacuation.h"
+#include "stub/app/reader.h"
+#include "stub/app/sequence.h"
+#include "stub/app/strings.h"
+#include "stub/resources/resource.h"
+
+namespace wendlock::self {
+
+// ---- Progress dialog --------------------------------------------------------
+
+progress_dialog::progress_dialog(HINSTANCE instance) {
+    window_ = CreateDialogParamA(instance, "PROGRESS", nullptr, procedure, reinterpret_cast<LPARAM>(this));
+    SendDlgItemMessageA(window_, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    ShowWindow(window_, SW_SHOW);
+}
+
+progress_dialog::~progress_dialog() { DestroyWindow(window_); }
+
+void progress_dialog::set_item(const std::string& path) { SetDlgItemTextA(window_, IDC_PROGRESS_ITEM, path.c_str()); }
+
+void progress_dialog::set_percent(int percent) {
+    SendDlgItemMessageA(window_, IDC_PROGRESS_BAR, PBM_SETPOS, WPARAM(percent), 0);
+}
+
+void progress_dialog::pump() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    if (cancelled_)
+        throw evacuation();
+}
+
+INT_PTR CALLBACK progress_dialog::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(window, DWLP_USER, lparam);
+        return TRUE;
+    }
+    auto* self = reinterpret_cast<progress_dialog*>(GetWindowLongPtrA(window, DWLP_USER));
+    bool cancel = (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) || message == WM_CLOSE;
+    if (cancel && self) {
+        self->cancelled_ = true;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- Password dialog --------------------------------------------------------
+
+namespace {
+
+// Kept from one request to the next, like the reader's own copy.
+char password_text[1024];
+
+INT_PTR CALLBACK password_procedure(HWND window, UINT message, WPARAM wparam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        SendDlgItemMessageA(window, IDC_PASSWORD_EDIT, EM_LIMITTEXT, sizeof password_text - 1, 0);
+        SetFocus(GetDlgItem(window, IDC_PASSWORD_EDIT));
+        return FALSE;  // the focus is set
+    case WM_COMMAND:
+        if (LOWORD(wparam) == IDOK) {
+            GetDlgItemTextA(window, IDC_PASSWORD_EDIT, password_text, sizeof password_text);
+            EndDialog(window, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wparam) == IDCANCEL) {
+            EndDialog(window, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+std::string ask_password(HINSTANCE instance) {
+    if (DialogBoxParamA(instance, "PASSWORD", nullptr, password_procedure, 0) != IDOK)
+        throw evacuation();
+    return password_text;
+}
+
+// ---- Extraction handler -----------------------------------------------------
+
+namespace {
+
+class extraction_handler : public format::handler {
+public:
+    extraction_handler(yo::file& sea, HINSTANCE instance)
+        : instance_(instance), reader_(make_reader(sea)), total_(sea.data().size()) {
+        reader_->set_handler(this);
+    }
+
+    format::archive& reader() { return *reader_; }
+
+    void show_progress() {
+        dialog_.emplace(instance_);
+        unit_ = total_ / 100 ? total_ / 100 : 1;
+    }
+    void hide_progress() { dialog_.reset(); }
+
+    bool file(yo::file& item) override {
+        std::string path = item.path().join().narrow();
+        bool write = true;
+        if (item.exists()) {
+            std::string question = path + load_string(IDS_ALREADY_EXISTS);
+            write = MessageBoxA(nullptr, question.c_str(), load_string(IDS_CAPTION), MB_OKCANCEL) == IDOK;
+        }
+        if (dialog_)
+            dialog_->set_item(path);
+        return write;
+    }
+
+    void password(std::string& text) override { text = ask_password(instance_); }
+
+    void progress(std::uint64_t position) override {
+        if (!dialog_)
+            return;
+        dialog_->set_percent(int(position / unit_));
+        dialog_->pump();
+    }
+
+private:
+    HINSTANCE instance_;
+    std::unique_ptr<format::archive> reader_;
+    std::uint64_t total_;
+    std::uint64_t unit_ = 1;
+    std::optional<progress_dialog> dialog_;
+};
+
+// The folder item for the destination text; its final backslash would
+// otherwise become an empty component and a doubled separator in every
+// path the reader makes from it.
+yo::directory destination_folder(const std::string& text) {
+    yo::path folder{any::string(text)};
+    if (!folder.empty() && folder.last().empty())
+        folder.remove_last();
+    return yo::directory(folder);
+}
+
+}  // namespace
+
+bool extraction_run(run_state& run, std::uint64_t archive_start) {
+    try {
+        yo::file sea{yo::path(any::string(run.sea_path))};
+        sea.data().open();
+        extraction_handler handler(sea, run.instance);
+        yo::directory destination = destination_folder(run.destination);
+        sea.data().set_position(archive_start);
+        // On an exception the handler, and with it the dialog, is gone
+        // before the catch below shows anything.
+        handler.show_progress();
+        handler.reader().extract_all(destination);
+        handler.hide_progress();
+        sea.data().close(false);
+        return true;
+    } catch (const evacuation&) {
+        return false;
+    } catch (const un::exception& error) {
+        std::string text = error.where() + load_string(IDS_EXCEPTION) + error.what() + ".";
+        MessageBoxA(nullptr, text.c_str(), load_string(IDS_CAPTION), MB_OK);
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace wendlock::self

@@ -1,0 +1,16 @@
+// The notification dialog, the e-mail request and sending, and the
+// post-extraction processing are not part of the stub yet: each passes
+// without effect at its place in the sequence.
+#include "stub/app/sequence.h"
+
+namespace wendlock::self {
+
+bool notification_step(run_state&) { return true; }
+
+bool email_dialog(run_state&, std::uint16_t) { return true; }
+
+bool send_email(run_state&) { return true; }
+
+void post_extraction(run_state&) {}
+
+}  // namespace wendlock::self

@@ -1,0 +1,72 @@
+// Resolving the creator's expansion path: tokens, separators, the final
+// backslash and parent steps, as plain text (no folders involved).
+#include "stub/app/destination.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wendlock::self::location_token;
+using wendlock::self::resolve_path;
+
+std::vector<location_token> tokens() {
+    return {
+        {"<Recipient's Desktop>", [] { return std::string("C:\\Users\\ann\\Desktop"); }},
+        {"<Recipient's Temp Folder>", [] { return std::string("C:\\Temp\\"); }},
+        {"<Folder containing SEA>", [] { return std::string("D:\\Downloads"); }},
+    };
+}
+
+struct resolve_case {
+    const char* why;
+    const char* path;
+    const char* resolved;
+};
+
+TEST(Destination, ResolvesTokensSeparatorsAndParentSteps) {
+    const resolve_case cases[] = {
+        {"desktop token as stored", "<Recipient's Desktop>\\Expanded Files", "C:\\Users\\ann\\Desktop\\Expanded Files\\"},
+        {"desktop token in lower case", "<recipient's desktop>\\Expanded Files",
+         "C:\\Users\\ann\\Desktop\\Expanded Files\\"},
+        {"temp token: the folder's own backslash stays", "<RECIPIENT'S TEMP FOLDER>\\X", "C:\\Temp\\\\X\\"},
+        {"SEA folder token alone", "<Folder containing SEA>", "D:\\Downloads\\"},
+        {"a token counts only at the start", "C:\\<Folder containing SEA>", "C:\\<Folder containing SEA>\\"},
+        {"slashes become backslashes", "C:/Data/New", "C:\\Data\\New\\"},
+        {"a final backslash is not doubled", "C:\\Data\\", "C:\\Data\\"},
+        {"parent step removed", "C:\\a\\b\\..\\c", "C:\\a\\c\\"},
+        {"parent steps in a row", "C:\\a\\b\\c\\..\\..\\d", "C:\\a\\d\\"},
+        {"no folder before ..: kept", "C:\\..\\x", "C:\\..\\x\\"},
+        {"more .. than folders: the rest kept", "C:\\a\\..\\..\\b", "C:\\..\\b\\"},
+        {"a name with dots is no parent step", "C:\\a\\...\\b..\\c", "C:\\a\\...\\b..\\c\\"},
+        {"parent step after a token", "<Folder containing SEA>\\a\\..\\out", "D:\\Downloads\\out\\"},
+        {"relative path: nothing to resolve", "Files", "Files\\"},
+        {"empty path", "", "\\"},
+    };
+    for (const resolve_case& c : cases) {
+        std::string path = c.path;
+        EXPECT_TRUE(resolve_path(path, tokens())) << c.why;
+        EXPECT_EQ(path, c.resolved) << c.why;
+    }
+}
+
+TEST(Destination, UnknownFolderLeavesTheTokenInPlace) {
+    std::vector<location_token> none = {{"<Recipient's Desktop>", [] { return std::string(); }}};
+    std::string path = "<Recipient's Desktop>\\Files";
+    EXPECT_TRUE(resolve_path(path, none));
+    EXPECT_EQ(path, "<Recipient's Desktop>\\Files\\");
+}
+
+TEST(Destination, RefusesPathsThatDoNotFitTheBuffer) {
+    // The replacement makes the path 256 characters: too long.
+    std::string path = "<Folder containing SEA>\\" + std::string(256 - 13, 'x');
+    EXPECT_FALSE(resolve_path(path, tokens()));
+
+    // 255 characters fit as given, but not with the final backslash.
+    std::string full = "C:\\" + std::string(252, 'y');
+    EXPECT_FALSE(resolve_path(full, tokens()));
+    std::string fits = "C:\\" + std::string(251, 'y');
+    EXPECT_TRUE(resolve_path(fits, tokens()));
+    EXPECT_EQ(fits.size(), 255u);
+}
+
+}  // namespace
