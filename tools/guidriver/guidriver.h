@@ -66,4 +66,17 @@ bool click(HWND dialog, int id);
 bool checked(HWND dialog, int id);
 bool enabled(HWND dialog, int id);
 
+// ---- The shell's folder browser (folder_browser.cpp) ----------------------
+// Its window is a "#32770" holding a tree of class "SysTreeView32"; OK and
+// Cancel are the buttons IDOK and IDCANCEL.
+
+HWND wait_folder_browser(DWORD pid, int timeout_ms = default_timeout_ms);
+HWND browser_tree(HWND browser);
+// The text of the tree item that is selected, e.g. "Desktop" or a folder's
+// name; empty when nothing is selected.
+std::string browser_selection(HWND browser);
+// Selects a folder by its path as the browser's own program would
+// (BFFM_SETSELECTION); the text is copied into the browser's process.
+bool select_browser_folder(HWND browser, const std::string& path);
+
 }  // namespace guidriver

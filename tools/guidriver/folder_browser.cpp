@@ -1,0 +1,104 @@
+// Driving the shell's folder browser of another process. Its tree-view and
+// selection messages carry pointers, which Windows does not copy between
+// processes: the texts and item records are placed in the browser's own
+// process memory for the duration of one message.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "tools/guidriver/guidriver.h"
+
+namespace guidriver {
+
+namespace {
+
+constexpr UINT message_timeout_ms = 5000;
+
+// A block of memory inside another process, freed on destruction.
+class remote_memory {
+public:
+    remote_memory(HWND owner_window, std::size_t size) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(owner_window, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~remote_memory() {
+        if (address_)
+            VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_)
+            CloseHandle(process_);
+    }
+    remote_memory(const remote_memory&) = delete;
+    remote_memory& operator=(const remote_memory&) = delete;
+
+    explicit operator bool() const { return address_ != nullptr; }
+    void* address(std::size_t offset = 0) const { return static_cast<char*>(address_) + offset; }
+    bool write(std::size_t offset, const void* data, std::size_t size) const {
+        return WriteProcessMemory(process_, address(offset), data, size, nullptr);
+    }
+    bool read(std::size_t offset, void* data, std::size_t size) const {
+        return ReadProcessMemory(process_, address(offset), data, size, nullptr);
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+};
+
+LRESULT send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wparam, lparam, SMTO_ABORTIFHUNG, message_timeout_ms, &result);
+    return LRESULT(result);
+}
+
+}  // namespace
+
+HWND browser_tree(HWND browser) {
+    for (HWND child : children(browser))
+        if (class_of(child) == WC_TREEVIEWA)
+            return child;
+    return nullptr;
+}
+
+HWND wait_folder_browser(DWORD pid, int timeout_ms) {
+    return wait_window_if([](HWND window) { return class_of(window) == "#32770" && browser_tree(window); }, pid,
+                          timeout_ms);
+}
+
+std::string browser_selection(HWND browser) {
+    HWND tree = browser_tree(browser);
+    if (!tree)
+        return {};
+    auto item = reinterpret_cast<HTREEITEM>(send(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!item)
+        return {};
+    constexpr std::size_t text_size = 512;
+    remote_memory memory(tree, sizeof(TVITEMA) + text_size);
+    if (!memory)
+        return {};
+    TVITEMA record{};
+    record.mask = TVIF_TEXT;
+    record.hItem = item;
+    record.pszText = static_cast<char*>(memory.address(sizeof record));
+    record.cchTextMax = text_size;
+    if (!memory.write(0, &record, sizeof record) ||
+        !send(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(memory.address())))
+        return {};
+    char text[text_size] = "";
+    memory.read(sizeof record, text, sizeof text - 1);
+    return text;
+}
+
+bool select_browser_folder(HWND browser, const std::string& path) {
+    remote_memory memory(browser, path.size() + 1);
+    if (!memory || !memory.write(0, path.c_str(), path.size() + 1))
+        return false;
+    send(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(memory.address()));
+    return true;
+}
+
+}  // namespace guidriver
