@@ -12,7 +12,6 @@
 
 namespace {
 
-using zip_test::memory_input;
 using zip_test::recording_output;
 
 // Packs values least significant bit first, Huffman codes most significant
@@ -79,7 +78,7 @@ struct result {
 };
 
 result inflate(const std::vector<std::uint8_t>& compressed) {
-    memory_input in(compressed);
+    stream::memory_input in(compressed);
     recording_output out;
     algorithm::deflate::decompressor d;
     d.start(in);
@@ -225,7 +224,7 @@ TEST(Deflate, BytesAfterTheStreamStayInTheInput) {
     const std::size_t stream_end = bytes.size();
     for (int i = 0; i < 100; ++i)
         bytes.push_back(std::uint8_t(i));
-    memory_input in(bytes);
+    stream::memory_input in(bytes);
     recording_output out;
     algorithm::deflate::decompressor d;
     d.start(in);

@@ -28,9 +28,9 @@ std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& in, int l
 }
 
 // Delivers at most `chunk` bytes per read, like a slow source.
-class trickle_input : public zip_test::memory_input {
+class trickle_input : public stream::memory_input {
 public:
-    trickle_input(std::vector<std::uint8_t> bytes, std::uint32_t chunk) : memory_input(std::move(bytes)), chunk_(chunk) {}
+    trickle_input(const std::vector<std::uint8_t>& bytes, std::uint32_t chunk) : memory_input(bytes), chunk_(chunk) {}
 
 protected:
     std::uint32_t raw_read(void* buffer, std::uint32_t count) override {
@@ -41,8 +41,8 @@ private:
     std::uint32_t chunk_;
 };
 
-std::vector<std::uint8_t> inflate(std::vector<std::uint8_t> compressed, std::uint32_t chunk) {
-    trickle_input in(std::move(compressed), chunk);
+std::vector<std::uint8_t> inflate(const std::vector<std::uint8_t>& compressed, std::uint32_t chunk) {
+    trickle_input in(compressed, chunk);
     zip_test::recording_output out;
     algorithm::deflate::decompressor d;
     d.start(in);

@@ -1,45 +1,15 @@
-// Test streams over memory: an input (with random access, like the file
-// input) and an output that records the size of every write it receives.
+// Test helpers: an output that records every write it receives, and a
+// little-endian byte builder for hand-made ZIP records.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "foundation/stream/input.h"
+#include "foundation/stream/memory_input.h"
 #include "foundation/stream/output.h"
-#include "foundation/stream/random.h"
 
 namespace zip_test {
-
-class memory_input : public stream::input, public stream::random {
-public:
-    explicit memory_input(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    explicit memory_input(const std::string& bytes) : bytes_(bytes.begin(), bytes.end()) {}
-
-    std::uint64_t size() override { return bytes_.size(); }
-    // Like the file input: given-back bytes are re-read from memory.
-    void unread(const void*, std::uint32_t count) override { at_ -= std::min<std::size_t>(count, at_); }
-    void unget(std::uint8_t) override { unread(nullptr, 1); }
-    void seek(std::uint64_t position) override { at_ = std::size_t(std::min<std::uint64_t>(position, bytes_.size())); }
-
-protected:
-    std::uint32_t raw_read(void* buffer, std::uint32_t count) override {
-        const std::size_t n = std::min<std::size_t>(count, bytes_.size() - at_);
-        if (n != 0)
-            std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        return std::uint32_t(n);
-    }
-    int raw_get() override { return at_ < bytes_.size() ? bytes_[at_++] : stream::end_of_data; }
-    std::uint64_t raw_position() override { return at_; }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::size_t at_ = 0;
-};
 
 class recording_output : public stream::output {
 public:
@@ -55,6 +25,20 @@ public:
 
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> writes;
+};
+
+struct bytes_builder {
+    std::vector<std::uint8_t> bytes;
+    bytes_builder& u8(unsigned v) {
+        bytes.push_back(std::uint8_t(v));
+        return *this;
+    }
+    bytes_builder& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
+    bytes_builder& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    bytes_builder& text(const std::string& s) {
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        return *this;
+    }
 };
 
 }  // namespace zip_test

@@ -1,0 +1,221 @@
+// ZIP headers, names, times, the cipher and the entry-name safety rule. These
+// run in both builds: under Wine they check the conversions against the
+// Windows runtime (code page, mktime).
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "foundation/un/exception.h"
+#include "tests/zip/memory_streams.h"
+#include "zip/format/zip/archive.h"
+#include "zip/format/zip/encryption_header.h"
+#include "zip/format/zip/headers.h"
+#include "zip/format/zip/traditional_cipher.h"
+
+namespace {
+
+using namespace format::zip;
+using zip_test::bytes_builder;
+
+bytes_builder end_record(std::uint16_t comment_length) {
+    bytes_builder b;
+    b.text("PK\x05\x06").u16(0).u16(0).u16(1).u16(1).u32(46).u32(0).u16(comment_length);
+    return b;
+}
+
+std::uint64_t locate(const std::vector<std::uint8_t>& bytes) {
+    stream::memory_input in(bytes);
+    return end_header::locate(in, in);
+}
+
+TEST(EndHeader, LocateFindsTheLastRecord) {
+    std::vector<std::uint8_t> prefix(500, 'x');
+    {
+        auto bytes = prefix;
+        auto rec = end_record(0).bytes;
+        bytes.insert(bytes.end(), rec.begin(), rec.end());
+        EXPECT_EQ(locate(bytes), 500u) << "no comment";
+    }
+    {
+        auto bytes = prefix;
+        auto rec = end_record(100).text(std::string(100, 'c')).bytes;
+        bytes.insert(bytes.end(), rec.begin(), rec.end());
+        EXPECT_EQ(locate(bytes), bytes.size() - 122) << "100-byte comment";
+    }
+    {
+        // A signature inside the comment, after the real record, wins.
+        auto bytes = prefix;
+        auto rec = end_record(40).text(std::string(10, 'c')).text("PK\x05\x06").text(std::string(26, 'c')).bytes;
+        bytes.insert(bytes.end(), rec.begin(), rec.end());
+        EXPECT_EQ(locate(bytes), 500u + 22 + 10);
+    }
+    EXPECT_EQ(locate(std::vector<std::uint8_t>(21, 0)), stream::unknown) << "shorter than a record";
+    EXPECT_EQ(locate(std::vector<std::uint8_t>(70000, 0)), stream::unknown) << "no record";
+}
+
+TEST(EndHeader, ReadsItsFieldsAndComment) {
+    auto bytes = end_record(3).text("abc").bytes;
+    stream::memory_input in(bytes);
+    end_header h;
+    EXPECT_EQ(h.read(in, true), 25u);
+    EXPECT_EQ(h.total_entries, 1);
+    EXPECT_EQ(h.directory_size, 46u);
+    EXPECT_EQ(std::string(h.comment.begin(), h.comment.end()), "abc");
+}
+
+bytes_builder local_record(const std::string& name, std::uint16_t version, std::uint16_t method) {
+    bytes_builder b;
+    b.text("PK\x03\x04").u16(version).u16(0).u16(method).u16(0x6000).u16(0x2821);
+    b.u32(0x12345678).u32(5).u32(5).u16(std::uint16_t(name.size())).u16(2).text(name).u16(0xCAFE);
+    return b;
+}
+
+local_header read_local(const std::string& name, std::uint16_t version = 20, std::uint16_t method = 8) {
+    auto bytes = local_record(name, version, method).bytes;
+    stream::memory_input in(bytes);
+    local_header h;
+    EXPECT_EQ(h.read(in, true), 30 + name.size() + 2);
+    return h;
+}
+
+TEST(LocalHeader, NamesSplitAtSlashOnly) {
+    local_header docs = read_local("docs/");
+    ASSERT_EQ(docs.name.size(), 1u);
+    EXPECT_EQ(docs.name.last().wide(), L"docs");
+    EXPECT_TRUE(docs.folder);
+
+    local_header file = read_local("docs/a.txt");
+    ASSERT_EQ(file.name.size(), 2u);
+    EXPECT_EQ(file.name.last().wide(), L"a.txt");
+    EXPECT_FALSE(file.folder);
+
+    local_header back = read_local("a\\b.txt");
+    ASSERT_EQ(back.name.size(), 1u);
+    EXPECT_EQ(back.name.last().wide(), L"a\\b.txt");
+}
+
+TEST(LocalHeader, NameBytesAboveAsciiRoundTrip) {
+    const std::string name = "caf\x82.txt";  // e-acute in the OEM code page 437
+    local_header h = read_local(name);
+    EXPECT_EQ(h.name.last().wide(), L"caf\u00e9.txt");
+    EXPECT_EQ(h.name.last().narrow(), name);
+}
+
+TEST(LocalHeader, ValidityByMethodAndVersion) {
+    struct validity_case {
+        std::uint16_t method, version;
+        bool valid;
+    } cases[] = {{0, 10, true}, {6, 20, true}, {8, 20, true}, {7, 20, false},
+                 {9, 20, false}, {8, 45, false}, {0xFFFF, 20, true} /* -1 as signed */};
+    for (const auto& c : cases)
+        EXPECT_EQ(read_local("x", c.version, c.method).is_valid(), c.valid) << c.method << " " << c.version;
+}
+
+TEST(LocalHeader, StrictReadRefusesAWrongSignature) {
+    auto bytes = local_record("x", 20, 8).bytes;
+    bytes[3] = 5;
+    stream::memory_input in(bytes);
+    local_header h;
+    try {
+        h.read(in, true);
+        FAIL();
+    } catch (const format::exception& e) {
+        EXPECT_EQ(e.message(), "format::zip::local_header exception: bad header artfact.");
+    }
+}
+
+TEST(LocalHeader, DosTimeIsLocalTime) {
+    local_header h = read_local("x");  // 2000-01-01 12:00:00
+    const std::time_t seconds = std::time_t(h.modified.ticks() / 10000000 - 11644473600ull);
+    const std::tm* t = std::localtime(&seconds);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->tm_year, 100);
+    EXPECT_EQ(t->tm_mon, 0);
+    EXPECT_EQ(t->tm_mday, 1);
+    EXPECT_EQ(t->tm_hour, 12);
+    EXPECT_EQ(t->tm_min, 0);
+    EXPECT_EQ(t->tm_sec, 0);
+    EXPECT_EQ(h.time_check, 0x60);
+}
+
+TEST(ExtendedHeader, SignatureIsRequiredWhenStrict) {
+    auto with = bytes_builder().text("PK\x07\x08").u32(1).u32(2).u32(3).bytes;
+    auto without = bytes_builder().u32(1).u32(2).u32(3).u32(4).bytes;
+    extended_header h;
+    stream::memory_input good(with);
+    EXPECT_EQ(h.read(good, true), 16u);
+    EXPECT_EQ(h.crc, 1u);
+    EXPECT_EQ(h.uncompressed_size, 3u);
+    stream::memory_input bad(without);
+    try {
+        h.read(bad, true);
+        FAIL();
+    } catch (const format::exception& e) {
+        EXPECT_EQ(e.message(), "format::zip::extended_header exception: bad header artfact.");
+    }
+}
+
+TEST(Cipher, DecryptUndoesEncryptAndChecksThePassword) {
+    traditional_cipher writer;
+    writer.set_password("secret");
+    writer.init_keys();
+    // An encryption header whose last byte is the check byte 0xAB, then data.
+    std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xAB, 'd', 'a', 't', 'a'};
+    const std::vector<std::uint8_t> plain = bytes;
+    writer.encrypt(bytes.data(), bytes.size());
+    EXPECT_NE(bytes, plain);
+
+    for (const char* password : {"secret", "wrong"}) {
+        traditional_cipher reader;
+        reader.set_password(password);
+        reader.init_keys();
+        encryption_header header(reader);
+        header.expect(0xAB);
+        stream::memory_input in(bytes);
+        if (std::string(password) == "secret") {
+            EXPECT_EQ(header.read(in, true), 12u);
+            std::vector<std::uint8_t> rest(4);
+            in.read(rest.data(), 4);
+            reader.decrypt(rest.data(), rest.size());
+            EXPECT_EQ(std::string(rest.begin(), rest.end()), "data");
+        } else {
+            try {
+                header.read(in, true);
+                ADD_FAILURE() << "wrong password accepted";
+            } catch (const format::exception& e) {
+                EXPECT_EQ(e.message(), "format::zip::encryption_header exception: bad password.");
+            }
+        }
+    }
+}
+
+TEST(EntryNames, OnlyNamesThatStayInsideAreAccepted) {
+    struct name_case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"a.txt", true},          {"dir/sub/a.txt", true},   {"dir/", true},
+        {"./a.txt", true},        {"a..b.txt", true},        {"..a", true},
+        {"dir\\a.txt", true},     {"-", true},               {"", true},
+        {"../a.txt", false},      {"dir/../../a.txt", false}, {"..", false},
+        {"/etc/passwd", false},   {"//server/share/a", false}, {"\\a.txt", false},
+        {"..\\a.txt", false},     {"dir\\..\\..\\a.txt", false}, {"C:/a.txt", false},
+        {"C:a.txt", false},       {"a.txt:stream", false},   {"dir/.../a.txt", false},
+        {"dir/.. /a.txt", false},
+    };
+    for (const auto& c : cases) {
+        local_header h = read_local(c.name);
+        if (c.safe) {
+            EXPECT_NO_THROW(check_entry_name(h)) << c.name;
+            continue;
+        }
+        try {
+            check_entry_name(h);
+            ADD_FAILURE() << "accepted " << c.name;
+        } catch (const format::exception& e) {
+            EXPECT_EQ(e.message(), std::string("format::zip::archive exception: unsafe entry name \"") + c.name + "\".");
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The archive walk: end record, central directory, then each entry's local
+// header and data in directory order.
+#include "zip/format/zip/archive.h"
+
+#include <optional>
+
+#include "foundation/stream/buffered_input.h"
+#include "foundation/stream/input_filters.h"
+#include "foundation/un/exception.h"
+#include "zip/format/zip/item_reader.h"
+
+namespace format::zip {
+
+namespace {
+
+constexpr const char* where = "format::zip::archive";
+constexpr std::uint64_t progress_threshold = 32768;
+constexpr std::uint32_t directory_buffer = 65536;
+
+[[noreturn]] void fail(const std::string& what) { throw format::exception(what, where); }
+
+// Reads a header at `position` through a safe input; false (the error
+// swallowed) when anything goes wrong there, so the caller can try the
+// other reading of the offset.
+bool read_at(stream::fork_input& in, std::uint64_t position, format::header& header) {
+    try {
+        in.seek(position);
+        stream::safe_input safe(in);
+        header.read(safe, true);
+        return true;
+    } catch (const un::exception&) {
+        return false;
+    }
+}
+
+// A component Windows would resolve to the parent folder: ".." and the
+// variants it trims to that (dots and trailing blanks).
+bool is_parent_reference(std::wstring_view piece) {
+    std::size_t dots = 0;
+    for (wchar_t c : piece) {
+        if (c == L'.')
+            ++dots;
+        else if (c != L' ')
+            return false;
+    }
+    return dots >= 2;
+}
+
+}  // namespace
+
+void check_entry_name(const entry_header& header) {
+    bool safe = true;
+    const auto& components = header.name.components();
+    if (!components.empty() && components.front().empty() && components.size() > 1)
+        safe = false;  // "/..." is absolute
+    for (const any::string& component : components) {
+        const std::wstring& text = component.wide();
+        if (text.find(L':') != std::wstring::npos)
+            safe = false;
+        // Backslashes are separators to Windows: check each piece.
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = text.find(L'\\', start);
+            const std::wstring_view piece(text.data() + start, (end == std::wstring::npos ? text.size() : end) - start);
+            if (is_parent_reference(piece) || (start == 0 && end == 0 && &component == &components.front()))
+                safe = false;
+            if (end == std::wstring::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    if (!safe)
+        fail("unsafe entry name \"" + header.raw_name + "\"");
+}
+
+void create_directories(const yo::path& target) {
+    if (target.empty())
+        return;
+    const yo::path parent = target.parent();
+    if (!parent.empty() && !yo::directory(parent).exists())
+        create_directories(parent);
+    yo::directory(target).create(false);
+}
+
+yo::path archive::target_path(const yo::directory& destination, const entry_header& header) const {
+    yo::path target = destination.path();
+    const auto& components = header.name.components();
+    if (components.empty() || (components.size() == 1 && components.front().wide() == L"-")) {
+        any::string stem = source_->path().stem();
+        target.append(stem.empty() ? any::string(L"unnamed") : stem);
+        return target;
+    }
+    for (const any::string& component : components)
+        target.append(component);
+    return target;
+}
+
+bool archive::read_directory(stream::fork_input& in, std::vector<entry_record>& records,
+                             const std::function<void(const central_header&)>& each) {
+    base_ = source_->data().position();
+    after_end_ = base_;
+    const std::uint64_t end_position = end_header::locate(in, in);
+    if (end_position == stream::unknown)
+        fail("cannot locate the end header");
+    if (end_position == 0)
+        return false;
+    in.seek(end_position);
+    end_.read(in, true);
+    if (end_.this_disk != 0)
+        fail("segmented multi-part archives are not supported");
+    after_end_ = end_position + end_.size();
+    if (end_.directory_size == 0)
+        return false;
+
+    std::optional<std::uint64_t> directory;
+    for (std::uint64_t candidate : {base_ + end_.directory_offset, std::uint64_t(end_.directory_offset)}) {
+        if (read_at(in, candidate, central_)) {
+            directory = candidate;
+            break;
+        }
+    }
+    if (!directory)
+        fail("cannot locate the central directory");
+
+    in.seek(*directory);
+    stream::buffered_input headers(in, directory_buffer);
+    records.clear();
+    for (unsigned i = 0; i < end_.total_entries; ++i) {
+        central_.read(headers, true);
+        const auto method = std::int16_t(central_.method);
+        if ((central_.version_needed & 0xFF) > 20 || method > 8 || method == 7)
+            fail("unsupported compression method");
+        check_entry_name(central_);
+        each(central_);
+        records.push_back({central_.local_offset, central_.compressed_size, central_.crc});
+    }
+    return true;
+}
+
+void archive::list() {
+    stream::fork_input in(source_->data());
+    std::vector<entry_record> records;
+    read_directory(in, records, [this](const central_header& header) {
+        const yo::path path = target_path(yo::directory(yo::empty_path), header);
+        if (header.folder) {
+            yo::directory folder(path);
+            notify().folder(folder);
+        } else {
+            yo::file file(path);
+            notify().file(file);
+        }
+    });
+    source_->data().set_position(after_end_);
+}
+
+void archive::extract_all(yo::directory& destination) {
+    stream::fork_input in(source_->data());
+    std::vector<entry_record> records;
+    if (read_directory(in, records, [](const central_header&) {})) {
+        for (const entry_record& record : records) {
+            read_local_header(in, record);
+            if (local_.has_descriptor()) {
+                // The central directory is authoritative for these entries.
+                local_.crc = record.crc;
+                local_.compressed_size = record.compressed_size;
+            }
+            check_entry_name(local_);
+            const yo::path target = target_path(destination, local_);
+            if (local_.folder)
+                create_directories(target);
+            else
+                extract_file(in, target);
+        }
+    }
+    source_->data().set_position(after_end_);
+}
+
+void archive::read_local_header(stream::fork_input& in, const entry_record& record) {
+    for (std::uint64_t candidate : {base_ + record.local_offset, std::uint64_t(record.local_offset)}) {
+        if (read_at(in, candidate, local_)) {
+            if (!local_.is_valid())
+                fail("bad local header");
+            return;
+        }
+    }
+    fail("cannot locate a local header");
+}
+
+void archive::extract_file(stream::fork_input& in, const yo::path& target) {
+    yo::file file(target);
+    if (!notify().file(file))
+        return;
+    create_directories(target.parent());
+    file.create(true);
+    stream::fork_output out(file.data());
+    if (local_.encrypted() && password_.empty())
+        notify().password(password_);
+    {
+        stream::counting_input counted(
+            in, [this](std::uint64_t position) { notify().progress(position); }, in.position(), progress_threshold);
+        item_reader reader(local_, password_);
+        reader.prepare(counted);
+        reader.extract(counted, out);
+    }
+    file.data().close(false);
+    file.set_times(std::nullopt, local_.modified, std::nullopt);
+}
+
+}  // namespace format::zip

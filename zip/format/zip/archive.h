@@ -1,0 +1,71 @@
+// format::zip::archive: extracts every entry of a ZIP archive into a
+// destination folder.
+//
+// The archive may sit behind other bytes (a self-extractor's stub and
+// settings block): its base is the data fork's position when extraction
+// starts, the end record is searched from the end of the whole file, and the
+// directory's offsets are accepted relative to the base or as absolute file
+// positions. The central directory is read completely before any data.
+//
+// Safety: an entry can only ever land under the destination. Entry names are
+// checked before anything is written; an archive with a name that is
+// absolute, has a ".." component (with "/" or "\" as separator), or contains
+// ":" (a drive or a stream) is refused with "unsafe entry name" naming the
+// entry. Entries named "" or "-" take the archive file's stem.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/stream/fork_stream.h"
+#include "foundation/yo/item.h"
+#include "zip/format/archive.h"
+#include "zip/format/zip/headers.h"
+
+namespace format::zip {
+
+class archive : public format::archive {
+public:
+    // The source's data fork must be open for reading.
+    explicit archive(yo::file& source) : source_(&source) {}
+
+    void list() override;
+    // Starts at the data fork's position; leaves it after the end record.
+    void extract_all(yo::directory& destination) override;
+
+    const std::string& password() const { return password_; }
+
+private:
+    struct entry_record {
+        std::uint32_t local_offset;
+        std::uint32_t compressed_size;
+        std::uint32_t crc;
+    };
+
+    // Reads the end record and the central directory into records; returns
+    // false for an archive without entries. Leaves `after_end` set.
+    bool read_directory(stream::fork_input& in, std::vector<entry_record>& records,
+                        const std::function<void(const central_header&)>& each);
+    void read_local_header(stream::fork_input& in, const entry_record& record);
+    void extract_file(stream::fork_input& in, const yo::path& target);
+    yo::path target_path(const yo::directory& destination, const entry_header& header) const;
+
+    yo::file* source_;
+    std::uint64_t base_ = 0;
+    std::uint64_t after_end_ = 0;
+    std::string password_;
+    central_header central_;
+    local_header local_;
+    end_header end_;
+};
+
+// Raises format::exception "unsafe entry name ..." (where
+// "format::zip::archive") for a name that could leave the destination.
+void check_entry_name(const entry_header& header);
+
+// Creates a directory and every missing parent, from the outside in.
+void create_directories(const yo::path& target);
+
+}  // namespace format::zip

@@ -1,0 +1,68 @@
+#include "zip/format/zip/item_reader.h"
+
+#include <optional>
+
+#include "foundation/stream/crc32.h"
+#include "foundation/stream/input_filters.h"
+#include "foundation/stream/output_filters.h"
+#include "foundation/stream/transforms.h"
+#include "foundation/un/exception.h"
+#include "zip/algorithm/deflate/decompressor.h"
+#include "zip/stream/decrypt_input.h"
+
+namespace format::zip {
+
+namespace {
+constexpr const char* where = "format::zip::item_reader";
+constexpr std::uint16_t method_stored = 0;
+constexpr std::uint16_t method_deflated = 8;
+constexpr std::uint32_t buffer_size = 65536;
+}  // namespace
+
+void item_reader::prepare(stream::input& source) {
+    if (!header_->encrypted())
+        return;
+    cipher_.set_password(password_);
+    cipher_.init_keys();
+    encryption_.expect(header_->has_descriptor() ? header_->time_check : std::uint8_t(header_->crc >> 24));
+    encryption_.read(source, true);
+}
+
+std::uint64_t item_reader::extract(stream::input& source, stream::output& target) {
+    stream::crc32 crc;
+    stream::crc_output checked(target, crc);
+
+    std::uint64_t amount = header_->compressed_size;
+    if (header_->encrypted())
+        amount = amount < encryption_.size() ? 0 : amount - encryption_.size();
+    stream::window_input window(source, amount);
+    std::optional<stream::decrypt_input> plain;
+    if (header_->encrypted())
+        plain.emplace(window, cipher_);
+    stream::input& data = plain ? static_cast<stream::input&>(*plain) : window;
+
+    if (header_->method == method_stored) {
+        stream::copy_transform copy;
+        copy.process_partial(data, checked, amount);
+    } else if (header_->method == method_deflated) {
+        algorithm::deflate::decompressor inflater;
+        stream::decompress_transform inflate(inflater, buffer_size, buffer_size);
+        inflate.process_full(data, checked);
+    } else {
+        throw format::exception("unsupported compression method", where);
+    }
+    checked.flush();
+    window.skip(window.remaining());
+
+    std::optional<extended_header> descriptor;
+    if (header_->has_descriptor()) {
+        descriptor.emplace();
+        descriptor->read(source, true);
+    }
+    const std::uint32_t value = crc.value();
+    if (value != header_->crc && !(descriptor && value == descriptor->crc))
+        throw format::crc_exception("CRC mismatch, data is invalid", where);
+    return checked.count();
+}
+
+}  // namespace format::zip
