@@ -7,6 +7,7 @@ file would take that hit for its block. Prints the final size.
 
 Usage: finish_stub.py program.exe
 """
+import os
 import sys
 
 WINDOW = 1024
@@ -19,6 +20,7 @@ def main():
         data = f.read()
     hit = data.find(MAGIC)
     if hit >= 0:
+        os.remove(path)  # so that the next build does not take it for up to date
         sys.exit(f"{path}: the settings block's magic bytes occur at offset {hit}; "
                  "the stub would mistake its own bytes for its settings block")
     padded = data + bytes(-len(data) % WINDOW)

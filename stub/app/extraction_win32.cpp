@@ -101,7 +101,7 @@ class extraction_handler : public format::handler {
 public:
     extraction_handler(yo::file& sea, HINSTANCE instance)
         : instance_(instance), reader_(make_reader(sea)), total_(sea.data().size()) {
-        reader_->set_handler(this);
+        reader_->set_handler(*this);
     }
 
     format::archive& reader() { return *reader_; }
