@@ -78,7 +78,7 @@ std::uint64_t buffered_input::raw_copy_to(output& target, std::uint64_t count) {
 }
 
 std::optional<block> buffered_input::raw_peek(std::uint32_t wanted) {
-    if (length_ - next_ < std::min(wanted, capacity_))
+    if (length_ - next_ < std::clamp<std::uint32_t>(wanted, 1, capacity_))
         refill();
     return block(buffer_.get() + next_, length_ - next_);
 }

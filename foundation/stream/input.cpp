@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "foundation/stream/blocks.h"
 #include "foundation/stream/output.h"
@@ -81,9 +82,13 @@ block input::peek(std::uint32_t wanted) {
     if (std::optional<block> own = raw_peek(wanted))
         return *own;
     // No view of its own: read a block into the push-back buffer and lend it.
-    pushed_.resize(std::max<std::uint32_t>(wanted, 1));
-    std::uint32_t n = raw_read(pushed_.data(), std::uint32_t(pushed_.size()));
-    pushed_.resize(n);
+    // (Into the spare array: a raw_read made of get() calls must find the
+    // push-back buffer empty.)
+    spare_.resize(std::max<std::uint32_t>(wanted, 1));
+    std::uint32_t n = raw_read(spare_.data(), std::uint32_t(spare_.size()));
+    spare_.resize(n);
+    std::swap(pushed_, spare_);
+    spare_.clear();
     read_position_ = 0;
     base_position_ = raw_position() - n;
     return {pushed_.data(), n};

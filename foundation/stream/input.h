@@ -100,6 +100,7 @@ private:
     // as a read consumes its last byte. base_position_ is the stream position
     // of its first byte.
     std::vector<std::uint8_t> pushed_;
+    std::vector<std::uint8_t> spare_;  // peek's fill array, kept for its capacity
     std::uint32_t read_position_ = 0;
     std::uint64_t base_position_ = 0;
 };
