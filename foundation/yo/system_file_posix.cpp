@@ -1,9 +1,13 @@
 // The host build's file calls: POSIX with the behaviour of the Windows
 // functions the win32 build uses. Share modes have no POSIX counterpart and
-// are not imitated; the creation time cannot be set and is ignored.
+// are not imitated; the creation time cannot be set and is ignored. Paths
+// arrive joined with backslashes, as Windows takes them; here they become
+// slashes.
 #include "foundation/yo/system_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +17,12 @@ namespace yo::system_file {
 namespace {
 
 int fd(handle h) { return int(h); }
+
+std::string native(const char* path) {
+    std::string result = path;
+    std::replace(result.begin(), result.end(), '\\', '/');
+    return result;
+}
 
 timespec to_timespec(const time* t) {
     if (t == nullptr)
@@ -48,7 +58,7 @@ handle open(const char* path, mode how) {
     }
     int opened;
     do
-        opened = ::open(path, flags, 0666);
+        opened = ::open(native(path).c_str(), flags, 0666);
     while (opened < 0 && errno == EINTR);
     if (opened < 0)
         return invalid_handle;
@@ -121,23 +131,23 @@ bool set_end(handle h) {
 
 bool flush(handle h) { return fsync(fd(h)) == 0; }
 
-bool remove_file(const char* path) { return unlink(path) == 0; }
+bool remove_file(const char* path) { return unlink(native(path).c_str()) == 0; }
 
 bool attributes(const char* path, bool& directory) {
     struct stat info;
-    bool found = stat(path, &info) == 0;
+    bool found = stat(native(path).c_str(), &info) == 0;
     directory = found && S_ISDIR(info.st_mode);
     return found;
 }
 
-bool create_directory(const char* path) { return mkdir(path, 0777) == 0; }
+bool create_directory(const char* path) { return mkdir(native(path).c_str(), 0777) == 0; }
 
-bool remove_directory(const char* path) { return rmdir(path) == 0; }
+bool remove_directory(const char* path) { return rmdir(native(path).c_str()) == 0; }
 
 bool set_times(const char* path, const time* creation, const time* last_write, const time* last_access) {
     (void)creation;
     timespec times[2] = {to_timespec(last_access), to_timespec(last_write)};
-    return utimensat(AT_FDCWD, path, times, 0) == 0;
+    return utimensat(AT_FDCWD, native(path).c_str(), times, 0) == 0;
 }
 
 void set_closed_handle_error() { errno = EBADF; }

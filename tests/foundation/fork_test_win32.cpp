@@ -1,0 +1,126 @@
+// The file layer's exact Windows behaviour: error texts with the system's
+// codes and wording, file times as Windows stores them, and a read that ends
+// at a closed pipe.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/un/exception.h"
+#include "foundation/yo/item.h"
+
+namespace yo {
+namespace {
+
+constexpr const char* root = "fork_win32.tmp";
+
+std::string system_text(DWORD code) {
+    char buffer[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                   sizeof buffer, nullptr);
+    std::string text = buffer;
+    while (!text.empty() && strchr("\r\n.", text.back()))
+        text.pop_back();
+    return text;
+}
+
+// The line the stub shows for a failed fork operation.
+std::string fork_message(const char* what, const std::string& path, DWORD code) {
+    return "yo::fork exception: " + std::string(what) + " \"" + path + "\"; " + std::to_string(code) + " " +
+           system_text(code) + ".";
+}
+
+template <class F>
+std::string message_of(F f) {
+    try {
+        f();
+    } catch (const un::exception& e) {
+        return e.message();
+    }
+    return "no exception";
+}
+
+class ForkWin32 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TearDown();
+        CreateDirectoryA(root, nullptr);
+    }
+    void TearDown() override {
+        for (const char* name : {"\\a.bin", "\\b.bin"})
+            DeleteFileA((std::string(root) + name).c_str());
+        RemoveDirectoryA(root);
+    }
+    static std::string name(const char* leaf) { return std::string(root) + "\\" + leaf; }
+};
+
+TEST_F(ForkWin32, ExactErrorTexts) {
+    file missing(yo::path(any::string(name("missing.bin"))));
+    EXPECT_EQ(message_of([&] { missing.data().open(); }),
+              fork_message("cannot open", name("missing.bin"), ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(message_of([&] { missing.data().size(); }),
+              fork_message("cannot determine the size of", name("missing.bin"), ERROR_INVALID_HANDLE));
+    EXPECT_EQ(message_of([&] { missing.data().remove(true); }),
+              fork_message("cannot delete", name("missing.bin"), ERROR_FILE_NOT_FOUND));
+
+    file a(yo::path(any::string(name("a.bin"))));
+    a.create(false);
+    a.data().close(true);
+    EXPECT_EQ(message_of([&] { a.create(false); }), fork_message("cannot create", name("a.bin"), ERROR_FILE_EXISTS));
+
+    EXPECT_EQ(message_of([] { directory(yo::path(any::string(name("no\\such")))).create(false); }),
+              "yo::directory exception: cannot create " + name("no\\such") + ".");
+    EXPECT_EQ(message_of([] { directory(yo::path(any::string(name("no\\such")))).remove(true); }),
+              "yo::directory exception: cannot delete " + name("no\\such") + ".");
+}
+
+TEST_F(ForkWin32, SharingFollowsTheOpenMode) {
+    file a(yo::path(any::string(name("a.bin"))));
+    a.create(true);  // no sharing while it is being written
+    file second(a.path());
+    EXPECT_EQ(message_of([&] { second.data().open(); }),
+              fork_message("cannot open", name("a.bin"), ERROR_SHARING_VIOLATION));
+    a.data().close(true);
+    a.data().open();  // readers share reading and writing
+    second.data().open();
+    second.data().close(true);
+    a.data().close(true);
+}
+
+TEST_F(ForkWin32, SetTimesStoresTheLastWriteTime) {
+    file a(yo::path(any::string(name("a.bin"))));
+    a.create(true);
+    a.data().close(true);
+    const std::uint64_t when = 125000000000000000ull;  // 1997
+    EXPECT_TRUE(a.set_times({}, yo::time(when), {}));
+    HANDLE h = CreateFileA(name("a.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME written{};
+    GetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+    EXPECT_EQ(std::uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime, when);
+}
+
+TEST_F(ForkWin32, ReadAtABrokenPipeReturnsWhatCame) {
+    HANDLE read_end, write_end;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    DWORD written;
+    WriteFile(write_end, "abc", 3, &written, nullptr);
+    CloseHandle(write_end);
+    HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
+    SetStdHandle(STD_INPUT_HANDLE, read_end);
+    {
+        file pipe(empty_path);
+        pipe.data().open_stdin();
+        char buffer[10];
+        EXPECT_EQ(pipe.data().read(buffer, 10), 3u);
+        EXPECT_EQ(pipe.data().read(buffer, 10), 0u);  // broken pipe: the end, no error
+        EXPECT_FALSE(pipe.data().is_char_device());
+    }
+    SetStdHandle(STD_INPUT_HANDLE, saved);
+    CloseHandle(read_end);
+}
+
+}  // namespace
+}  // namespace yo
