@@ -79,4 +79,25 @@ std::string browser_selection(HWND browser);
 // (BFFM_SETSELECTION); the text is copied into the browser's process.
 bool select_browser_folder(HWND browser, const std::string& path);
 
+// ---- Controls, menus and common dialogs (dialogs.cpp) ----------------------
+
+// Selects a row of a combo box and tells its dialog, as a person's choice
+// would (CBN_SELCHANGE, then CBN_SELENDOK).
+bool select_row(HWND dialog, int id, int row);
+int selected_row(HWND dialog, int id);
+// Clicks a check box until it shows the wanted state; false on timeout.
+bool set_check(HWND dialog, int id, bool on, int timeout_ms = default_timeout_ms);
+// Moves a tab control's selection to tab `index` with the arrow keys, so
+// the control notifies its parent as for a person's choice.
+bool select_tab(HWND tabs, int index, int timeout_ms = default_timeout_ms);
+int selected_tab(HWND tabs);
+// State of a menu item of a window's menu bar, by command id; nothing when
+// the window has no such item.
+std::optional<bool> menu_item_enabled(HWND window, int command);
+// Posts the command of a menu item, as choosing it would.
+bool choose_menu_item(HWND window, int command);
+// The Open or Save dialog of the common dialog library: types the path into
+// its file name field and presses its OK button.
+bool choose_file(HWND dialog, const std::string& path);
+
 }  // namespace guidriver
