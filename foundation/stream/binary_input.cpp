@@ -1,3 +1,4 @@
+// Header fields in one byte order.
 #include "foundation/stream/binary_input.h"
 
 namespace stream {

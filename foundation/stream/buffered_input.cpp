@@ -1,3 +1,4 @@
+// Buffered input: small reads from memory, large ones straight through.
 #include "foundation/stream/buffered_input.h"
 
 #include <algorithm>

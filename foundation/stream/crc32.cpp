@@ -1,3 +1,4 @@
+// CRC-32, tables computed at compile time from the polynomial.
 #include "foundation/stream/crc32.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Streams over forks: thin calls into yo::fork.
 #include "foundation/stream/fork_stream.h"
 
 #include "foundation/stream/blocks.h"

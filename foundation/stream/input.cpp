@@ -1,3 +1,5 @@
+// The base behaviour of every input: the push-back buffer in front of the
+// implementation's raw operations, and block versions of the bulk ones.
 #include "foundation/stream/input.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The safe, window and counting filters: each forwards to its source and
+// checks, clips or counts what comes back.
 #include "foundation/stream/input_filters.h"
 
 #include <algorithm>

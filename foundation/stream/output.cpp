@@ -1,3 +1,5 @@
+// The base behaviour of every output: writes fall back to put, copies move
+// blocks, and resize can only grow.
 #include "foundation/stream/output.h"
 
 #include "foundation/stream/blocks.h"

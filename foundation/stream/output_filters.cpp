@@ -1,3 +1,4 @@
+// The CRC and buffering output filters.
 #include "foundation/stream/output_filters.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The copy and decompression transforms.
 #include "foundation/stream/transforms.h"
 
 #include <optional>

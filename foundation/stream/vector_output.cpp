@@ -1,3 +1,4 @@
+// Output into a growable byte array.
 #include "foundation/stream/vector_output.h"
 
 #include <algorithm>

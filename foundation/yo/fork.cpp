@@ -1,3 +1,6 @@
+// yo::fork: every operation is one system call through the platform seam
+// (system_file.h) plus the closed-fork rules; failures go through
+// yo::throw_last_error with the fork's path.
 #include "foundation/yo/fork.h"
 
 #include "foundation/yo/item.h"

@@ -1,3 +1,4 @@
+// Items, directories and files, and the two process-wide objects.
 #include "foundation/yo/item.h"
 
 #include "foundation/un/exception.h"
