@@ -1,0 +1,16 @@
+// The builder's command line: token splitting and what each token does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Splits as the builder always has: a double or single quote opens a quoted
+// stretch (a different quote inside it becomes the closing one), the opening
+// quote closes it and ends the token at once, a space outside a stretch ends
+// a token, control characters are dropped, and a token longer than 255
+// characters is cut there, its rest being the next token.
+std::vector<std::string> SplitCommandLine(const char* line);
+
+// Applies the tokens to the start-up state: -no_browse, -quiet, -profile
+// <name> (letter case ignored) and the first existing .QVX or .ZIP path.
+void ApplyArguments(const std::vector<std::string>& tokens);

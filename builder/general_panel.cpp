@@ -1,0 +1,173 @@
+// The General panel: its controls, the checks Create starts with, and its
+// profile keys.
+#include "builder/general_panel.h"
+
+#include <shlobj.h>
+
+#include "builder/main_window.h"
+#include "builder/profile.h"
+#include "builder/resource.h"
+#include "builder/shell_folder.h"
+#include "builder/startup.h"
+#include "builder/text.h"
+#include "settings/chunks.h"
+
+namespace {
+
+const CPanelRegistration registration(IDD_GENERAL, [] { return static_cast<CPanel*>(new CGeneralPanel); });
+
+const char* const kTargetRows[] = {
+    "Prompt for SEA name and location",
+    "Place created SEA on my Desktop",
+    "Place created SEA in same folder as archive",
+    "Convert archive file into self-extracting archive",
+};
+
+bool Exists(const std::string& path) { return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+
+// A token, then the end of the text or a separator.
+bool StartsWithToken(const std::string& path, const std::string& token) {
+    return StartsWithAsciiNoCase(path, token) && (path.size() == token.size() || IsSlash(path[token.size()]));
+}
+
+}  // namespace
+
+bool IsValidExpansionPath(const std::string& path) {
+    if (path.size() < 3)
+        return false;
+    for (const char* token : {kDesktopToken, kTempToken, kSeaFolderToken})
+        if (StartsWithToken(path, token))
+            return true;
+    return IsAsciiLetter(path[0]) && path[1] == ':' && IsSlash(path[2]);
+}
+
+std::uint32_t CGeneralPanel::GetTag() { return settings::tag_prop; }
+
+SeaTarget CGeneralPanel::Target() const {
+    LRESULT row = SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_GETCURSEL, 0, 0);
+    return row >= PromptForName && row <= ConvertArchive ? SeaTarget(row) : PromptForName;
+}
+
+bool CGeneralPanel::ReplaceExisting() const { return IsChecked(IDC_REPLACE_EXISTING); }
+
+LRESULT CGeneralPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) {
+        OnInit();
+        return TRUE;
+    }
+    return CPanel::HandleMessage(message, wparam, lparam);
+}
+
+void CGeneralPanel::OnInit() {
+    for (int id : {IDC_ARCHIVE, IDC_DIALOG_TITLE, IDC_EXPANSION_PATH})
+        SendDlgItemMessageA(Window(), id, EM_LIMITTEXT, 255, 0);
+
+    m_archiveField.Attach(Item(IDC_ARCHIVE), false);
+    m_archiveField.m_onCommand = [this](CWindowObject&) { UpdateCreateButton(); };
+
+    const bool lockedArchive = g_start.archiveArgument[0] && Exists(g_start.archiveArgument);
+    if (lockedArchive)
+        SetItemText(IDC_ARCHIVE, g_start.archiveArgument);
+    if (lockedArchive && g_start.noBrowse) {
+        // The creator may not pick another archive: the field takes the
+        // button's place and is locked.
+        RECT field, button;
+        GetWindowRect(Item(IDC_ARCHIVE), &field);
+        GetWindowRect(Item(IDC_ARCHIVE_BROWSE), &button);
+        MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&field), 2);
+        MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&button), 2);
+        ShowWindow(Item(IDC_ARCHIVE_BROWSE), SW_HIDE);
+        SetWindowPos(Item(IDC_ARCHIVE), nullptr, 0, 0, button.right - field.left, field.bottom - field.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        EnableWindow(Item(IDC_ARCHIVE), FALSE);
+    } else {
+        m_archiveBrowse.Setup(Item(IDC_ARCHIVE_BROWSE), "Select Packrite or ZIP file...", false,
+                              {{"Packrite Files", "*.QVX"}, {"ZIP Files", "*.ZIP"}, {"Packrite and ZIP Files", "*.QVX;*.ZIP"}});
+        m_archiveBrowse.m_onCommand = [this](CWindowObject&) {
+            char path[256];
+            if (m_archiveBrowse.Choose(path, sizeof path))
+                SetItemText(IDC_ARCHIVE, path);
+        };
+    }
+
+    for (const char* row : kTargetRows)
+        SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_SETCURSEL, PromptForName, 0);
+    SetChecked(IDC_REPLACE_EXISTING, true);
+    SetItemText(IDC_DIALOG_TITLE, "Select a folder to recieve the archive expansion...");
+    SetItemText(IDC_EXPANSION_PATH, kDesktopToken);
+
+    m_expansionBrowse.Setup(Item(IDC_EXPANSION_BROWSE), "Select folder to expand into...", true);
+    m_expansionBrowse.m_onCommand = [this](CWindowObject&) { ChooseExpansionFolder(); };
+
+    const std::pair<int, const char*> tokens[] = {
+        {IDC_TOKEN_DESKTOP, kDesktopToken}, {IDC_TOKEN_TEMP, kTempToken}, {IDC_TOKEN_SEA_FOLDER, kSeaFolderToken}};
+    for (int i = 0; i < 3; ++i) {
+        const auto [id, token] = tokens[i];
+        m_tokenButtons[i].Attach(Item(id), false);
+        m_tokenButtons[i].m_onCommand = [this, token](CWindowObject&) { SetItemText(IDC_EXPANSION_PATH, token); };
+    }
+    SetChecked(IDC_ALLOW_RECIPIENT_PATH, true);
+    UpdateCreateButton();
+}
+
+void CGeneralPanel::UpdateCreateButton() {
+    EnableWindow(GetDlgItem(g_mainWindow, IDOK), Exists(ArchivePath()));
+}
+
+void CGeneralPanel::ChooseExpansionFolder() {
+    char chosen[256];
+    if (!m_expansionBrowse.Choose(chosen, sizeof chosen))
+        return;
+    std::string path = chosen;
+    // A folder on the creator's own desktop is meant relative to the
+    // recipient's desktop.
+    const std::string desktop = GetShellFolder(CSIDL_DESKTOPDIRECTORY);
+    if (!desktop.empty() && StartsWithAsciiNoCase(path, desktop) &&
+        (path.size() == desktop.size() || IsSlash(path[desktop.size()])))
+        path = kDesktopToken + path.substr(desktop.size());
+    SetItemText(IDC_EXPANSION_PATH, path.substr(0, 255));
+}
+
+bool CGeneralPanel::WriteChunk(settings::payload_writer& out) {
+    if (!Exists(ArchivePath()))
+        return Refuse("Specified archive file not found.");
+    settings::general_settings general;
+    general.dialog_title = ItemText(IDC_DIALOG_TITLE);
+    general.expansion_path = ItemText(IDC_EXPANSION_PATH);
+    if (general.expansion_path.empty())
+        return Refuse("The expansion path must be specified.");
+    if (!IsValidExpansionPath(general.expansion_path))
+        return Refuse("The expansion path is not valid.");
+    general.allow_recipient_path = IsChecked(IDC_ALLOW_RECIPIENT_PATH);
+    general.create_path = IsChecked(IDC_CREATE_PATH);
+    return settings::write_general(out, general);
+}
+
+namespace {
+// In the order a profile lists them.
+constexpr std::initializer_list<CProfileField> kProfileFields = {
+    {IDS_ARCHIVE_NAME, IDC_ARCHIVE, false},
+    {IDS_SEA_TARGET, IDC_SEA_TARGET, false},
+    {IDS_REPLACE_EXISTING_SEA, IDC_REPLACE_EXISTING, true},
+    {IDS_DIALOG_TITLE, IDC_DIALOG_TITLE, false},
+    {IDS_EXPANSION_PATH, IDC_EXPANSION_PATH, false},
+    {IDS_ALLOW_RECIPIENT_TO_SET_PATH, IDC_ALLOW_RECIPIENT_PATH, true},
+    {IDS_CREATE_PATH_IF_REQUIRED, IDC_CREATE_PATH, true},
+};
+}  // namespace
+
+void CGeneralPanel::ReadProfile(CProfileReader& profile) {
+    for (int key; (key = profile.NextKey()) != 0 && key != IDS_PANEL_END;) {
+        // An existing archive from the command line always wins.
+        if (key == IDS_ARCHIVE_NAME && g_start.archiveArgument[0] && Exists(g_start.archiveArgument))
+            profile.ReadTextValue();
+        else
+            ReadField(profile, Window(), key, kProfileFields);
+    }
+}
+
+void CGeneralPanel::WriteProfile(CProfileWriter& profile) { WriteFields(profile, Window(), kProfileFields); }

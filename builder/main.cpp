@@ -1,0 +1,93 @@
+// tolvex: start-up, the message loop and clean-up.
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <cstring>
+
+#include "builder/command_line.h"
+#include "builder/help.h"
+#include "builder/main_window.h"
+#include "builder/startup.h"
+
+
+namespace {
+
+void FillProgramPath() {
+    GetModuleFileNameA(nullptr, g_start.programPath, MAX_PATH);
+    lstrcpynA(g_start.programFolder, g_start.programPath, MAX_PATH);
+    if (char* slash = strrchr(g_start.programFolder, '\\'))
+        *slash = '\0';
+    const char* name = strrchr(g_start.programPath, '\\');
+    lstrcpynA(g_start.programName, name ? name + 1 : g_start.programPath, MAX_PATH);
+    if (char* dot = strrchr(g_start.programName, '.'))
+        *dot = '\0';
+}
+
+// The tab control class; older libraries only have the plain entry point.
+HMODULE LoadCommonControls() {
+    HMODULE library = LoadLibraryA("COMCTL32.DLL");
+    if (!library)
+        return nullptr;
+    using InitEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    using Init = void(WINAPI*)();
+    if (auto initEx = reinterpret_cast<InitEx>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")))) {
+        INITCOMMONCONTROLSEX request{sizeof request, ICC_TAB_CLASSES};
+        initEx(&request);
+    } else if (auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControls")))) {
+        init();
+    }
+    return library;
+}
+
+int VersionClass() {
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExA(&version);
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        return version.dwMinorVersion < 10 ? 1 : 2;
+    if (version.dwMajorVersion < 5)
+        return 3;
+    return version.dwMinorVersion == 0 ? 4 : 5;
+}
+
+void RunMessageLoop(HWND main) {
+    MSG message;
+    while (!g_panels.endCode && GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageA(main, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
+    FillProgramPath();
+    HMODULE commonControls = LoadCommonControls();
+    HMODULE richEdit = LoadLibraryA("RICHED32.DLL");  // the Notification panel falls back without it
+    OleInitialize(nullptr);
+    g_start.versionClass = VersionClass();
+    g_panels = CPanelTable{};
+
+    ApplyArguments(SplitCommandLine(arguments));
+
+    // Creating the window applies the profile argument and runs a quiet build.
+    if (HWND main = CMainWindow::Create(instance)) {
+        if (!g_start.quiet) {
+            ShowWindow(main, SW_SHOWNORMAL);
+            SetForegroundWindow(main);
+            RunMessageLoop(main);
+        }
+        DestroyWindow(main);
+    }
+
+    CloseHelp();
+    OleUninitialize();
+    if (richEdit)
+        FreeLibrary(richEdit);
+    if (commonControls)
+        FreeLibrary(commonControls);
+    return 0;
+}

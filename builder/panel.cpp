@@ -1,0 +1,61 @@
+// The behaviour all panels share, and the table of panel classes.
+#include "builder/panel.h"
+
+#include <map>
+
+#include "builder/main_window.h"
+
+std::string CPanel::ItemText(int id) const {
+    char text[256] = "";
+    GetDlgItemTextA(Window(), id, text, sizeof text);
+    return text;
+}
+
+bool CPanel::Refuse(const char* text) {
+    MessageBoxA(g_mainWindow, text, "SEA Creation failed...", MB_OK);
+    return false;
+}
+
+LRESULT CPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
+        if (CWindowObject* control = FromWindow(item->hwndItem))
+            control->DrawItem(item);
+        return TRUE;
+    }
+    case WM_INITDIALOG:
+    case WM_NOTIFY:
+        return TRUE;
+    case WM_COMMAND: {
+        const UINT code = HIWORD(wparam);
+        if (code == BN_CLICKED || code == EN_CHANGE || code == CBN_SELENDOK) {
+            CWindowObject* control = FromWindow(reinterpret_cast<HWND>(lparam));
+            if (control && control->m_onCommand)
+                control->m_onCommand(*control);
+        }
+        return FALSE;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return ForwardMouse(message, wparam, lparam);
+    default:
+        return FALSE;
+    }
+}
+
+namespace {
+// A function-local table: registrations run during static initialisation,
+// in no particular order between files.
+std::map<int, CPanelFactory>& Factories() {
+    static std::map<int, CPanelFactory> table;
+    return table;
+}
+}  // namespace
+
+CPanelRegistration::CPanelRegistration(int dialog, CPanelFactory factory) { Factories()[dialog] = factory; }
+
+CPanelFactory PanelFactory(int dialog) {
+    auto found = Factories().find(dialog);
+    return found == Factories().end() ? nullptr : found->second;
+}

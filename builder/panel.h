@@ -1,0 +1,51 @@
+// CPanel: one page of the main window's tab control. A panel is a child
+// dialog plus the four operations through which Create and the profiles talk
+// to it. Each panel class registers its dialog resource once (see
+// CPanelRegistration), so adding a panel touches no other file's code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "builder/window_object.h"
+#include "settings/block.h"
+
+class CProfileReader;
+class CProfileWriter;
+
+class CPanel : public CWindowObject {
+public:
+    CPanel() : CWindowObject(true) {}
+
+    // What every panel does with the messages it does not handle itself:
+    // owner drawing, control callbacks and mouse forwarding.
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+    // The tag as four letters, high byte first ("prop" for the General panel).
+    virtual std::uint32_t GetTag() = 0;
+    // Checks the settings and writes the chunk's payload; false after showing
+    // the creator what to correct.
+    virtual bool WriteChunk(settings::payload_writer& out) = 0;
+    // Reads the panel's section of a profile, up to its end marker.
+    virtual void ReadProfile(CProfileReader& profile) = 0;
+    // Writes the panel's keys (the section markers are the caller's).
+    virtual void WriteProfile(CProfileWriter& profile) = 0;
+
+protected:
+    HWND Item(int id) const { return GetDlgItem(Window(), id); }
+    // A field's text, at most 255 characters as everywhere in the builder.
+    std::string ItemText(int id) const;
+    void SetItemText(int id, const std::string& text) { SetDlgItemTextA(Window(), id, text.c_str()); }
+    bool IsChecked(int id) const { return IsDlgButtonChecked(Window(), id) == BST_CHECKED; }
+    void SetChecked(int id, bool on) { CheckDlgButton(Window(), id, on ? BST_CHECKED : BST_UNCHECKED); }
+    // The message box for settings the creator must correct; always false.
+    static bool Refuse(const char* text);
+};
+
+using CPanelFactory = CPanel* (*)();
+
+// Registers the class that runs a panel dialog (ids 130 to 134, in tab order).
+struct CPanelRegistration {
+    CPanelRegistration(int dialog, CPanelFactory factory);
+};
+CPanelFactory PanelFactory(int dialog);

@@ -1,0 +1,379 @@
+// Profile files: writing, the key search and value readers, the profile
+// folder and the two profile dialogs.
+#include "builder/profile.h"
+
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "builder/main_window.h"
+#include "builder/resource.h"
+#include "builder/shell_folder.h"
+#include "settings/block.h"
+
+std::string g_currentProfilePath;
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+constexpr std::size_t kMaxValue = 255;
+
+std::string Tag(std::uint32_t tag) {
+    return {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+}
+
+std::uint32_t TagValue(const std::string& tag) {
+    std::uint32_t value = 0;
+    for (char c : tag)
+        value = value << 8 | static_cast<unsigned char>(c);
+    return value;
+}
+
+struct CKeyEntry {
+    int id;
+    std::string text;
+};
+
+// Every key of the string table, in number order.
+const std::vector<CKeyEntry>& Keys() {
+    static const std::vector<CKeyEntry> keys = [] {
+        std::vector<CKeyEntry> table;
+        for (int id = IDS_FIRST_KEY; id <= IDS_LAST_KEY; ++id)
+            if (std::string text = ProfileKey(id); !text.empty())
+                table.push_back({id, text});
+        return table;
+    }();
+    return keys;
+}
+
+bool IsFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool EnsureFolder(const std::string& path) {
+    CreateDirectoryA(path.c_str(), nullptr);
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The whole file, or nothing when it cannot be read whole.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::string data(GetFileSize(file, nullptr), '\0');
+    DWORD done = 0;
+    const bool whole = ReadFile(file, data.data(), DWORD(data.size()), &done, nullptr) && done == data.size();
+    CloseHandle(file);
+    if (!whole)
+        return std::nullopt;
+    return data;
+}
+
+bool HasHeader(const std::string& data) { return data.rfind(ProfileKey(IDS_PROFILE_HEADER), 0) == 0; }
+
+}  // namespace
+
+std::string ProfileKey(int key) {
+    char text[256] = "";
+    LoadStringA(GetModuleHandleA(nullptr), UINT(key), text, sizeof text);
+    return text;
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+void CProfileWriter::Text(int key, HWND control) {
+    char text[kMaxValue + 1] = "";
+    GetWindowTextA(control, text, sizeof text);
+    TextValue(key, text);
+}
+
+void CProfileWriter::TextValue(int key, const std::string& value) {
+    if (!value.empty())
+        Line(ProfileKey(key) + value.substr(0, kMaxValue));
+}
+
+void CProfileWriter::Check(int key, bool checked) {
+    Line(ProfileKey(key) + ProfileKey(checked ? IDS_CHECKED : IDS_UNCHECKED));
+}
+
+void CProfileWriter::Block(int startKey, int endKey, const std::string& text) {
+    std::string body = text;
+    while (!body.empty() && body.back() == '\0')
+        body.pop_back();
+    Line(ProfileKey(startKey));
+    Line(body);
+    Line(ProfileKey(endKey));
+}
+
+void CProfileWriter::Line(const std::string& line) {
+    m_data += line;
+    m_data += kLineEnd;
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+CProfileReader::CProfileReader(std::string data) : m_data(std::move(data)) {}
+
+int CProfileReader::NextKey() {
+    std::size_t best = std::string::npos;
+    const CKeyEntry* found = nullptr;
+    for (const CKeyEntry& key : Keys()) {
+        std::size_t at = m_data.find(key.text, m_position);
+        if (at < best) {  // strict: at one place the lower number stays
+            best = at;
+            found = &key;
+        }
+    }
+    if (!found)
+        return 0;
+    m_position = best + found->text.size();
+    return found->id;
+}
+
+std::string CProfileReader::ReadTextValue() {
+    std::size_t end = m_position;
+    while (end < m_data.size() && end - m_position < kMaxValue && static_cast<unsigned char>(m_data[end]) >= 32)
+        ++end;
+    std::string value = m_data.substr(m_position, end - m_position);
+    m_position = end;
+    return value;
+}
+
+void CProfileReader::ReadTextValue(HWND control) {
+    const std::string value = ReadTextValue();
+    char name[32] = "";
+    GetClassNameA(control, name, sizeof name);
+    if (lstrcmpiA(name, "ComboBox") == 0) {
+        LRESULT row = SendMessageA(control, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(value.c_str()));
+        if (row != CB_ERR) {
+            SendMessageA(control, CB_SETCURSEL, WPARAM(row), 0);
+            return;
+        }
+    }
+    SetWindowTextA(control, value.c_str());
+}
+
+void CProfileReader::ReadCheckValue(HWND checkBox) {
+    const int key = NextKey();
+    if (key == IDS_CHECKED || key == IDS_UNCHECKED)
+        SendMessageA(checkBox, BM_SETCHECK, key == IDS_CHECKED ? BST_CHECKED : BST_UNCHECKED, 0);
+    else if (key != 0)
+        MessageBoxA(nullptr, "Something", "Wrong", MB_OK);
+}
+
+std::optional<std::string> CProfileReader::ReadEnclosed(const std::string& start, const std::string& end) {
+    if (m_data.compare(m_position, start.size(), start) != 0)
+        return std::nullopt;
+    const std::size_t from = m_position + start.size();
+    const std::size_t to = m_data.find(end, from);
+    if (to == std::string::npos)
+        return std::nullopt;
+    m_position = to + end.size();
+    return m_data.substr(from, to - from);
+}
+
+std::optional<std::string> CProfileReader::ReadBlock(int endKey) {
+    auto text = ReadEnclosed(kLineEnd, kLineEnd + ProfileKey(endKey) + kLineEnd);
+    if (text && text->empty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::vector<std::string>> CProfileReader::ReadRecipient() {
+    std::vector<std::string> parts;
+    for (int i = 0; i < 3; ++i) {
+        auto part = ReadEnclosed("<", ">");
+        if (!part)
+            return std::nullopt;
+        parts.push_back(*part);
+    }
+    return parts;
+}
+
+std::string CProfileReader::ReadTag() {
+    std::string tag = m_data.substr(m_position, 4);
+    m_position = std::min(m_data.size(), m_position + 4);
+    return tag;
+}
+
+void WriteFields(CProfileWriter& profile, HWND panel, std::initializer_list<CProfileField> fields) {
+    for (const CProfileField& field : fields) {
+        HWND control = GetDlgItem(panel, field.control);
+        if (field.check)
+            profile.Check(field.key, SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        else
+            profile.Text(field.key, control);
+    }
+}
+
+bool ReadField(CProfileReader& profile, HWND panel, int key, std::initializer_list<CProfileField> fields) {
+    for (const CProfileField& field : fields) {
+        if (field.key != key)
+            continue;
+        HWND control = GetDlgItem(panel, field.control);
+        if (field.check)
+            profile.ReadCheckValue(control);
+        else
+            profile.ReadTextValue(control);
+        return true;
+    }
+    return false;
+}
+
+// ---- Files -----------------------------------------------------------------
+
+std::string ProfileFolder() {
+    std::string folder = GetShellFolder(CSIDL_APPDATA);
+    if (folder.empty())
+        return {};
+    for (const char* level : {"\\Varrow Systems", "\\Tolvex"}) {
+        folder += level;
+        if (!EnsureFolder(folder))
+            return {};
+    }
+    return folder;
+}
+
+bool WriteProfileFile(const std::string& path) {
+    CProfileWriter writer;
+    writer.Line(ProfileKey(IDS_PROFILE_HEADER));
+    for (HWND window : g_panels.panels) {
+        auto* panel = window ? dynamic_cast<CPanel*>(CWindowObject::FromWindow(window)) : nullptr;
+        if (!panel)
+            continue;
+        writer.Line(ProfileKey(IDS_PANEL_ID) + Tag(panel->GetTag()));
+        panel->WriteProfile(writer);
+        writer.Line(ProfileKey(IDS_PANEL_END));
+    }
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD done = 0;
+    const bool whole = WriteFile(file, writer.Data().data(), DWORD(writer.Data().size()), &done, nullptr) &&
+                       done == writer.Data().size();
+    CloseHandle(file);
+    return whole;
+}
+
+bool ReadProfileFile(const std::string& path) {
+    std::optional<std::string> data = ReadWholeFile(path);
+    if (!data || !HasHeader(*data))
+        return false;
+    g_currentProfilePath = path;
+    CProfileReader reader(std::move(*data));
+    for (int key; (key = reader.NextKey()) != 0;) {
+        if (key != IDS_PANEL_ID)
+            continue;
+        const std::string tag = reader.ReadTag();
+        if (tag.size() != 4)
+            break;
+        if (CPanel* panel = FindPanel(TagValue(tag)))
+            panel->ReadProfile(reader);
+    }
+    return true;
+}
+
+// ---- Dialogs ---------------------------------------------------------------
+
+namespace {
+
+// OK hands the name field's text to the caller's buffer (the dialog's user
+// data); OK and Cancel end the dialog.
+void EndWithName(HWND dialog, int command) {
+    if (command == IDOK) {
+        auto* name = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        GetDlgItemTextA(dialog, IDC_PROFILE_NAME, name, 256);
+    }
+    if (command == IDOK || command == IDCANCEL)
+        EndDialog(dialog, command);
+}
+
+INT_PTR CALLBACK SaveDialogProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+        SendDlgItemMessageA(dialog, IDC_PROFILE_NAME, EM_LIMITTEXT, 200, 0);
+        EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wparam) == IDC_PROFILE_NAME && HIWORD(wparam) == EN_CHANGE) {
+            EnableWindow(GetDlgItem(dialog, IDOK), GetWindowTextLengthA(GetDlgItem(dialog, IDC_PROFILE_NAME)) > 0);
+        } else {
+            EndWithName(dialog, LOWORD(wparam));
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK LoadDialogProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+        const std::string folder = ProfileFolder();
+        WIN32_FIND_DATAA found;
+        HANDLE search = folder.empty() ? INVALID_HANDLE_VALUE : FindFirstFileA((folder + "\\*.txt").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = found.cFileName;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    continue;
+                auto data = ReadWholeFile(folder + "\\" + name);
+                if (!data || !HasHeader(*data))
+                    continue;
+                name.resize(name.size() - 4);  // ".txt"
+                SendDlgItemMessageA(dialog, IDC_PROFILE_NAME, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        SendDlgItemMessageA(dialog, IDC_PROFILE_NAME, CB_SETCURSEL, 0, 0);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        EndWithName(dialog, LOWORD(wparam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+std::string AskName(int dialog, DLGPROC procedure) {
+    char name[256] = "";
+    if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog), g_mainWindow, procedure,
+                        reinterpret_cast<LPARAM>(name)) != IDOK)
+        return {};
+    return name;
+}
+
+}  // namespace
+
+void SaveProfile() {
+    const std::string name = AskName(IDD_SAVE_PROFILE, SaveDialogProcedure);
+    const std::string folder = ProfileFolder();
+    if (name.empty() || folder.empty())
+        return;
+    g_currentProfilePath = folder + "\\" + name + ".txt";
+    WriteProfileFile(g_currentProfilePath);
+}
+
+void LoadProfile() {
+    const std::string name = AskName(IDD_LOAD_PROFILE, LoadDialogProcedure);
+    const std::string folder = ProfileFolder();
+    if (name.empty() || folder.empty())
+        return;
+    ReadProfileFile(folder + "\\" + name + ".txt");
+}
+
+void LoadProfileArgument(const char* argument) {
+    if (!argument[0])
+        return;
+    if (IsFile(argument)) {
+        ReadProfileFile(argument);
+        return;
+    }
+    if (const std::string folder = ProfileFolder(); !folder.empty())
+        if (const std::string path = folder + "\\" + argument + ".txt"; IsFile(path))
+            ReadProfileFile(path);
+}

@@ -1,0 +1,93 @@
+// Profiles: saved panel settings in a small text file in the profile folder
+// (application data\Varrow Systems\Tolvex). This is the machinery; each
+// panel writes and reads its own keys through CProfileWriter and
+// CProfileReader, so a new panel adds keys without changing this code.
+//
+// A file is the header line, then per panel "PANEL_ID=" and its tag, the
+// panel's key lines and "PANEL_END"; every line ends with CR LF.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class CProfileWriter {
+public:
+    // A text key: written only when the control's text is not empty.
+    void Text(int key, HWND control);
+    void TextValue(int key, const std::string& value);
+    // A check key: always written.
+    void Check(int key, bool checked);
+    // A block: start key, the text (trailing zero bytes dropped), end key.
+    void Block(int startKey, int endKey, const std::string& text);
+    // A line of the panel's own making (recipient lines).
+    void Line(const std::string& line);
+
+    const std::string& Data() const { return m_data; }
+
+private:
+    std::string m_data;
+};
+
+class CProfileReader {
+public:
+    explicit CProfileReader(std::string data);
+
+    // The earliest key of the string table entries 400 to 498 from the reading
+    // position (exact, case-sensitive; the lower number wins a tie); the
+    // position moves behind it. 0 at the end of the data.
+    int NextKey();
+    // The characters up to the first control character, at most 255.
+    std::string ReadTextValue();
+    // The same, put into a control: a combo box selects the row of that text
+    // (ignoring case); anything else, or no such row, takes it as its text.
+    void ReadTextValue(HWND control);
+    // CHECKED or UNCHECKED as the next key; any other key is shown as wrong.
+    void ReadCheckValue(HWND checkBox);
+    // The text between a line end at the reading position and the next
+    // line end + end key + line end; nothing (position unchanged) otherwise.
+    std::optional<std::string> ReadBlock(int endKey);
+    // Three "<...>" groups: kind digit, name, address.
+    std::optional<std::vector<std::string>> ReadRecipient();
+    // The four bytes after "PANEL_ID=".
+    std::string ReadTag();
+
+private:
+    std::optional<std::string> ReadEnclosed(const std::string& start, const std::string& end);
+
+    std::string m_data;
+    std::size_t m_position = 0;
+};
+
+// A key that maps one to one onto a control of a panel: a text key onto
+// an edit field or list, a check key onto a check box. Panels list theirs
+// in a table and let these two functions do the work.
+struct CProfileField {
+    int key;
+    int control;
+    bool check;
+};
+
+// Writes the fields in table order.
+void WriteFields(CProfileWriter& profile, HWND panel, std::initializer_list<CProfileField> fields);
+// Reads the value of key when it is one of the fields; false otherwise.
+bool ReadField(CProfileReader& profile, HWND panel, int key, std::initializer_list<CProfileField> fields);
+
+// The string of a key's table entry.
+std::string ProfileKey(int key);
+
+// The profile folder, created when missing; empty when unavailable.
+std::string ProfileFolder();
+// The profile last saved or loaded.
+extern std::string g_currentProfilePath;
+
+bool WriteProfileFile(const std::string& path);
+// True when the file had the header line and was read.
+bool ReadProfileFile(const std::string& path);
+
+void SaveProfile();  // File > Save Configuration... (dialog 140)
+void LoadProfile();  // File > Load Configuration... (dialog 141)
+// The -profile argument: a full path, or the name of a saved profile.
+void LoadProfileArgument(const char* argument);

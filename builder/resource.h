@@ -1,0 +1,92 @@
+// Resource ids of the builder: dialogs, menu commands, controls and the
+// string table. Shared by the .rc files and the code, so plain #defines.
+#pragma once
+
+// Dialogs
+#define IDD_MAIN 129
+#define IDD_GENERAL 130
+#define IDD_ICON 131
+#define IDD_NOTIFICATION 132
+#define IDD_EMAIL 133
+#define IDD_POST 134
+#define IDD_SAVE_PROFILE 140
+#define IDD_LOAD_PROFILE 141
+#define IDD_ABOUT 148
+#define IDD_ARGUMENTS 149
+
+// Menu of the main window and its commands
+#define IDM_MAIN 134
+#define IDM_ABOUT 135
+#define IDM_LOAD_PROFILE 136
+#define IDM_SAVE_PROFILE 137
+#define IDM_ARGUMENTS 138
+#define IDM_EXIT 139
+#define IDM_HELP 151
+
+// The program's icon
+#define IDI_TOLVEX 1
+
+// Main window controls (Create and Cancel are IDOK and IDCANCEL)
+#define IDC_TABS 1000
+
+// General panel
+#define IDC_ARCHIVE 1004
+#define IDC_EXPANSION_PATH 1005
+#define IDC_ARCHIVE_BROWSE 1015
+#define IDC_DIALOG_TITLE 1016
+#define IDC_EXPANSION_BROWSE 1017
+#define IDC_ALLOW_RECIPIENT_PATH 1018
+#define IDC_SEA_TARGET 1019
+#define IDC_TOKEN_DESKTOP 1020
+#define IDC_TOKEN_SEA_FOLDER 1021
+#define IDC_CREATE_PATH 1022
+#define IDC_TOKEN_TEMP 1023
+#define IDC_REPLACE_EXISTING 1032
+
+// Profile dialogs: the name field / the list of profiles
+#define IDC_PROFILE_NAME 1004
+
+// About and arguments boxes
+#define IDC_VERSION 1100
+
+// The stubs carried as resources: type "ZIP" or "QVX5", this id, US English
+#define IDR_STUB 128
+
+// Profile keys: string table entries 400 to 498. The reader searches for all
+// of them at once; at one place the lower number wins.
+#define IDS_PROFILE_HEADER 400
+#define IDS_PANEL_ID 401
+#define IDS_PANEL_END 402
+#define IDS_CHECKED 403
+#define IDS_UNCHECKED 404
+#define IDS_ARCHIVE_NAME 405
+#define IDS_SEA_TARGET 406
+#define IDS_REPLACE_EXISTING_SEA 407
+#define IDS_DIALOG_TITLE 408
+#define IDS_EXPANSION_PATH 409
+#define IDS_ALLOW_RECIPIENT_TO_SET_PATH 410
+#define IDS_CREATE_PATH_IF_REQUIRED 411
+#define IDS_ICON_FILE 412
+#define IDS_INCLUDE_NOTIFICATION 413
+#define IDS_NOTIFICATION_MESSAGE_START 414
+#define IDS_NOTIFICATION_MESSAGE_END 415
+#define IDS_NOTIFICATION_TITLE 416
+#define IDS_NOTIFICATION_CONFIRM_TEXT 417
+#define IDS_NOTIFICATION_PROCEED_TEXT 418
+#define IDS_NOTIFICATION_CANCEL_TEXT 419
+#define IDS_NOTIFICATION_WIDTH 420
+#define IDS_NOTIFICATION_HEIGHT 421
+#define IDS_INCLUDE_EMAIL 422
+#define IDS_EMAIL_REQUEST_REQUIRED 423
+#define IDS_EMAIL_BEFORE_AFTER 424
+#define IDS_EMAIL_TO 425
+#define IDS_EMAIL_SUBJECT 426
+#define IDS_EMAIL_MSG_START 427
+#define IDS_EMAIL_MSG_END 428
+#define IDS_EMAIL_CC_RECIPIENT 429
+#define IDS_INCLUDE_POST 430
+#define IDS_POST_OPERATION 431
+#define IDS_POST_TEXT_START 432
+#define IDS_POST_TEXT_END 433
+#define IDS_FIRST_KEY 400
+#define IDS_LAST_KEY 498

@@ -1,0 +1,143 @@
+#include "tests/builder/builder_harness.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+
+namespace harness {
+
+std::string windows_path(std::string unix_path) {
+    std::replace(unix_path.begin(), unix_path.end(), '/', '\\');
+    return "Z:" + unix_path;
+}
+
+std::string fixture(const std::string& name) { return windows_path(BUILDER_FIXTURES "/" + name); }
+
+std::string work_folder(const std::string& name) {
+    const std::string root = windows_path(BUILDER_WORK);
+    const std::string folder = root + "\\" + name;
+    remove_tree(folder);
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string tolvex_exe() { return windows_path(TOLVEX_EXE); }
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string shell_folder(int csidl) {
+    char path[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, path);
+    return path;
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string read_file(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD done = 0;
+    ReadFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(file);
+    bytes.resize(done);
+    return bytes;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(file);
+}
+
+std::vector<std::string> matching(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void remove_tree(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    for (const std::string& name : matching(path, "*"))
+        remove_tree(path + "\\" + name);
+    RemoveDirectoryA(path.c_str());
+}
+
+desktop_override::desktop_override(const std::string& path) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                      0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) != ERROR_SUCCESS) {
+        key_ = nullptr;
+        return;
+    }
+    char old[MAX_PATH] = "";
+    DWORD size = sizeof old;
+    had_old_ = RegQueryValueExA(key_, "Desktop", nullptr, &old_type_, reinterpret_cast<BYTE*>(old), &size) ==
+               ERROR_SUCCESS;
+    old_ = old;
+    RegSetValueExA(key_, "Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()), DWORD(path.size() + 1));
+}
+
+desktop_override::~desktop_override() {
+    if (!key_)
+        return;
+    if (had_old_)
+        RegSetValueExA(key_, "Desktop", 0, old_type_, reinterpret_cast<const BYTE*>(old_.c_str()),
+                       DWORD(old_.size() + 1));
+    else
+        RegDeleteValueA(key_, "Desktop");
+    RegCloseKey(key_);
+}
+
+box answer_box(DWORD pid, int timeout_ms) {
+    HWND window = guidriver::wait_message_box(pid, timeout_ms);
+    if (!window)
+        return {};
+    box shown{guidriver::text(window), guidriver::message_box_text(window)};
+    guidriver::click(window, IDOK);
+    guidriver::wait_gone(window);
+    return shown;
+}
+
+bool no_box_within(DWORD pid, int ms) { return guidriver::wait_message_box(pid, ms) == nullptr; }
+
+builder::builder(const std::string& arguments)
+    : program_(std::make_unique<guidriver::process>(quoted(tolvex_exe()) + (arguments.empty() ? "" : " " + arguments))) {
+    main_ = guidriver::wait_window(pid(), main_caption, "#32770");
+}
+
+HWND builder::panel_with(int id) const {
+    for (HWND child : guidriver::children(main_))
+        if (guidriver::class_of(child) == "#32770" && GetParent(child) == main_ && guidriver::control(child, id))
+            return child;
+    return nullptr;
+}
+
+void builder::set_archive(const std::string& path) {
+    guidriver::set_control_text(general(), 1004, path);
+    const bool usable = exists(path);
+    guidriver::wait_until([&] { return guidriver::enabled(main_, IDOK) == usable; }, 5000);
+}
+
+void builder::click_create() { guidriver::click(main_, IDOK); }
+
+}  // namespace harness

@@ -1,0 +1,79 @@
+// What the builder's Wine tests share: paths in Windows form, fresh work
+// folders, and the real tolvex.exe started and driven as a creator would.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/guidriver/guidriver.h"
+
+namespace harness {
+
+constexpr const char* main_caption = "Varrow Self-Extracting Archive";
+constexpr const char* failed_caption = "SEA Creation failed...";
+constexpr const char* created_caption = "Your SEA file has been created...";
+
+std::string windows_path(std::string unix_path);
+std::string fixture(const std::string& name);        // made by make_fixtures.sh
+std::string work_folder(const std::string& name);    // fresh and empty
+std::string tolvex_exe();
+std::string quoted(const std::string& path);
+std::string shell_folder(int csidl);
+
+bool exists(const std::string& path);
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+void remove_tree(const std::string& path);
+// Names of the files in a folder that match a pattern such as "SEA_*.exe".
+std::vector<std::string> matching(const std::string& folder, const std::string& pattern);
+
+// Points the creator's desktop (the shell folder) somewhere else for one
+// test, so tests never write to the real desktop, which Wine links to the
+// user's home folder.
+class desktop_override {
+public:
+    explicit desktop_override(const std::string& path);
+    ~desktop_override();
+    desktop_override(const desktop_override&) = delete;
+    desktop_override& operator=(const desktop_override&) = delete;
+
+private:
+    HKEY key_ = nullptr;
+    std::string old_;
+    DWORD old_type_ = 0;
+    bool had_old_ = false;
+};
+
+// A message box's caption and text, answered with its first button (OK).
+struct box {
+    std::string caption, text;
+};
+// The next message box of the process, or an empty caption on timeout.
+box answer_box(DWORD pid, int timeout_ms = guidriver::default_timeout_ms);
+// True when no message box appears within the time.
+bool no_box_within(DWORD pid, int ms);
+
+// tolvex.exe running with its main window found.
+class builder {
+public:
+    explicit builder(const std::string& arguments = "");
+    DWORD pid() const { return program_->id(); }
+    guidriver::process& program() { return *program_; }
+    bool started() const { return main_ != nullptr; }
+    HWND main() const { return main_; }
+    // The panel dialog holding a control of this id.
+    HWND panel_with(int id) const;
+    HWND general() const { return panel_with(1004); }
+    // Types the archive path and waits until Create reacts to it.
+    void set_archive(const std::string& path);
+    void click_create();
+
+private:
+    std::unique_ptr<guidriver::process> program_;
+    HWND main_ = nullptr;
+};
+
+}  // namespace harness

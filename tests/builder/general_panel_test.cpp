@@ -1,0 +1,104 @@
+// The General panel as a creator meets it: its initial state, when Create is
+// possible, and the messages of its checks. Refusals write no file at all.
+#include <gtest/gtest.h>
+
+#include "tests/builder/builder_harness.h"
+
+namespace {
+
+using namespace harness;
+
+constexpr int kArchive = 1004, kExpansionPath = 1005, kBrowse = 1015, kTitle = 1016, kAllowRecipient = 1018,
+              kTarget = 1019, kDesktopToken = 1020, kSeaFolderToken = 1021, kCreatePath = 1022, kTempToken = 1023,
+              kReplace = 1032;
+
+TEST(GeneralPanel, StartsWithItsDefaults) {
+    builder b;
+    ASSERT_TRUE(b.started());
+    HWND general = b.general();
+    ASSERT_TRUE(general);
+    EXPECT_EQ(guidriver::text(general), "General");
+    EXPECT_EQ(guidriver::control_text(general, kArchive), "");
+    EXPECT_EQ(guidriver::control_text(general, kTarget), "Prompt for SEA name and location");
+    EXPECT_TRUE(guidriver::checked(general, kReplace));
+    EXPECT_EQ(guidriver::control_text(general, kTitle), "Select a folder to recieve the archive expansion...");
+    EXPECT_EQ(guidriver::control_text(general, kExpansionPath), "<Recipient's Desktop>");
+    EXPECT_TRUE(guidriver::checked(general, kAllowRecipient));
+    EXPECT_FALSE(guidriver::checked(general, kCreatePath));
+    EXPECT_TRUE(IsWindowVisible(guidriver::control(general, kBrowse)));
+    EXPECT_FALSE(guidriver::enabled(b.main(), IDOK));
+
+    // The token buttons put their token alone into the expansion path.
+    const std::pair<int, const char*> tokens[] = {{kTempToken, "<Recipient's Temp Folder>"},
+                                                  {kSeaFolderToken, "<Folder containing SEA>"},
+                                                  {kDesktopToken, "<Recipient's Desktop>"}};
+    for (const auto& [id, token] : tokens) {
+        guidriver::set_control_text(general, kExpansionPath, "C:\\elsewhere");
+        ASSERT_TRUE(guidriver::click(general, id));
+        EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::control_text(general, kExpansionPath) == token; }))
+            << token;
+    }
+}
+
+TEST(GeneralPanel, CreateNeedsAnExistingFileOrFolder) {
+    const std::string folder = work_folder("enable");
+    write_file(folder + "\\a.zip", "x");
+    builder b;
+    struct Case {
+        std::string text;
+        bool enabled;
+    } cases[] = {
+        {folder + "\\a.zip", true},
+        {folder + "\\missing.zip", false},
+        {folder, true},  // a folder counts; Create then fails at the extension
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        guidriver::set_control_text(b.general(), kArchive, c.text);
+        EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(b.main(), IDOK) == c.enabled; }, 5000))
+            << c.text;
+    }
+}
+
+TEST(GeneralPanel, RefusalsShowTheirMessageAndWriteNothing) {
+    const std::string folder = work_folder("refusals");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    builder b;
+    HWND general = b.general();
+    b.set_archive(archive);
+    ASSERT_TRUE(guidriver::select_row(general, kTarget, 2));
+
+    struct Case {
+        const char* expansion_path;
+        const char* message;
+    } cases[] = {
+        {"", "The expansion path must be specified."},
+        {"\\\\server\\share\\folder", "The expansion path is not valid."},
+        {"<Recipient's Desktop>Setup", "The expansion path is not valid."},
+        {"C:", "The expansion path is not valid."},
+        {"relative\\path", "The expansion path is not valid."},
+    };
+    for (const Case& c : cases) {
+        guidriver::set_control_text(general, kExpansionPath, c.expansion_path);
+        b.click_create();
+        const box shown = answer_box(b.pid());
+        EXPECT_EQ(shown.caption, failed_caption) << c.expansion_path;
+        EXPECT_EQ(shown.text, c.message) << c.expansion_path;
+        // The check left the field as it was.
+        EXPECT_EQ(guidriver::control_text(general, kExpansionPath), c.expansion_path);
+    }
+
+    // The archive disappears after it was named: Create is still enabled,
+    // and the panel's first check refuses.
+    guidriver::set_control_text(general, kExpansionPath, "<Recipient's Desktop>\\Out");
+    ASSERT_TRUE(DeleteFileA(archive.c_str()));
+    ASSERT_TRUE(guidriver::enabled(b.main(), IDOK));
+    b.click_create();
+    const box missing = answer_box(b.pid());
+    EXPECT_EQ(missing.caption, failed_caption);
+    EXPECT_EQ(missing.text, "Specified archive file not found.");
+    EXPECT_TRUE(matching(folder, "*.exe").empty());
+}
+
+}  // namespace
