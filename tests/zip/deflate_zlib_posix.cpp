@@ -9,23 +9,10 @@
 
 #include "foundation/un/exception.h"
 #include "tests/zip/memory_streams.h"
+#include "tests/zip/zlib_raw.h"
 #include "zip/algorithm/deflate/decompressor.h"
 
 namespace {
-
-std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& in, int level, int strategy) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy);
-    std::vector<std::uint8_t> out(deflateBound(&z, uLong(in.size())) + 64);
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = uInt(in.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 // Delivers at most `chunk` bytes per read, like a slow source.
 class trickle_input : public stream::memory_input {
@@ -70,7 +57,7 @@ TEST(DeflateZlib, DecodesWhatZlibWrites) {
         }
         const int level = t % 10;
         const int strategy = strategies[(t / 10) % 5];
-        const std::vector<std::uint8_t> compressed = deflate_raw(data, level, strategy);
+        const std::vector<std::uint8_t> compressed = zip_test::deflate_raw(data, level, strategy);
         const std::uint32_t chunk = t % 3 == 0 ? 1 + rng() % 13 : 65536;
         ASSERT_EQ(inflate(compressed, chunk), data) << "case " << t << " level " << level << " strategy " << strategy;
 

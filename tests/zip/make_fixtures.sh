@@ -93,7 +93,7 @@ with open('python_stream.zip', 'wb') as raw:
     with zipfile.ZipFile(unseekable(raw), 'w', zipfile.ZIP_DEFLATED) as z:
         add_tree(z, zipfile.ZIP_DEFLATED)
 
-# ZIP64 records, which the reader does not support.
+# A ZIP64 extra field on a small entry (the sizes stay valid 32-bit values).
 with zipfile.ZipFile('python_zip64.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     with z.open('big.txt', 'w', force_zip64=True) as f:
         f.write(b'zip64 ' * 1000)

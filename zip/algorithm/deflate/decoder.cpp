@@ -33,7 +33,6 @@ constexpr const char* where = "algorithm::deflate::decompressor";
 // exactly. The 30 distance codes come in pairs (0 extra bits for the first
 // four). Codes 286 and 287 exist only in fixed blocks and are invalid.
 
-constexpr unsigned length_codes = 31;  // 257..287
 constexpr unsigned distance_codes = 30;
 
 struct base_table {
@@ -284,16 +283,19 @@ void decoder::decode_stored() {
     if (length != (~(head[2] | head[3] << 8) & 0xFFFFu))
         fail("compressed data size mismatch");
     while (length != 0) {
-        if (in_pos_ == in_len_ && !in_ended_)
-            fetch();
-        std::size_t n = in_len_ - in_pos_;
-        if (n == 0)
-            fail_truncated();
         const std::size_t room = std::size_t(window_ + window_size - out_);
-        n = n < length ? n : length;
-        n = n < room ? n : room;
-        std::memcpy(out_, in_buf_.get() + in_pos_, n);
-        in_pos_ += n;
+        std::size_t n = length < room ? length : room;
+        if (in_pos_ < in_len_) {
+            n = n < in_len_ - in_pos_ ? n : in_len_ - in_pos_;
+            std::memcpy(out_, in_buf_.get() + in_pos_, n);
+            in_pos_ += n;
+        } else {
+            // Nothing buffered (and the bit buffer is empty): read straight
+            // into the window, saving a copy.
+            n = in_ended_ ? 0 : in_->fill(out_, n);
+            if (n == 0)
+                fail_truncated();
+        }
         out_ += n;
         length -= n;
         if (out_ >= window_ + window_size)
@@ -371,9 +373,9 @@ void decoder::decode_dynamic_tables() {
 
 // ---- The hot loop ---------------------------------------------------------------
 //
-// One iteration decodes one literal or one length/distance pair after a
-// single refill (at most 15 + 5 + 15 + 13 = 48 bits, and a refill leaves at
-// least 56). Bit buffer and write position live in locals and go back to the
+// One iteration decodes one length/distance pair or a run of literals
+// after a single refill (at most 15 + 5 + 15 + 13 = 48 bits, and a refill
+// leaves at least 56). Bit buffer and write position live in locals and go back to the
 // members only around the rare calls that need them (block refetch, window
 // flush).
 
@@ -381,12 +383,15 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     const huft_entry* const lt = lit.table();
     const huft_entry* const dt = dist.table();
     const std::uint32_t lmask = lit.mask();
+    const unsigned lbits = lit.lookup_bits();
     const std::uint32_t dmask = dist.mask();
 
     std::uint64_t bb = bitbuf_;
     unsigned bc = bitcount_;
     const std::uint8_t* const in = in_buf_.get();
     std::size_t pos = in_pos_;
+    // A local copy: byte stores through `out` could alias the member.
+    std::size_t in_len = in_len_;
     std::uint8_t* out = out_;
     std::uint8_t* window_end = window_ + window_size;
 
@@ -412,12 +417,13 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         bb = bitbuf_;
         bc = bitcount_;
         pos = in_pos_;
+        in_len = in_len_;
         out = out_;
         window_end = window_ + window_size;
     };
 
     for (;;) {
-        if (in_len_ - pos >= 8) {
+        if (in_len - pos >= 8) {
             std::uint64_t word;
             std::memcpy(&word, in + pos, 8);
             bb |= word << bc;
@@ -432,6 +438,16 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         huft_entry e = resolve(lt[bb & lmask], lt);
         if (e.op == op_literal) {
             *out++ = std::uint8_t(e.value);
+            // Runs of literals: more of them fit in the bits one refill
+            // leaves, while a whole first-level lookup is still buffered.
+            for (int more = 0; more < 4 && bc >= lbits; ++more) {
+                const huft_entry next = lt[bb & lmask];
+                if (next.op != op_literal)
+                    break;
+                bb >>= next.bits;
+                bc -= next.bits;
+                *out++ = std::uint8_t(next.value);
+            }
         } else if (e.op == op_end_of_block) {
             break;
         } else {

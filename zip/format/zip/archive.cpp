@@ -19,20 +19,6 @@ constexpr std::uint32_t directory_buffer = 65536;
 
 [[noreturn]] void fail(const std::string& what) { throw format::exception(what, where); }
 
-// Reads a header at `position` through a safe input; false (the error
-// swallowed) when anything goes wrong there, so the caller can try the
-// other reading of the offset.
-bool read_at(stream::fork_input& in, std::uint64_t position, format::header& header) {
-    try {
-        in.seek(position);
-        stream::safe_input safe(in);
-        header.read(safe, true);
-        return true;
-    } catch (const un::exception&) {
-        return false;
-    }
-}
-
 // A component Windows would resolve to the parent folder: ".." and the
 // variants it trims to that (dots and trailing blanks).
 bool is_parent_reference(std::wstring_view piece) {
@@ -82,11 +68,45 @@ void create_directories(const yo::path& target) {
     yo::directory(target).create(false);
 }
 
+// Reads a header at `position` through a safe input; false (the error
+// swallowed) when anything goes wrong there, so the caller can try the
+// other reading of the offset.
+bool archive::read_at(std::uint64_t position, format::header& header) {
+    try {
+        seeker_->seek(position);
+        stream::safe_input safe(*in_);
+        header.read(safe, true);
+        return true;
+    } catch (const un::exception&) {
+        return false;
+    }
+}
+
+void archive::with_source(const std::function<void()>& walk) {
+    if (source_ == nullptr) {
+        walk();
+        return;
+    }
+    stream::fork_input in(source_->data());
+    struct attach {
+        archive& self;
+        attach(archive& a, stream::fork_input& in) : self(a) {
+            self.in_ = &in;
+            self.seeker_ = &in;
+        }
+        ~attach() {
+            self.in_ = nullptr;
+            self.seeker_ = nullptr;
+        }
+    } attached(*this, in);
+    walk();
+}
+
 yo::path archive::target_path(const yo::directory& destination, const entry_header& header) const {
     yo::path target = destination.path();
     const auto& components = header.name.components();
     if (components.empty() || (components.size() == 1 && components.front().wide() == L"-")) {
-        any::string stem = source_->path().stem();
+        any::string stem = name_.stem();
         target.append(stem.empty() ? any::string(L"unnamed") : stem);
         return target;
     }
@@ -95,16 +115,17 @@ yo::path archive::target_path(const yo::directory& destination, const entry_head
     return target;
 }
 
-bool archive::read_directory(stream::fork_input& in, std::vector<entry_record>& records,
+bool archive::read_directory(std::vector<entry_record>& records,
                              const std::function<void(const central_header&)>& each) {
-    base_ = source_->data().position();
+    stream::input& in = *in_;
+    base_ = in.position();
     after_end_ = base_;
-    const std::uint64_t end_position = end_header::locate(in, in);
+    const std::uint64_t end_position = end_header::locate(in, *seeker_);
     if (end_position == stream::unknown)
         fail("cannot locate the end header");
     if (end_position == 0)
         return false;
-    in.seek(end_position);
+    seeker_->seek(end_position);
     end_.read(in, true);
     if (end_.this_disk != 0)
         fail("segmented multi-part archives are not supported");
@@ -114,7 +135,7 @@ bool archive::read_directory(stream::fork_input& in, std::vector<entry_record>& 
 
     std::optional<std::uint64_t> directory;
     for (std::uint64_t candidate : {base_ + end_.directory_offset, std::uint64_t(end_.directory_offset)}) {
-        if (read_at(in, candidate, central_)) {
+        if (read_at(candidate, central_)) {
             directory = candidate;
             break;
         }
@@ -122,7 +143,7 @@ bool archive::read_directory(stream::fork_input& in, std::vector<entry_record>& 
     if (!directory)
         fail("cannot locate the central directory");
 
-    in.seek(*directory);
+    seeker_->seek(*directory);
     stream::buffered_input headers(in, directory_buffer);
     records.clear();
     for (unsigned i = 0; i < end_.total_entries; ++i) {
@@ -138,46 +159,51 @@ bool archive::read_directory(stream::fork_input& in, std::vector<entry_record>& 
 }
 
 void archive::list() {
-    stream::fork_input in(source_->data());
-    std::vector<entry_record> records;
-    read_directory(in, records, [this](const central_header& header) {
-        const yo::path path = target_path(yo::directory(yo::empty_path), header);
-        if (header.folder) {
-            yo::directory folder(path);
-            notify().folder(folder);
-        } else {
-            yo::file file(path);
-            notify().file(file);
-        }
+    with_source([this] {
+        std::vector<entry_record> records;
+        read_directory(records, [this](const central_header& header) {
+            const yo::path path = target_path(yo::directory(yo::empty_path), header);
+            if (header.folder) {
+                yo::directory folder(path);
+                notify().folder(folder);
+            } else {
+                yo::file file(path);
+                notify().file(file);
+            }
+        });
+        seeker_->seek(after_end_);
     });
-    source_->data().set_position(after_end_);
 }
 
 void archive::extract_all(yo::directory& destination) {
-    stream::fork_input in(source_->data());
-    std::vector<entry_record> records;
-    if (read_directory(in, records, [](const central_header&) {})) {
-        for (const entry_record& record : records) {
-            read_local_header(in, record);
-            if (local_.has_descriptor()) {
-                // The central directory is authoritative for these entries.
-                local_.crc = record.crc;
-                local_.compressed_size = record.compressed_size;
-            }
-            check_entry_name(local_);
-            const yo::path target = target_path(destination, local_);
-            if (local_.folder)
-                create_directories(target);
-            else
-                extract_file(in, target);
+    with_source([&] {
+        std::vector<entry_record> records;
+        if (read_directory(records, [](const central_header&) {})) {
+            for (const entry_record& record : records)
+                extract_entry(destination, record);
         }
-    }
-    source_->data().set_position(after_end_);
+        seeker_->seek(after_end_);
+    });
 }
 
-void archive::read_local_header(stream::fork_input& in, const entry_record& record) {
+void archive::extract_entry(yo::directory& destination, const entry_record& record) {
+    read_local_header(record);
+    if (local_.has_descriptor()) {
+        // The central directory is authoritative for these entries.
+        local_.crc = record.crc;
+        local_.compressed_size = record.compressed_size;
+    }
+    check_entry_name(local_);
+    const yo::path target = target_path(destination, local_);
+    if (local_.folder)
+        create_directories(target);
+    else
+        extract_file(target);
+}
+
+void archive::read_local_header(const entry_record& record) {
     for (std::uint64_t candidate : {base_ + record.local_offset, std::uint64_t(record.local_offset)}) {
-        if (read_at(in, candidate, local_)) {
+        if (read_at(candidate, local_)) {
             if (!local_.is_valid())
                 fail("bad local header");
             return;
@@ -186,7 +212,8 @@ void archive::read_local_header(stream::fork_input& in, const entry_record& reco
     fail("cannot locate a local header");
 }
 
-void archive::extract_file(stream::fork_input& in, const yo::path& target) {
+void archive::extract_file(const yo::path& target) {
+    stream::input& in = *in_;
     yo::file file(target);
     if (!notify().file(file))
         return;

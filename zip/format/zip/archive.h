@@ -29,13 +29,15 @@ namespace format::zip {
 class archive : public format::archive {
 public:
     // The source's data fork must be open for reading.
-    explicit archive(yo::file& source) : source_(&source) {}
+    explicit archive(yo::file& source) : source_(&source), name_(source.path()) {}
+    // An archive held by any random-access input (memory, for tools and
+    // fuzzing); `name` stands in for the archive file's path.
+    archive(stream::input& in, stream::random& seeker, yo::path name)
+        : in_(&in), seeker_(&seeker), name_(std::move(name)) {}
 
     void list() override;
-    // Starts at the data fork's position; leaves it after the end record.
+    // Starts at the input's position; leaves it after the end record.
     void extract_all(yo::directory& destination) override;
-
-    const std::string& password() const { return password_; }
 
 private:
     struct entry_record {
@@ -46,13 +48,19 @@ private:
 
     // Reads the end record and the central directory into records; returns
     // false for an archive without entries. Leaves `after_end` set.
-    bool read_directory(stream::fork_input& in, std::vector<entry_record>& records,
-                        const std::function<void(const central_header&)>& each);
-    void read_local_header(stream::fork_input& in, const entry_record& record);
-    void extract_file(stream::fork_input& in, const yo::path& target);
+    // Runs `walk` over the source: a stream on the data fork for a file.
+    void with_source(const std::function<void()>& walk);
+    bool read_directory(std::vector<entry_record>& records, const std::function<void(const central_header&)>& each);
+    bool read_at(std::uint64_t position, format::header& header);
+    void read_local_header(const entry_record& record);
+    void extract_entry(yo::directory& destination, const entry_record& record);
+    void extract_file(const yo::path& target);
     yo::path target_path(const yo::directory& destination, const entry_header& header) const;
 
-    yo::file* source_;
+    yo::file* source_ = nullptr;
+    stream::input* in_ = nullptr;
+    stream::random* seeker_ = nullptr;
+    yo::path name_;
     std::uint64_t base_ = 0;
     std::uint64_t after_end_ = 0;
     std::string password_;

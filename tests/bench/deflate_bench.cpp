@@ -1,0 +1,205 @@
+// Deflate decoding speed: our decompressor (behind the stream interfaces,
+// as the item reader runs it) against zlib's inflate and libdeflate, on the
+// same data in one run. The data is a mix found on any Debian machine: a
+// text corpus (manual pages, unpacked), source code (system headers, Python
+// library) and already-compressed bytes (gzip files taken as they are),
+// each compressed once with zlib level 6 and decoded until at least 100 MiB
+// came out per decoder (median round, decoders taking turns). Prints MB/s
+// per kind and overall, and the ratios.
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/stream/memory_input.h"
+#include "foundation/stream/transforms.h"
+#include "tests/zip/zlib_raw.h"
+#include "zip/algorithm/deflate/decompressor.h"
+
+namespace fs = std::filesystem;
+using bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr std::size_t mib = 1 << 20;
+constexpr std::size_t target_output = 100 * mib;
+
+bytes read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+bytes gunzip(const bytes& gz) {
+    z_stream z{};
+    inflateInit2(&z, 16 + 15);
+    z.next_in = const_cast<Bytef*>(gz.data());
+    z.avail_in = uInt(gz.size());
+    bytes out;
+    std::uint8_t chunk[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+// Files below the roots with one of the extensions, in a fixed order, until
+// `limit` bytes; `unpack` gunzips each first.
+bytes gather(std::vector<const char*> roots, std::vector<std::string> extensions, std::size_t limit,
+             bool unpack) {
+    std::vector<fs::path> files;
+    for (const char* root : roots) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec || !it->is_regular_file(ec) || it->is_symlink(ec))
+                continue;
+            const std::string name = it->path().filename().string();
+            for (const auto& ext : extensions)
+                if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+                    files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    bytes all;
+    for (const auto& f : files) {
+        if (all.size() >= limit)
+            break;
+        bytes data = read_file(f);
+        if (unpack)
+            data = gunzip(data);
+        all.insert(all.end(), data.begin(), data.end());
+    }
+    all.resize(std::min(all.size(), limit));
+    return all;
+}
+
+// Where extracted bytes would go: counts them and touches each block, so
+// nothing can be optimised away.
+class null_output : public stream::output {
+public:
+    using stream::output::put;
+    using stream::output::write;
+    void write(const void* buffer, std::uint32_t count) override {
+        count_ += count;
+        if (count != 0)
+            check_ += static_cast<const std::uint8_t*>(buffer)[count - 1];
+    }
+    void put(std::uint8_t byte) override { write(&byte, 1); }
+    std::uint64_t position() override { return count_; }
+    std::uint64_t count_ = 0;
+    std::uint64_t check_ = 0;
+};
+
+std::size_t ours(const bytes& compressed) {
+    stream::memory_input in(stream::block(compressed.data(), compressed.size()));
+    null_output out;
+    algorithm::deflate::decompressor decoder;
+    stream::decompress_transform inflate(decoder, 65536, 65536);
+    return std::size_t(inflate.process_full(in, out));
+}
+
+std::size_t zlib(const bytes& compressed) {
+    static std::uint8_t chunk[65536];
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = const_cast<Bytef*>(compressed.data());
+    z.avail_in = uInt(compressed.size());
+    std::size_t total = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        rc = inflate(&z, Z_NO_FLUSH);
+        total += sizeof chunk - z.avail_out;
+    }
+    inflateEnd(&z);
+    return total;
+}
+
+std::size_t with_libdeflate(const bytes& compressed, bytes& out) {
+    static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    std::size_t got = 0;
+    libdeflate_deflate_decompress(d, compressed.data(), compressed.size(), out.data(), out.size(), &got);
+    return got;
+}
+
+// Runs the decoders in turn, round after round, until each produced at least
+// target_output bytes, and takes each one's median round: other work on the
+// machine then weighs on all of them alike.
+std::vector<double> megabytes_per_second(std::size_t expected, const std::vector<std::function<std::size_t()>>& decoders) {
+    const std::size_t rounds = std::max<std::size_t>(5, (target_output + expected - 1) / expected);
+    std::vector<std::vector<double>> seconds(decoders.size());
+    for (std::size_t r = 0; r < rounds; ++r) {
+        for (std::size_t i = 0; i < decoders.size(); ++i) {
+            const std::size_t which = (i + r) % decoders.size();
+            const auto start = std::chrono::steady_clock::now();
+            if (decoders[which]() != expected) {
+                std::fprintf(stderr, "deflate_bench: a decoder produced the wrong size\n");
+                std::exit(1);
+            }
+            seconds[which].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::vector<double> result;
+    for (auto& s : seconds) {
+        std::nth_element(s.begin(), s.begin() + std::ptrdiff_t(s.size() / 2), s.end());
+        result.push_back(double(expected) / 1e6 / s[s.size() / 2]);
+    }
+    return result;
+}
+
+}  // namespace
+
+int main() {
+    struct kind {
+        const char* name;
+        bytes data;
+    };
+    std::vector<kind> kinds;
+    kinds.push_back({"text (manual pages)", gather({"/usr/share/man"}, {".gz"}, 24 * mib, true)});
+    kinds.push_back({"source code", gather({"/usr/include", "/usr/lib/python3"}, {".h", ".py"}, 24 * mib, false)});
+    kinds.push_back({"compressed (gzip files)", gather({"/usr/share/doc", "/usr/share/man"}, {".gz"}, 8 * mib, false)});
+
+    std::printf("Deflate decoding, zlib level 6 data, at least %zu MiB out per decoder and kind\n",
+                target_output / mib);
+    std::printf("%-26s %9s %7s %10s %10s %10s %9s %9s\n", "kind", "MiB", "ratio", "ours MB/s", "zlib MB/s",
+                "libdefl.", "ours/zlib", "ours/ldf");
+    double time_ours = 0, time_zlib = 0, time_ldf = 0, total_mb = 0;
+    for (const auto& k : kinds) {
+        if (k.data.empty())
+            continue;
+        const bytes compressed = zip_test::deflate_raw(k.data, 6);
+        bytes out(k.data.size());
+        const std::size_t n = k.data.size();
+        const auto speeds = megabytes_per_second(n, {[&] { return ours(compressed); }, [&] { return zlib(compressed); },
+                                                     [&] { return with_libdeflate(compressed, out); }});
+        const double a = speeds[0], b = speeds[1], c = speeds[2];
+        if (out != k.data) {
+            std::fprintf(stderr, "deflate_bench: libdeflate disagrees with the source\n");
+            return 1;
+        }
+        std::printf("%-26s %9.1f %6.1f%% %10.0f %10.0f %10.0f %9.2f %9.2f\n", k.name, double(n) / mib,
+                    100.0 * double(compressed.size()) / double(n), a, b, c, a / b, a / c);
+        const double mb = double(n) / 1e6;
+        total_mb += mb;
+        time_ours += mb / a;
+        time_zlib += mb / b;
+        time_ldf += mb / c;
+    }
+    const double a = total_mb / time_ours, b = total_mb / time_zlib, c = total_mb / time_ldf;
+    std::printf("%-26s %9s %7s %10.0f %10.0f %10.0f %9.2f %9.2f\n", "overall (equal bytes/kind)", "", "", a, b, c,
+                a / b, a / c);
+    return 0;
+}

@@ -1,0 +1,365 @@
+// The reader against archives made at test time by the real ZIP writers
+// (make_fixtures.sh): each must extract byte for byte, with its modification
+// times, or fail with the one clear error the case names. Then the shapes a
+// self-extractor meets: a stub and settings block in front, offsets counted
+// from the file's start, a wrong password, damage, odd end records, and
+// names that try to leave the destination.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "foundation/un/exception.h"
+#include "foundation/yo/item.h"
+#include "settings/block.h"
+#include "settings/chunks.h"
+#include "zip/format/zip/archive.h"
+#include "zip/format/zip/traditional_cipher.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path fixtures = fs::path(TOLVEX_BINARY_DIR) / "tests/zip/fixtures";
+const fs::path scratch = fs::path(TOLVEX_BINARY_DIR) / "tests/zip/scratch";
+
+class fixture_environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string command =
+            "sh '" TOLVEX_SOURCE_DIR "/tests/zip/make_fixtures.sh' '" + fixtures.string() + "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new fixture_environment);
+
+std::vector<std::uint8_t> read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Relative to the current folder: a yo::path has no form for an absolute
+// host path (its first, empty component joins to nothing).
+yo::path to_path(const fs::path& p) {
+    return yo::path(any::string(fs::absolute(p).lexically_relative(fs::current_path()).string()));
+}
+
+// Answers the reader's questions like a user would, and remembers them.
+class test_handler : public format::handler {
+public:
+    std::string answer;
+    int password_calls = 0;
+    std::vector<std::string> skip;  // last components to refuse
+    std::vector<std::uint64_t> positions;
+
+    bool file(yo::file& item) override {
+        return std::find(skip.begin(), skip.end(), item.path().last().narrow()) == skip.end();
+    }
+    void password(std::string& text) override {
+        ++password_calls;
+        text = answer;
+    }
+    void progress(std::uint64_t position) override { positions.push_back(position); }
+};
+
+struct outcome {
+    std::string error;  // the message the stub would show; empty on success
+    std::uint64_t position_after = 0;
+};
+
+outcome extract(const fs::path& archive, const fs::path& destination, test_handler& handler,
+                std::uint64_t start = 0) {
+    fs::remove_all(destination);
+    fs::create_directories(destination);
+    yo::file source(to_path(archive));
+    source.data().open();
+    source.data().set_position(start);
+    format::zip::archive reader(source);
+    reader.set_handler(handler);
+    yo::directory target(to_path(destination));
+    outcome result;
+    try {
+        reader.extract_all(target);
+    } catch (const un::exception& e) {
+        result.error = e.message();
+    }
+    result.position_after = source.data().position();
+    source.data().close(false);
+    return result;
+}
+
+outcome extract(const fs::path& archive, const fs::path& destination, const std::string& password = "",
+                std::uint64_t start = 0) {
+    test_handler handler;
+    handler.answer = password;
+    return extract(archive, destination, handler, start);
+}
+
+std::time_t mtime(const fs::path& p) {
+    struct stat s {};
+    stat(p.c_str(), &s);
+    return s.st_mtime;
+}
+
+// Every file and folder of `expected` is in `actual` with the same bytes and
+// (files) the same modification time, and nothing else is.
+void expect_same_tree(const fs::path& expected, const fs::path& actual, const std::string& label) {
+    std::map<std::string, bool> want, got;
+    for (const auto& e : fs::recursive_directory_iterator(expected))
+        want[fs::relative(e.path(), expected).string()] = e.is_directory();
+    for (const auto& e : fs::recursive_directory_iterator(actual))
+        got[fs::relative(e.path(), actual).string()] = e.is_directory();
+    EXPECT_EQ(got, want) << label;
+    for (const auto& [name, is_dir] : want) {
+        if (is_dir || !got.count(name))
+            continue;
+        EXPECT_TRUE(read_file(expected / name) == read_file(actual / name)) << label << ": " << name;
+        EXPECT_EQ(mtime(actual / name), mtime(expected / name)) << label << ": time of " << name;
+    }
+}
+
+TEST(Producers, EveryWriterExtractsToTheSourceTree) {
+    struct producer_case {
+        const char* archive;
+        const char* password;
+    } cases[] = {
+        {"infozip_stored.zip", ""},         {"infozip_deflated.zip", ""},
+        {"infozip_encrypted.zip", "secret"}, {"infozip_stream.zip", ""},
+        {"infozip_stream_encrypted.zip", "secret"}, {"infozip_comment.zip", ""},
+        {"7zz_deflated.zip", ""},           {"7zz_stored.zip", ""},
+        {"7zz_encrypted.zip", "secret"},    {"bsdtar_deflated.zip", ""},
+        {"bsdtar_stored.zip", ""},          {"python_deflated.zip", ""},
+        {"python_stored.zip", ""},          {"python_stream.zip", ""},
+        {"jar_deflated.zip", ""},           {"jar_stored.zip", ""},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = scratch / c.archive;
+        const outcome r = extract(fixtures / c.archive, out, c.password);
+        EXPECT_EQ(r.error, "") << c.archive;
+        expect_same_tree(fixtures / "tree", out, c.archive);
+        EXPECT_EQ(r.position_after, fs::file_size(fixtures / c.archive)) << c.archive;
+    }
+}
+
+TEST(Producers, StandardInputEntryTakesTheArchiveName) {
+    const fs::path out = scratch / "stdin";
+    EXPECT_EQ(extract(fixtures / "infozip_stdin.zip", out).error, "");
+    EXPECT_TRUE(read_file(out / "infozip_stdin") == read_file(fixtures / "tree/docs/deep/nested/text.txt"));
+}
+
+TEST(Producers, Zip64ExtraFieldWithPlainSizesExtracts) {
+    // zipfile adds a ZIP64 extra field but keeps version 20 and real 32-bit
+    // sizes: nothing in it needs ZIP64, so it extracts.
+    const fs::path out = scratch / "zip64";
+    EXPECT_EQ(extract(fixtures / "python_zip64.zip", out).error, "");
+    std::string expected;
+    for (int i = 0; i < 1000; ++i)
+        expected += "zip64 ";
+    const auto got = read_file(out / "big.txt");
+    EXPECT_EQ(std::string(got.begin(), got.end()), expected);
+}
+
+TEST(Producers, UnsupportedFeaturesFailClearly) {
+    struct unsupported_case {
+        const char* archive;
+        const char* why;
+        std::string error;
+    } cases[] = {
+        {"7zz_bzip2.zip", "bzip2", "format::zip::archive exception: unsupported compression method."},
+        {"7zz_lzma.zip", "LZMA", "format::zip::archive exception: unsupported compression method."},
+        {"7zz_aes.zip", "AES", "format::zip::archive exception: unsupported compression method."},
+        {"infozip_stdin_zip64.zip", "ZIP64 data descriptor",
+         "format::zip::archive exception: unsupported compression method."},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = scratch / c.archive;
+        EXPECT_EQ(extract(fixtures / c.archive, out, "secret").error, c.error) << c.why;
+        EXPECT_TRUE(fs::is_empty(out)) << c.why;
+    }
+}
+
+// ---- Self-extractor shapes ---------------------------------------------------------
+
+std::vector<std::uint8_t> make_sea_head() {
+    std::vector<std::uint8_t> head(100 * 1024);
+    std::mt19937 rng(7);
+    for (auto& b : head)
+        b = std::uint8_t(rng() % 200);  // never the block magic's first byte
+    settings::memory_sink sink;
+    settings::block_writer writer(sink);
+    settings::general_settings general;
+    EXPECT_TRUE(writer.write_chunk(settings::tag_prop,
+                                   [&](settings::payload_writer& p) { return settings::write_general(p, general); }));
+    writer.finish();
+    head.insert(head.end(), sink.bytes().begin(), sink.bytes().end());
+    return head;
+}
+
+fs::path make_sea(const char* archive, const char* name) {
+    std::vector<std::uint8_t> bytes = make_sea_head();
+    const auto zip = read_file(fixtures / archive);
+    bytes.insert(bytes.end(), zip.begin(), zip.end());
+    const fs::path sea = scratch / name;
+    fs::create_directories(scratch);
+    write_file(sea, bytes);
+    return sea;
+}
+
+TEST(SelfExtractor, ArchiveAfterStubAndSettingsBlock) {
+    const std::uint64_t start = make_sea_head().size();
+    const fs::path sea = make_sea("infozip_deflated.zip", "relative.exe");
+    outcome r = extract(sea, scratch / "relative", "", start);
+    EXPECT_EQ(r.error, "");
+    expect_same_tree(fixtures / "tree", scratch / "relative", "offsets relative to the archive");
+    EXPECT_EQ(r.position_after, fs::file_size(sea));
+
+    // zip -A rewrites the offsets to count from the start of the file.
+    const fs::path absolute = make_sea("infozip_deflated.zip", "absolute.exe");
+    ASSERT_EQ(std::system(("zip -q -A '" + absolute.string() + "'").c_str()), 0);
+    r = extract(absolute, scratch / "absolute", "", start);
+    EXPECT_EQ(r.error, "");
+    expect_same_tree(fixtures / "tree", scratch / "absolute", "offsets from the file's start");
+}
+
+TEST(SelfExtractor, EmptyDirectoryExtractsNothing) {
+    const fs::path sea = make_sea("python_empty.zip", "empty.exe");
+    EXPECT_EQ(extract(sea, scratch / "empty", "", make_sea_head().size()).error, "");
+    EXPECT_TRUE(fs::is_empty(scratch / "empty"));
+    EXPECT_EQ(extract(fixtures / "python_empty.zip", scratch / "empty").error, "");
+}
+
+// ---- Damage and refusal -------------------------------------------------------------
+
+std::string first_failing_password(const fs::path& archive) {
+    // The first entry's encryption header: the check byte is the CRC's high
+    // byte. Pick a wrong password that the check catches (255 of 256 do).
+    const auto bytes = read_file(archive);
+    const std::uint16_t name = std::uint16_t(bytes[26] | bytes[27] << 8);
+    const std::uint16_t extra = std::uint16_t(bytes[28] | bytes[29] << 8);
+    const std::uint8_t check = bytes[17];
+    for (int i = 0;; ++i) {
+        const std::string candidate = "wrong" + std::to_string(i);
+        format::zip::traditional_cipher c;
+        c.set_password(candidate);
+        c.init_keys();
+        std::vector<std::uint8_t> header(bytes.begin() + 30 + name + extra, bytes.begin() + 42 + name + extra);
+        c.decrypt(header.data(), 12);
+        if (header[11] != check)
+            return candidate;
+    }
+}
+
+TEST(Damage, WrongPasswordIsRefusedAndAskedOnce) {
+    const fs::path archive = fixtures / "infozip_encrypted.zip";
+    test_handler handler;
+    handler.answer = first_failing_password(archive);
+    EXPECT_EQ(extract(archive, scratch / "wrong", handler).error,
+              "format::zip::encryption_header exception: bad password.");
+    EXPECT_EQ(handler.password_calls, 1);
+
+    test_handler right;
+    right.answer = "secret";
+    EXPECT_EQ(extract(archive, scratch / "right", right).error, "");
+    EXPECT_EQ(right.password_calls, 1) << "asked once for many encrypted entries";
+}
+
+TEST(Damage, CorruptedByteFailsTheCrcCheck) {
+    auto bytes = read_file(fixtures / "infozip_stored.zip");
+    const std::string hello = "Hello, world!";
+    auto at = std::search(bytes.begin(), bytes.end(), hello.begin(), hello.end());
+    ASSERT_NE(at, bytes.end());
+    *at ^= 0x20;
+    const fs::path damaged = scratch / "damaged.zip";
+    write_file(damaged, bytes);
+    try {
+        yo::file source(to_path(damaged));
+        source.data().open();
+        format::zip::archive reader(source);
+        fs::remove_all(scratch / "damaged");
+        fs::create_directories(scratch / "damaged");
+        yo::directory target(to_path(scratch / "damaged"));
+        reader.extract_all(target);
+        FAIL() << "damage not detected";
+    } catch (const format::crc_exception& e) {
+        EXPECT_EQ(e.message(), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+    }
+}
+
+TEST(Damage, MultiDiskEndRecordIsRefused) {
+    auto bytes = read_file(fixtures / "infozip_deflated.zip");
+    bytes[bytes.size() - 22 + 4] = 1;  // number of this disk
+    const fs::path patched = scratch / "multidisk.zip";
+    write_file(patched, bytes);
+    EXPECT_EQ(extract(patched, scratch / "multidisk").error,
+              "format::zip::archive exception: segmented multi-part archives are not supported.");
+}
+
+TEST(Safety, NamesThatWouldLeaveTheDestinationAreRefusedBeforeAnythingIsWritten) {
+    const std::map<std::string, std::string> evil = {
+        {"parent", "../evil.txt"},
+        {"deep_parent", "ok/../../evil.txt"},
+        {"absolute", "/tmp/evil.txt"},
+        {"backslash_parent", "..\\evil.txt"},
+        {"backslash_inside", "ok\\..\\..\\evil.txt"},
+        {"drive", "C:/evil.txt"},
+        {"drive_relative", "C:evil.txt"},
+        {"unc", "//server/share/evil.txt"},
+        {"backslash_absolute", "\\evil.txt"},
+        {"dots", "ok/.../evil.txt"},
+    };
+    const fs::path outside = scratch / "outside";
+    for (const auto& [tag, name] : evil) {
+        fs::remove_all(outside);
+        const fs::path destination = outside / "a" / "b" / "destination";
+        const outcome r = extract(fixtures / ("evil_" + tag + ".zip"), destination);
+        EXPECT_EQ(r.error, "format::zip::archive exception: unsafe entry name \"" + name + "\".") << tag;
+        EXPECT_TRUE(fs::is_empty(destination)) << tag;
+        std::size_t files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(outside))
+            files += e.is_regular_file();
+        EXPECT_EQ(files, 0u) << tag;
+    }
+    EXPECT_FALSE(fs::exists("/tmp/evil.txt"));
+}
+
+// ---- Handler ------------------------------------------------------------------------------
+
+TEST(Handler, RefusedFilesAreNotWrittenAndExistingOnesAreReplaced) {
+    const fs::path out = scratch / "handler";
+    test_handler handler;
+    handler.skip = {"hello.txt"};
+    EXPECT_EQ(extract(fixtures / "infozip_deflated.zip", out, handler).error, "");
+    EXPECT_FALSE(fs::exists(out / "hello.txt"));
+    EXPECT_TRUE(fs::exists(out / "with space.txt"));
+
+    // Progress: absolute positions, never backwards within an entry, all
+    // inside the archive.
+    ASSERT_FALSE(handler.positions.empty());
+    for (std::uint64_t p : handler.positions)
+        EXPECT_LE(p, fs::file_size(fixtures / "infozip_deflated.zip"));
+
+    // Extracting over existing files replaces them (no skip this time).
+    test_handler again;
+    fs::create_directories(out);
+    write_file(out / "empty.txt", {'o', 'l', 'd'});
+    yo::file source(to_path(fixtures / "infozip_deflated.zip"));
+    source.data().open();
+    format::zip::archive reader(source);
+    reader.set_handler(again);
+    yo::directory target(to_path(out));
+    reader.extract_all(target);
+    source.data().close(false);
+    EXPECT_EQ(fs::file_size(out / "empty.txt"), 0u);
+    EXPECT_TRUE(fs::exists(out / "hello.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#!/bin/sh
+# Fuzzing: builds the libFuzzer targets (clang, ASan and UBSan) in
+# $TOLVEX_BUILD/fuzz (default build/fuzz), seeds them from the ZIP fixtures
+# and SEAs made from them, and runs each target.
+#   tools/fuzz.sh short   about 20 s per target (part of tools/test.sh)
+#   tools/fuzz.sh long    10 minutes per target
+# FUZZ_SECONDS overrides the time per target. New inputs found are kept in
+# $TOLVEX_BUILD/fuzz/corpus and reused by the next run; a crash, leak or
+# timeout stops the script with the target's log and a reproducer file.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+case "${1:-}" in
+    short) seconds=${FUZZ_SECONDS:-20} ;;
+    long) seconds=${FUZZ_SECONDS:-600} ;;
+    *) echo "usage: tools/fuzz.sh short|long" >&2; exit 2 ;;
+esac
+"$top/tools/setup.sh"
+
+build=${TOLVEX_BUILD:-$top/build}/fuzz
+flags=-fsanitize=fuzzer-no-link
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DTOLVEX_FUZZ=ON -DTOLVEX_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=$flags -DCMAKE_CXX_FLAGS=$flags >/dev/null
+targets="fuzz_deflate fuzz_zip fuzz_settings"
+cmake --build "$build" -j "${JOBS:-2}" --target $targets seamaker_cli >/dev/null
+
+# ---- Seeds -------------------------------------------------------------------------
+seeds=$build/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds/fuzz_deflate" "$seeds/fuzz_zip" "$seeds/fuzz_settings"
+sh "$top/tests/zip/make_fixtures.sh" "$build/fixtures" >/dev/null
+# Small archives only: libFuzzer's input size follows the largest seed.
+(cd "$build/fixtures/tree" && zip -q -X -P secret "$seeds/fuzz_zip/encrypted.zip" hello.txt with\ space.txt &&
+    zip -q -X -r "$seeds/fuzz_zip/folders.zip" docs/readme.md "empty folder" &&
+    zip -q -X -0 "$seeds/fuzz_zip/stored.zip" hello.txt empty.txt &&
+    head -c 3000 docs/deep/nested/text.txt | zip -q -X -fz- - - | cat > "$seeds/fuzz_zip/stream.zip")
+find "$build/fixtures" -maxdepth 1 -name '*.zip' -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
+head -c 1024 /dev/zero > "$build/stub.bin"
+for zip in stored encrypted stream; do
+    "$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_zip/$zip.zip" \
+        --out "$seeds/fuzz_settings/$zip.sea" --title "Fuzz seed" --create-path
+    cp "$seeds/fuzz_settings/$zip.sea" "$seeds/fuzz_zip/"
+done
+/usr/bin/python3 - "$build/fixtures/tree" "$seeds/fuzz_deflate" <<'PY'
+import os, sys, zlib
+tree, out = sys.argv[1], sys.argv[2]
+n = 0
+for root, _, files in os.walk(tree):
+    for name in sorted(files):
+        data = open(os.path.join(root, name), 'rb').read()[:6000]
+        for level, strategy in ((0, 0), (1, 0), (6, 0), (9, 0), (6, zlib.Z_FIXED), (6, zlib.Z_HUFFMAN_ONLY)):
+            c = zlib.compressobj(level, zlib.DEFLATED, -15, 9, strategy)
+            open(os.path.join(out, 'seed%03d' % n), 'wb').write(c.compress(data) + c.flush())
+            n += 1
+PY
+
+# ---- Runs ----------------------------------------------------------------------------
+mkdir -p "$build/logs" "$build/artifacts"
+for target in $targets; do
+    corpus=$build/corpus/$target
+    mkdir -p "$corpus"
+    log=$build/logs/$target.log
+    if (cd "$build/artifacts" && "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$seeds/$target") >"$log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        echo "fuzz: $target clean: $runs runs in ${seconds}s, corpus $(ls "$corpus" | wc -l) inputs"
+    else
+        tail -n 40 "$log" >&2
+        echo "fuzz: $target FAILED (log $log, reproducer in $build/artifacts)" >&2
+        exit 1
+    fi
+done

@@ -1,0 +1,126 @@
+// seatool info: where the settings block is, whether it verifies, and every
+// chunk with the fields the stub would read from it.
+#include <cstdio>
+#include <string>
+
+#include "foundation/un/exception.h"
+#include "settings/chunks.h"
+#include "tools/seatool/seatool.h"
+
+namespace seatool {
+
+namespace {
+
+std::string tag_text(std::uint32_t tag) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char(tag >> shift);
+        text += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return text;
+}
+
+void field(const char* name, const std::string& value) { std::printf("    %-22s \"%s\"\n", name, value.c_str()); }
+void field(const char* name, std::uint64_t value) { std::printf("    %-22s %llu\n", name, (unsigned long long)value); }
+void flag(const char* name, bool value) { std::printf("    %-22s %s\n", name, value ? "yes" : "no"); }
+void blob(const char* name, const settings::blob& value) {
+    std::printf("    %-22s %zu bytes\n", name, value.size());
+}
+
+void show_general(const settings::settings_block& block, const settings::chunk_entry& chunk) {
+    settings::general_settings g;
+    if (!settings::parse_general(block, chunk, g))
+        return;
+    field("dialog title", g.dialog_title);
+    field("expansion path", g.expansion_path);
+    flag("recipient may browse", g.allow_recipient_path);
+    flag("create path", g.create_path);
+}
+
+void show_notification(const settings::settings_block& block, const settings::chunk_entry& chunk) {
+    settings::notification_settings n;
+    if (!settings::parse_notification(block, chunk, n))
+        return;
+    field("width", n.width);
+    field("height", n.height);
+    field("title", n.title);
+    field("confirm text", n.confirm_text);
+    field("proceed button", n.proceed_text);
+    field("cancel button", n.cancel_text);
+    field("font", n.font_name);
+    field("font size", n.font_size);
+    blob("plain text", n.plain_text);
+    blob("rich text", n.rich_text);
+}
+
+void show_email(const settings::settings_block& block, const settings::chunk_entry& chunk) {
+    settings::email_settings e;
+    if (!settings::parse_email_head(block, chunk, e))
+        return;
+    settings::parse_email_body(block, chunk, e);
+    field("request mode", e.request_mode);
+    field("send timing", e.send_timing);
+    flag("offer a copy", e.offer_copy);
+    for (const auto& r : e.recipients) {
+        const char* kind = r.kind == settings::cc ? "cc" : r.kind == settings::bcc ? "bcc" : "to";
+        std::printf("    %-22s %s \"%s\" <%s>\n", "recipient", kind, r.name.c_str(), r.address.c_str());
+    }
+    field("subject", e.subject);
+    blob("message", e.message);
+}
+
+void show_post(const settings::settings_block& block, const settings::chunk_entry& chunk) {
+    settings::post_settings p;
+    if (!settings::parse_post(block, chunk, p))
+        return;
+    field("operation", p.operation);
+    field("command", p.command_text);
+    blob("command lines", p.command_lines);
+}
+
+}  // namespace
+
+int info(const std::string& file) {
+    try {
+        yo::file sea(host_path(file));
+        sea.data().open();
+        fork_source source(sea.data());
+        const auto position = settings::find_block(source);
+        if (!position) {
+            std::printf("%s: no settings block (a plain archive)\n", file.c_str());
+            return 0;
+        }
+        const auto block = settings::load_block(source, *position);
+        if (!block) {
+            std::printf("%s: settings block at offset %llu does not verify (checksum or size)\n", file.c_str(),
+                        (unsigned long long)*position);
+            return 1;
+        }
+        std::printf("%s: settings block at offset %llu, %u bytes, verifies\n", file.c_str(),
+                    (unsigned long long)block->position, block->size());
+        std::printf("archive from offset %llu, %llu bytes\n", (unsigned long long)block->archive_start(),
+                    (unsigned long long)(source.size() - block->archive_start()));
+        const settings::chunk_directory chunks = settings::walk_chunks(*block);
+        for (const settings::chunk_view& c : settings::list_chunks(*block)) {
+            const settings::chunk_entry entry{c.offset, c.length};
+            std::printf("  chunk \"%s\" at %u, %u bytes%s\n", tag_text(c.tag).c_str(), c.offset, c.length,
+                        settings::in_force(entry) ? "" : " (off)");
+            // Only the chunk the stub would use (the last of its tag) is parsed.
+            auto is = [&](const settings::chunk_entry& used) { return used.offset == c.offset; };
+            if (c.tag == settings::tag_prop && is(chunks.prop))
+                show_general(*block, chunks.prop);
+            else if (c.tag == settings::tag_ndlg && is(chunks.ndlg))
+                show_notification(*block, chunks.ndlg);
+            else if (c.tag == settings::tag_emal && is(chunks.emal))
+                show_email(*block, chunks.emal);
+            else if (c.tag == settings::tag_post && is(chunks.post))
+                show_post(*block, chunks.post);
+        }
+        return 0;
+    } catch (const un::exception& e) {
+        std::fprintf(stderr, "seatool: %s\n", e.message().c_str());
+        return 1;
+    }
+}
+
+}  // namespace seatool
