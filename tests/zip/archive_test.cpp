@@ -1,0 +1,138 @@
+// The archive walk on small archives built here byte by byte, in both builds
+// (under Wine through the Windows file layer): folders, methods the reader
+// must refuse where it does, data descriptors and which CRC counts, the
+// name of a "-" entry, and where the input is left.
+#include <gtest/gtest.h>
+
+
+#include "foundation/stream/crc32.h"
+#include "foundation/un/exception.h"
+#include "tests/zip/memory_streams.h"
+#include "zip/format/zip/archive.h"
+
+namespace {
+
+using zip_test::bytes_builder;
+
+struct entry {
+    std::string name;
+    std::string data;
+    std::uint16_t method = 0;
+    std::uint16_t version = 10;
+    bool descriptor = false;
+    std::uint32_t central_crc_xor = 0;     // damage to the central CRC
+    std::uint32_t descriptor_crc_xor = 0;  // damage to the descriptor's CRC
+};
+
+// Stored data under whatever method the entry names.
+std::vector<std::uint8_t> build_zip(const std::vector<entry>& entries, const std::string& comment = "") {
+    bytes_builder zip, central;
+    for (const entry& e : entries) {
+        const std::uint32_t offset = std::uint32_t(zip.bytes.size());
+        const std::uint32_t crc = stream::crc32::of(e.data.data(), e.data.size());
+        const std::uint32_t size = std::uint32_t(e.data.size());
+        const std::uint16_t flags = e.descriptor ? 8 : 0;
+        zip.text("PK\x03\x04").u16(e.version).u16(flags).u16(e.method).u16(0).u16(0x5021);
+        zip.u32(e.descriptor ? 0 : crc).u32(e.descriptor ? 0 : size).u32(e.descriptor ? 0 : size);
+        zip.u16(std::uint16_t(e.name.size())).u16(0).text(e.name).text(e.data);
+        if (e.descriptor)
+            zip.text("PK\x07\x08").u32(crc ^ e.descriptor_crc_xor).u32(size).u32(size);
+        central.text("PK\x01\x02").u16(20).u16(e.version).u16(flags).u16(e.method).u16(0).u16(0x5021);
+        central.u32(crc ^ e.central_crc_xor).u32(size).u32(size).u16(std::uint16_t(e.name.size()));
+        central.u16(0).u16(0).u16(0).u16(0).u32(0).u32(offset).text(e.name);
+    }
+    const std::uint32_t directory = std::uint32_t(zip.bytes.size());
+    zip.bytes.insert(zip.bytes.end(), central.bytes.begin(), central.bytes.end());
+    zip.text("PK\x05\x06").u16(0).u16(0).u16(std::uint16_t(entries.size())).u16(std::uint16_t(entries.size()));
+    zip.u32(std::uint32_t(central.bytes.size())).u32(directory).u16(std::uint16_t(comment.size())).text(comment);
+    return zip.bytes;
+}
+
+const yo::path out_root(any::string("zip_archive_test_out"));
+
+yo::path under(const yo::path& root, const std::string& relative) {
+    yo::path p = root;
+    const yo::path tail(any::string(relative), L"/");
+    for (const auto& c : tail.components())
+        p.append(c);
+    return p;
+}
+
+// Reads an extracted file through the file layer (the host maps its
+// backslashes, Windows takes them).
+std::string read_back(const std::string& relative) {
+    yo::file file(under(out_root, relative));
+    file.data().open();
+    std::string text(std::size_t(file.data().size()), '\0');
+    file.data().read(text.data(), std::uint32_t(text.size()));
+    file.data().close(false);
+    return text;
+}
+
+// Extracts into out_root/folder; returns the error shown, or "".
+std::string extract(const std::vector<std::uint8_t>& zip, const char* folder = "any",
+                    const char* archive_name = "test.zip", std::uint64_t* position_after = nullptr) {
+    const yo::path root = under(out_root, folder);
+    format::zip::create_directories(root);
+    yo::directory destination(root);
+    stream::memory_input in(zip);
+    format::zip::archive reader(in, in, yo::path(any::string(archive_name)));
+    std::string error;
+    try {
+        reader.extract_all(destination);
+    } catch (const un::exception& e) {
+        error = e.message();
+    }
+    if (position_after)
+        *position_after = in.position();
+    return error;
+}
+
+TEST(ArchiveWalk, FoldersAndMissingParentsAreCreated) {
+    const auto zip = build_zip({{"a/b/", ""}, {"a/b/c.txt", "c"}, {"x/y/z.txt", "zzz"}, {"-", "dash"}},
+                               "a comment");
+    std::uint64_t after = 0;
+    ASSERT_EQ(extract(zip, "folders", "pack.zip", &after), "");
+    EXPECT_EQ(after, zip.size()) << "left after the end record and its comment";
+    EXPECT_TRUE(yo::item(under(out_root, "folders/a/b")).is_directory());
+    EXPECT_EQ(read_back("folders/a/b/c.txt"), "c");
+    EXPECT_EQ(read_back("folders/x/y/z.txt"), "zzz");
+    EXPECT_EQ(read_back("folders/pack"), "dash") << "a \"-\" entry takes the archive's stem";
+}
+
+TEST(ArchiveWalk, MethodsAreRefusedWhereTheyAreFound) {
+    EXPECT_EQ(extract(build_zip({{"m6.txt", "data", 6, 20}})),
+              "format::zip::item_reader exception: unsupported compression method.");
+    EXPECT_EQ(extract(build_zip({{"v45.txt", "data", 8, 45}})),
+              "format::zip::archive exception: unsupported compression method.");
+    EXPECT_EQ(extract(build_zip({{"m7.txt", "data", 7, 20}})),
+              "format::zip::archive exception: unsupported compression method.");
+}
+
+TEST(ArchiveWalk, DescriptorEntriesAcceptEitherStoredCrc) {
+    entry good{"d.txt", "descriptor data"};
+    good.descriptor = true;
+    entry central_wrong = good, descriptor_wrong = good, both_wrong = good;
+    central_wrong.central_crc_xor = 1;
+    descriptor_wrong.descriptor_crc_xor = 1;
+    both_wrong.central_crc_xor = both_wrong.descriptor_crc_xor = 1;
+    EXPECT_EQ(extract(build_zip({good, {"after.txt", "next"}})), "");
+    EXPECT_EQ(extract(build_zip({central_wrong})), "");
+    EXPECT_EQ(extract(build_zip({descriptor_wrong})), "");
+    EXPECT_EQ(extract(build_zip({both_wrong})), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+}
+
+TEST(ArchiveWalk, BrokenDirectoriesFailClearly) {
+    auto zip = build_zip({{"a.txt", "a"}});
+    auto no_end = zip;
+    no_end.resize(no_end.size() - 22);
+    EXPECT_EQ(extract(no_end), "format::zip::archive exception: cannot locate the end header.");
+    auto bad_offset = zip;
+    bad_offset[bad_offset.size() - 6] ^= 0x40;  // directory offset
+    EXPECT_EQ(extract(bad_offset), "format::zip::archive exception: cannot locate the central directory.");
+    auto bad_local = zip;
+    bad_local[0] = 'X';
+    EXPECT_EQ(extract(bad_local), "format::zip::archive exception: cannot locate a local header.");
+}
+
+}  // namespace
