@@ -201,7 +201,9 @@ TEST(EntryNames, OnlyNamesThatStayInsideAreAccepted) {
         {"/etc/passwd", false},   {"//server/share/a", false}, {"\\a.txt", false},
         {"..\\a.txt", false},     {"dir\\..\\..\\a.txt", false}, {"C:/a.txt", false},
         {"C:a.txt", false},       {"a.txt:stream", false},   {"dir/.../a.txt", false},
-        {"dir/.. /a.txt", false},
+        {"dir/.. /a.txt", false},  {"NUL", false},           {"dir/con.txt", false},
+        {"dir\\Com1 .log", false}, {"lpt9", false},          {"CONOUT$", false},
+        {"console.txt", true},     {"com10", true},           {"dir/nul/", false},
     };
     for (const auto& c : cases) {
         local_header h = read_local(c.name);

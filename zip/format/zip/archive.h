@@ -9,9 +9,10 @@
 //
 // Safety: an entry can only ever land under the destination. Entry names are
 // checked before anything is written; an archive with a name that is
-// absolute, has a ".." component (with "/" or "\" as separator), or contains
-// ":" (a drive or a stream) is refused with "unsafe entry name" naming the
-// entry. Entries named "" or "-" take the archive file's stem.
+// absolute, has a ".." component (with "/" or "\" as separator), contains
+// ":" (a drive or a stream) or names a Windows device (CON, NUL, COM1...) is
+// refused with "unsafe entry name" naming the entry. Entries named "" or "-"
+// take the archive file's stem.
 #pragma once
 
 #include <cstdint>
