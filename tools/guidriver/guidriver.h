@@ -92,7 +92,8 @@ bool set_check(HWND dialog, int id, bool on, int timeout_ms = default_timeout_ms
 bool select_tab(HWND tabs, int index, int timeout_ms = default_timeout_ms);
 int selected_tab(HWND tabs);
 // State of a menu item of a window's menu bar, by command id; nothing when
-// the window has no such item.
+// the window has no such item. Under Wine only for this process's windows:
+// another process's menus cannot be read there.
 std::optional<bool> menu_item_enabled(HWND window, int command);
 // Posts the command of a menu item, as choosing it would.
 bool choose_menu_item(HWND window, int command);
