@@ -110,39 +110,36 @@ TEST(Input, ExhaustedGetKeepsReturningEnd) {
 }
 
 TEST(Input, PushBackOrder) {
-    // Each case: bytes consumed first, then the unread calls in order; what
-    // the following reads deliver, and the position after the unreads.
+    // Each case: bytes consumed first, then steps ("<xy" gives xy back, ">2"
+    // takes 2 bytes); what the following reads deliver, and the position.
     struct push_case {
         const char* name;
         std::size_t consumed;
-        std::vector<std::string> unreads;
+        std::vector<std::string> steps;
         std::string next;
         std::uint64_t position;
     };
     const push_case cases[] = {
-        {"fresh input, three bytes then two new", 0, {"xyz"}, "xyzab", std::uint64_t(-3)},
-        {"unget of what was read", 2, {"b"}, "bcde", 1},
-        {"later unread comes first", 0, {"c", "ab"}, "abcab", std::uint64_t(-3)},
-        {"unread into consumed buffer room", 3, {"abc", "x", "y"}, "yxcd", 0},
-        {"unread in front of pending bytes", 4, {"cd", "b"}, "bcdefg", 1},
+        {"fresh input, three bytes then two new", 0, {"<xyz"}, "xyzab", std::uint64_t(-3)},
+        {"unget of what was read", 2, {"<b"}, "bcde", 1},
+        {"later unread comes first", 0, {"<c", "<ab"}, "abcab", std::uint64_t(-3)},
+        {"unread into consumed buffer room", 3, {"<abc", ">2", "<x", "<y"}, "yxcd", 0},
+        {"unread in front of pending bytes", 4, {"<cd", "<b"}, "bcdefg", 1},
+        {"reads empty the buffer, then the source follows", 5, {"<de", ">3"}, "ghij", 6},
     };
     for (const push_case& c : cases) {
         byte_input in(text("abcdefghij"));
         for (std::size_t i = 0; i < c.consumed; ++i)
             in.get();
-        std::size_t pushed = 0;
-        for (const std::string& u : c.unreads) {
-            if (u.size() == 1)
-                in.unget(std::uint8_t(u[0]));
-            else
-                in.unread(u.data(), std::uint32_t(u.size()));
-            pushed += u.size();
-            // Partly consume to exercise the in-place path of later unreads.
-            if (&u == &c.unreads.front() && c.unreads.size() == 3) {
-                in.get();
-                in.get();
-                --pushed;
-                --pushed;
+        for (const std::string& step : c.steps) {
+            std::string arg = step.substr(1);
+            if (step[0] == '>') {
+                std::string taken(std::stoul(arg), '\0');
+                in.read(taken.data(), std::uint32_t(taken.size()));
+            } else if (arg.size() == 1) {
+                in.unget(std::uint8_t(arg[0]));
+            } else {
+                in.unread(arg.data(), std::uint32_t(arg.size()));
             }
         }
         EXPECT_EQ(in.position(), c.position) << c.name;
@@ -466,6 +463,23 @@ TEST(BufferedOutput, PutsFlushAndResize) {
     EXPECT_EQ(target.flushes, 1);
 }
 
+TEST(BufferedOutput, DestructionSwallowsAFailingWrite) {
+    class failing_output : public recording_output {
+    public:
+        using output::write;
+        void write(const void*, std::uint32_t) override { throw exception("disk full", "test"); }
+    };
+    failing_output target;
+    auto write_and_drop = [&] {
+        buffered_output out(target, 16);
+        out.write("abc", 3);
+    };
+    EXPECT_NO_THROW(write_and_drop());
+    buffered_output out(target, 16);
+    out.write("abc", 3);
+    EXPECT_THROW(out.flush(), exception);  // the explicit flush reports it
+}
+
 TEST(VectorOutput, OverwritesAppendsAndRefusesToTruncate) {
     bytes array = text("abcdef");
     vector_output out(array, 4);
@@ -602,6 +616,14 @@ TEST(DecompressTransform, RunsTheDecoderAndGivesBackWhatItDidNotUse) {
     std::size_t produce_calls = expected.size() / decompress_transform::produce_limit + 1;
     EXPECT_LE(target.writes.size(), expected.size() / 65536 + produce_calls + 1);
     EXPECT_EQ(source.get(), 'N');
+
+    // Without buffers the decoder works on the streams themselves.
+    memory_input plain(packed);
+    bytes unbuffered;
+    vector_output into(unbuffered, 0);
+    decompress_transform direct(decoder, 0, 0);
+    EXPECT_EQ(direct.process_full(plain, into), expected.size());
+    EXPECT_EQ(unbuffered, expected);
 
     // Into memory, appending.
     memory_input again(packed);
