@@ -32,6 +32,27 @@ std::string shell_folder(int csidl) {
     return path;
 }
 
+std::string profile_folder() {
+    std::string folder = shell_folder(CSIDL_APPDATA) + "\\Varrow Systems";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    folder += "\\Tolvex";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string profile_text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+std::string write_profile(const std::string& name, const std::vector<std::string>& lines) {
+    const std::string path = profile_folder() + "\\" + name + ".txt";
+    write_file(path, profile_text(lines));
+    return path;
+}
+
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string read_file(const std::string& path) {

@@ -23,6 +23,12 @@ std::string tolvex_exe();
 std::string quoted(const std::string& path);
 std::string shell_folder(int csidl);
 
+// The builder's profile folder in the prefix (created), and a profile file
+// written there from lines (each ended with CR LF); returns its path.
+std::string profile_folder();
+std::string write_profile(const std::string& name, const std::vector<std::string>& lines);
+std::string profile_text(const std::vector<std::string>& lines);
+
 bool exists(const std::string& path);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -1,0 +1,176 @@
+// The builder's command line as creators script it: quiet builds from a
+// profile, the archive argument rule, quoting, and -no_browse.
+#include <gtest/gtest.h>
+
+#include "builder/help.h"
+#include "builder/startup.h"
+#include "settings/chunks.h"
+#include "tests/builder/builder_harness.h"
+
+namespace {
+
+using namespace harness;
+
+constexpr int kArchive = 1004, kBrowse = 1015, kTitle = 1016, kTarget = 1019;
+
+// A profile that builds silently beside the archive.
+std::string standard_profile(const std::string& out) {
+    return write_profile("Standard", {"Tolvex Profile, 1.0.0", "PANEL_ID=prop",
+                                      "SEA_TARGET=Place created SEA in same folder as archive",
+                                      "REPLACE_EXISTING_SEA=CHECKED", "DIALOG_TITLE=Quiet build",
+                                      "EXPANSION_PATH=" + out, "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED",
+                                      "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END"});
+}
+
+#ifdef ZIP_STUB
+TEST(CommandLine, QuietBuildWithAProfileShowsNoWindow) {
+    const std::string folder = work_folder("quiet") + "\\My Files";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string archive = folder + "\\a.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    standard_profile(folder + "\\out");
+
+    guidriver::process run(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet -profile Standard");
+    bool window_seen = false;
+    guidriver::wait_until([&] {
+        window_seen = window_seen || !guidriver::top_windows(run.id()).empty();
+        return !run.running();
+    });
+    EXPECT_EQ(run.wait_exit(), 0u);
+    EXPECT_FALSE(window_seen);
+
+    const std::string sea = read_file(folder + "\\a.exe");
+    settings::memory_source source(reinterpret_cast<const std::uint8_t*>(sea.data()), sea.size());
+    const auto block = settings::read_block(source);
+    ASSERT_TRUE(block);
+    settings::general_settings general;
+    ASSERT_TRUE(settings::parse_general(*block, settings::walk_chunks(*block).prop, general));
+    EXPECT_EQ(general.dialog_title, "Quiet build");
+    EXPECT_EQ(general.expansion_path, folder + "\\out");
+    EXPECT_TRUE(sea.substr(block->archive_start()) == read_file(archive));
+
+    guidriver::process expand(quoted(folder + "\\a.exe"));
+    EXPECT_EQ(expand.wait_exit(), 0u);
+    EXPECT_EQ(read_file(folder + "\\out\\hello.txt"), read_file(fixture("tree/hello.txt")));
+}
+#endif
+
+TEST(CommandLine, QuietWithoutArchiveShowsTheMessageThenTheWindow) {
+    guidriver::process run(quoted(tolvex_exe()) + " -QUIET");
+    const box shown = answer_box(run.id());
+    EXPECT_EQ(shown.caption, failed_caption);
+    EXPECT_EQ(shown.text, "Specified archive file not found.");
+    HWND main = guidriver::wait_window(run.id(), main_caption, "#32770");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(guidriver::selected_tab(guidriver::control(main, 1000)), 0);
+    // It is an ordinary interactive run from here on.
+    ASSERT_TRUE(guidriver::click(main, IDCANCEL));
+    EXPECT_EQ(run.wait_exit(), 0u);
+}
+
+TEST(CommandLine, TheFirstUsableArchiveIsTaken) {
+    const std::string folder = work_folder("arguments");
+    const std::string spaced = folder + "\\with space";
+    CreateDirectoryA(spaced.c_str(), nullptr);
+    for (const char* name : {"first.zip", "second.ZIP", "notes.txt", "caf\xE9.zip"})
+        write_file(folder + "\\" + name, "x");
+    write_file(spaced + "\\x.zip", "x");
+
+    struct Case {
+        std::string arguments;
+        std::string archive;
+    } cases[] = {
+        // A missing archive and a file of another kind are passed over.
+        {quoted(folder + "\\missing.zip") + " " + quoted(folder + "\\notes.txt") + " " + quoted(folder + "\\first.zip") +
+             " " + quoted(folder + "\\second.ZIP"),
+         folder + "\\first.zip"},
+        {"'" + spaced + "\\x.zip'", spaced + "\\x.zip"},                                // single quotes
+        {quoted(spaced + "\\x.zip") + "more -profile", spaced + "\\x.zip"},            // quote ends the token
+        {quoted(folder + "\\caf\xE9.zip"), folder + "\\caf\xE9.zip"},                   // ANSI code page letters
+        {"-Profile", ""},                                                               // nothing after -profile
+    };
+    for (const Case& c : cases) {
+        builder b(c.arguments);
+        ASSERT_TRUE(b.started()) << c.arguments;
+        EXPECT_EQ(guidriver::control_text(b.general(), kArchive), c.archive) << c.arguments;
+        EXPECT_EQ(guidriver::enabled(b.main(), IDOK), !c.archive.empty()) << c.arguments;
+        // No profile was applied.
+        EXPECT_EQ(guidriver::control_text(b.general(), kTitle), "Select a folder to recieve the archive expansion...");
+        guidriver::click(b.main(), IDCANCEL);
+        EXPECT_EQ(b.program().wait_exit(), 0u);
+    }
+}
+
+TEST(CommandLine, NoBrowseLocksTheArchiveField) {
+    const std::string folder = work_folder("nobrowse");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+
+    // Without a usable archive the switch changes nothing on the panel.
+    {
+        builder b("-no_browse " + quoted(folder + "\\missing.zip"));
+        EXPECT_TRUE(IsWindowVisible(guidriver::control(b.general(), kBrowse)));
+        EXPECT_TRUE(guidriver::enabled(b.general(), kArchive));
+    }
+    builder b("-NO_BROWSE " + quoted(archive));
+    EXPECT_FALSE(IsWindowVisible(guidriver::control(b.general(), kBrowse)));
+    EXPECT_FALSE(guidriver::enabled(b.general(), kArchive));
+    EXPECT_EQ(guidriver::control_text(b.general(), kArchive), archive);
+#ifdef ZIP_STUB
+    // A successful Create closes the builder.
+    ASSERT_TRUE(guidriver::select_row(b.general(), kTarget, 2));
+    guidriver::set_control_text(b.general(), 1005, folder + "\\out");
+    b.click_create();
+    EXPECT_EQ(answer_box(b.pid()).caption, created_caption);
+    EXPECT_EQ(b.program().wait_exit(), 0u);
+    EXPECT_TRUE(exists(folder + "\\data.exe"));
+#endif
+}
+
+TEST(HelpMenu, ViewHelpIsGreyedWithoutTheHelpFile) {
+    // In process: another process's menu cannot be read under Wine.
+    const std::string folder = work_folder("help");
+    lstrcpynA(g_start.programFolder, folder.c_str(), MAX_PATH);
+    HMENU menu = CreateMenu();
+    AppendMenuA(menu, MF_STRING, 151, "View SEA Help...");
+    UpdateHelpMenu(menu);
+    EXPECT_TRUE(GetMenuState(menu, 151, MF_BYCOMMAND) & MF_GRAYED);
+    write_file(folder + "\\SEAHelp.chm", "help");
+    UpdateHelpMenu(menu);
+    EXPECT_FALSE(GetMenuState(menu, 151, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(menu);
+}
+
+TEST(HelpMenu, AboutAndArgumentsBoxesCloseWithOk) {
+    builder b;
+    ASSERT_TRUE(b.started());
+
+    struct Case {
+        int command;
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {135, "About SEA",
+         "This utility will convert .QVX and .ZIP archives into Self-Extracting Archives (SEAs). In addition you can "
+         "specify everything from how the SEA is to operate, it's icon, and if you want e-mail notification."},
+        {138, "Command Line Arguments",
+         "-quiet  If a profile and archive are provided, just build the SEA without presenting any UI to the user."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(guidriver::choose_menu_item(b.main(), c.command));
+        HWND box = guidriver::wait_window(b.pid(), c.caption, "#32770");
+        ASSERT_TRUE(box) << c.caption;
+        bool found = false;
+        for (HWND child : guidriver::children(box))
+            found = found || guidriver::text(child) == c.text;
+        EXPECT_TRUE(found) << c.caption;
+        // Escape (the dialog's cancel command) leaves it open; OK closes it.
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_FALSE(guidriver::wait_gone(box, 500)) << c.caption;
+        ASSERT_TRUE(guidriver::click(box, IDOK));
+        EXPECT_TRUE(guidriver::wait_gone(box)) << c.caption;
+    }
+    EXPECT_TRUE(b.program().running());
+}
+
+}  // namespace

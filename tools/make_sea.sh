@@ -1,0 +1,104 @@
+#!/bin/sh
+# Makes a SEA the way creators script it, without any window:
+#   tolvex.exe "archive.zip" -quiet -profile Sample
+# Installs what is missing, builds everything, writes the profile "Sample"
+# into the Wine prefix's profile folder, runs the builder under Wine and
+# prints where the SEA is. Without an archive argument a small sample ZIP is
+# made with Info-ZIP's zip.
+#
+#   tools/make_sea.sh [--run] [--screenshot] [archive.zip]
+#     --run         then runs the SEA under Wine in a scratch folder and lists
+#                   what it expanded
+#     --screenshot  also saves the builder's main window as
+#                   docs/images/builder-general.png
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+run=0
+shot=0
+archive=""
+for arg in "$@"; do
+    case "$arg" in
+    --run) run=1 ;;
+    --screenshot) shot=1 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "make_sea: unknown option $arg" >&2; exit 2 ;;
+    *) archive=$arg ;;
+    esac
+done
+
+"$top/tools/build.sh"
+build=${TOLVEX_BUILD:-$top/build}
+tolvex="$build/win32/builder/tolvex.exe"
+work="$build/make_sea"
+mkdir -p "$work"
+
+if [ -z "$archive" ]; then
+    rm -rf "$work/sample"
+    mkdir -p "$work/sample/tree/docs"
+    printf 'Hello from a Tolvex self-extracting archive.\r\n' >"$work/sample/tree/hello.txt"
+    printf 'Made by tools/make_sea.sh.\r\n' >"$work/sample/tree/docs/readme.txt"
+    (cd "$work/sample/tree" && zip -q -r ../sample.zip .)
+    archive="$work/sample/sample.zip"
+fi
+[ -f "$archive" ] || { echo "make_sea: no such archive: $archive" >&2; exit 1; }
+archive=$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")
+case "$archive" in
+*.zip | *.ZIP | *.Zip) ;;
+*) echo "make_sea: the archive must be a .zip file" >&2; exit 1 ;;
+esac
+
+windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+
+. "$top/tools/wine-session.sh"
+wine_session_start
+trap wine_session_stop EXIT INT TERM
+
+# The profile: the SEA goes beside the archive (never over an existing
+# file) and expands silently into a folder beside itself.
+profiles="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Varrow Systems/Tolvex"
+mkdir -p "$profiles"
+printf '%s\r\n' \
+    "Tolvex Profile, 1.0.0" \
+    "PANEL_ID=prop" \
+    "SEA_TARGET=Place created SEA in same folder as archive" \
+    "REPLACE_EXISTING_SEA=UNCHECKED" \
+    "DIALOG_TITLE=Tolvex sample" \
+    "EXPANSION_PATH=<Folder containing SEA>\\Expanded" \
+    "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED" \
+    "CREATE_PATH_IF_REQUIRED=CHECKED" \
+    "PANEL_END" >"$profiles/Sample.txt"
+
+folder=$(dirname "$archive")
+stem=$(basename "$archive" | sed 's/\.[^.]*$//')
+before=$(ls "$folder" | grep -i "^$stem\(_[0-9]*\)\{0,1\}\.exe$" || true)
+start=$(date +%s.%N)
+timeout 120 wine "$tolvex" "$(windows_path "$archive")" -quiet -profile Sample </dev/null >/dev/null 2>&1
+after=$(ls "$folder" | grep -i "^$stem\(_[0-9]*\)\{0,1\}\.exe$" || true)
+sea=$(printf '%s\n' "$after" | grep -vxF "$before" | head -n 1 || true)
+if [ -z "$sea" ]; then
+    echo "make_sea: the builder made no SEA (is the profile or archive refused?)" >&2
+    exit 1
+fi
+sea="$folder/$sea"
+printf 'SEA: %s\n     (%s, %s bytes, built in %.1f s)\n' "$sea" "$(windows_path "$sea")" \
+    "$(stat -c %s "$sea")" "$(awk "BEGIN { print $(date +%s.%N) - $start }")"
+
+if [ "$run" = 1 ]; then
+    scratch="$work/run"
+    rm -rf "$scratch"
+    mkdir -p "$scratch"
+    cp "$sea" "$scratch/"
+    timeout 120 wine "$(windows_path "$scratch/$(basename "$sea")")" </dev/null >/dev/null 2>&1
+    echo "Expanded by running it in $scratch:"
+    (cd "$scratch" && find Expanded -print | sort | sed 's/^/  /')
+fi
+
+if [ "$shot" = 1 ]; then
+    mkdir -p "$top/docs/images"
+    wine explorer /desktop=tolvex,720x520 "$tolvex" "$(windows_path "$archive")" </dev/null >/dev/null 2>&1 &
+    desktop=$!
+    sleep 4
+    import -window root -crop 720x520+0+0 "$top/docs/images/builder-general.png"
+    kill "$desktop" 2>/dev/null || true
+    echo "Screenshot: $top/docs/images/builder-general.png"
+fi
