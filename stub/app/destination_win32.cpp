@@ -99,7 +99,10 @@ int CALLBACK browser_callback(HWND browser, UINT message, LPARAM, LPARAM data) {
         else
             select_desktop(browser);
     } else if (exists) {
-        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(destination.c_str()));
+        std::string folder = destination;
+        if (folder.size() > 3 && folder.back() == '\\')  // "C:\" keeps its backslash
+            folder.pop_back();
+        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
     } else {
         select_desktop(browser);
     }

@@ -1,0 +1,143 @@
+// The extraction run as a recipient meets it under Wine: real SEAs from
+// ZIPs made by real tools, their progress and password dialogs, the
+// overwrite prompt and the error message box.
+#include <gtest/gtest.h>
+
+#include "tests/stub/sea_harness.h"
+
+namespace {
+
+using namespace harness;
+
+TEST(StubExtraction, ExistingDestinationExtractsWithoutAsking) {
+    // Info-ZIP and 7-Zip archives of the same tree: deflated files, folder
+    // entries, an empty folder.
+    for (const char* archive : {"infozip_tree.zip", "7zz_tree.zip"}) {
+        std::string folder = work_folder("existing");
+        std::string out = folder + "\\out";
+        CreateDirectoryA(out.c_str(), nullptr);
+        std::string sea = write_sea(folder, "tree", general(out), archive);
+
+        guidriver::process run(command_for(sea));
+        ASSERT_TRUE(ended_with_0(run)) << archive;
+        EXPECT_TRUE(guidriver::top_windows(run.id()).empty());
+        EXPECT_EQ(tree_difference(fixture("tree"), out), "") << archive;
+        EXPECT_TRUE(is_folder(out + "\\data\\empty")) << archive;
+    }
+}
+
+TEST(StubExtraction, OverwritePromptNamesTheFileAndDecides) {
+    std::string folder = work_folder("overwrite");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    write_text(out + "\\first.txt", "old first");
+    write_text(out + "\\second.txt", "old second");
+    std::string sea = write_sea(folder, "three", general(out), "python_three.zip");
+
+    guidriver::process run(command_for(sea));
+    HWND prompt = wait_error_box(run.id());
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(guidriver::message_box_text(prompt), out + "\\first.txt already exists. Overwrite it?");
+
+    // The prompt holds the run, so the progress dialog can be looked at.
+    HWND progress = wait_progress(run.id());
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(guidriver::control_text(progress, 1019), "Extracting:");
+    EXPECT_EQ(guidriver::control_text(progress, IDCANCEL), "Cancel");
+    EXPECT_EQ(SendMessageA(guidriver::control(progress, 1010), 0x0407 /* PBM_GETRANGE */, FALSE, 0), 100);
+
+    EXPECT_TRUE(guidriver::click(prompt, IDOK));
+    ASSERT_TRUE(guidriver::wait_gone(prompt));
+    prompt = wait_error_box(run.id());
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(guidriver::message_box_text(prompt), out + "\\second.txt already exists. Overwrite it?");
+    EXPECT_EQ(guidriver::control_text(progress, 1020), out + "\\first.txt");
+    EXPECT_TRUE(guidriver::click(prompt, IDCANCEL));
+
+    ASSERT_TRUE(ended_with_0(run));
+    EXPECT_EQ(read_file(out + "\\first.txt"), read_file(fixture("three\\first.txt")));  // replaced
+    EXPECT_EQ(read_file(out + "\\second.txt"), "old second");                           // kept
+    EXPECT_EQ(read_file(out + "\\third.txt"), read_file(fixture("three\\third.txt")));  // the run went on
+}
+
+TEST(StubExtraction, CancelInTheProgressDialogStopsSilently) {
+    std::string folder = work_folder("cancel");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    write_text(out + "\\first.txt", "old first");
+    std::string sea = write_sea(folder, "three", general(out), "python_three.zip");
+
+    guidriver::process run(command_for(sea));
+    // The overwrite prompt holds the run; Cancel is pressed meanwhile and
+    // takes effect at the next progress report, after the prompt.
+    HWND prompt = wait_error_box(run.id());
+    HWND progress = wait_progress(run.id());
+    ASSERT_TRUE(prompt && progress);
+    EXPECT_TRUE(guidriver::click(progress, IDCANCEL));
+    EXPECT_TRUE(guidriver::click(prompt, IDOK));
+    ASSERT_TRUE(guidriver::wait_gone(prompt));
+
+    EXPECT_TRUE(ended_without_message(run));
+    EXPECT_FALSE(exists(out + "\\second.txt"));
+    EXPECT_FALSE(exists(out + "\\third.txt"));
+}
+
+TEST(StubExtraction, PasswordDialogMasksAndChecksThePassword) {
+    std::string folder = work_folder("password");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    std::string sea = write_sea(folder, "secret", general(out), "infozip_encrypted.zip");
+
+    {  // the right password
+        guidriver::process run(command_for(sea));
+        HWND dialog = wait_password(run.id());
+        ASSERT_TRUE(dialog) << describe_windows(run.id());
+        LONG style = GetWindowLongA(guidriver::control(dialog, 1022), GWL_STYLE);
+        EXPECT_TRUE(style & ES_PASSWORD) << "what is typed must not be shown";
+        EXPECT_EQ(guidriver::control_text(dialog, 1022), "");
+        guidriver::set_control_text(dialog, 1022, password);
+        EXPECT_TRUE(guidriver::click(dialog, IDOK));
+        ASSERT_TRUE(ended_with_0(run));
+        EXPECT_EQ(read_file(out + "\\secret.txt"), read_file(fixture("secret\\secret.txt")));
+    }
+    DeleteFileA((out + "\\secret.txt").c_str());
+    {  // a wrong one: the reader's error, shown once
+        guidriver::process run(command_for(sea));
+        HWND dialog = wait_password(run.id());
+        ASSERT_TRUE(dialog);
+        guidriver::set_control_text(dialog, 1022, "not it");
+        EXPECT_TRUE(guidriver::click(dialog, IDOK));
+        HWND box = wait_error_box(run.id());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(guidriver::message_box_text(box), "format::zip::encryption_header exception: bad password.");
+        EXPECT_TRUE(guidriver::click(box, IDOK));
+        ASSERT_TRUE(ended_with_0(run));
+        EXPECT_NE(read_file(out + "\\secret.txt"), read_file(fixture("secret\\secret.txt")));
+    }
+    DeleteFileA((out + "\\secret.txt").c_str());  // or the next run asks to overwrite it first
+    {  // Cancel: nothing more is shown
+        guidriver::process run(command_for(sea));
+        HWND dialog = wait_password(run.id());
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(guidriver::click(dialog, IDCANCEL));
+        ASSERT_TRUE(guidriver::wait_gone(dialog));
+        EXPECT_TRUE(ended_without_message(run));
+    }
+}
+
+TEST(StubExtraction, DamagedEntryShowsTheCrcMessage) {
+    std::string folder = work_folder("crc");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    std::string sea = write_sea(folder, "damaged", general(out), "python_crc_damaged.zip");
+
+    guidriver::process run(command_for(sea));
+    HWND box = wait_error_box(run.id());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(guidriver::message_box_text(box), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+    EXPECT_FALSE(wait_progress(run.id(), 0)) << "the progress dialog is gone before the message";
+    EXPECT_TRUE(guidriver::click(box, IDOK));
+    EXPECT_TRUE(ended_with_0(run));
+}
+
+}  // namespace

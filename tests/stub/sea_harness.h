@@ -1,0 +1,62 @@
+// What the stub's Wine tests share: fixture and work paths in Windows form,
+// SEAs assembled from the built stub and a fixture archive, the stub's
+// windows as a recipient meets them, and file-tree checks.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "settings/chunks.h"
+#include "tools/guidriver/guidriver.h"
+#include "tools/seamaker/seamaker.h"
+
+namespace harness {
+
+constexpr const char* error_caption = "Varrow Self-Extracting Archive";
+constexpr const char* dialog_caption = "Self-Extracting Archive";
+constexpr const char* password = "open sesame";  // of infozip_encrypted.zip
+
+// A fixture made by make_fixtures.py, as a Windows path.
+std::string fixture(const std::string& name);
+// A fresh, empty folder for one test.
+std::string work_folder(const std::string& name);
+std::string desktop_folder();
+std::string temp_folder();  // with its final backslash
+
+settings::general_settings general(const std::string& expansion_path, bool allow_recipient_path = false,
+                                   bool create_path = false);
+// The built stub + block + fixture archive, written as folder\name.exe.
+std::string write_sea(const std::string& folder, const std::string& name, const seamaker::bytes& block,
+                      const std::string& archive);
+std::string write_sea(const std::string& folder, const std::string& name, const settings::general_settings& g,
+                      const std::string& archive);
+seamaker::bytes stub_program();
+std::string command_for(const std::string& path);
+
+// The stub's windows, found by caption and by a control only they have.
+HWND wait_progress(DWORD pid, int timeout_ms = guidriver::default_timeout_ms);
+HWND wait_password(DWORD pid);
+HWND wait_error_box(DWORD pid);  // a message box captioned "Varrow Self-Extracting Archive"
+
+// Waits for the program to end; true when it ended with exit code 0 and no
+// window of it was seen meanwhile.
+bool ended_silently(guidriver::process& program);
+// Waits for the program to end; true when it ended with exit code 0 and no
+// message box of the stub was seen meanwhile (its progress dialog may show).
+bool ended_without_message(guidriver::process& program);
+// Waits until the program ends; true when its exit code is 0.
+bool ended_with_0(guidriver::process& program);
+// The program's windows and their controls, for failure messages.
+std::string describe_windows(DWORD pid);
+
+bool exists(const std::string& path);
+bool is_folder(const std::string& path);
+std::string read_file(const std::string& path);
+void write_text(const std::string& path, const std::string& text);
+void remove_tree(const std::string& path);
+// Every file and folder below expected is also below actual, files with the
+// same bytes; returns the first difference, or "" when there is none.
+std::string tree_difference(const std::string& expected, const std::string& actual);
+
+}  // namespace harness

@@ -1,0 +1,182 @@
+#include "tests/stub/sea_harness.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace harness {
+
+namespace {
+
+// Wine maps Z: to the Unix root, so build-tree paths work as Z:\...
+std::string windows_path(std::string unix) {
+    std::replace(unix.begin(), unix.end(), '/', '\\');
+    return "Z:" + unix;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+}  // namespace
+
+std::string fixture(const std::string& name) { return windows_path(STUB_FIXTURES "/" + name); }
+
+// In the recipient's temporary folder, on drive C: of the prefix: Wine's
+// folder browser cannot show folders of the Z: drive. One test's folder at
+// a time; what an earlier test left goes first.
+std::string work_folder(const std::string& name) {
+    std::string root = temp_folder() + "stub tests";
+    std::string folder = root + "\\" + name;
+    remove_tree(root);  // what earlier tests left
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string desktop_folder() {
+    char path[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, path);
+    return path;
+}
+
+std::string temp_folder() {
+    char path[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, path);
+    return path;
+}
+
+settings::general_settings general(const std::string& expansion_path, bool allow_recipient_path, bool create_path) {
+    return {"Stub test", expansion_path, allow_recipient_path, create_path};
+}
+
+seamaker::bytes stub_program() {
+    static const seamaker::bytes program = seamaker::read_file(windows_path(STUB_PROGRAM));
+    return program;
+}
+
+std::string write_sea(const std::string& folder, const std::string& name, const seamaker::bytes& block,
+                      const std::string& archive) {
+    std::string path = folder + "\\" + name + ".exe";
+    seamaker::write_file(path, seamaker::assemble(stub_program(), block, seamaker::read_file(fixture(archive))));
+    return path;
+}
+
+std::string write_sea(const std::string& folder, const std::string& name, const settings::general_settings& g,
+                      const std::string& archive) {
+    return write_sea(folder, name, seamaker::standard_block(g), archive);
+}
+
+std::string command_for(const std::string& path) { return "\"" + path + "\""; }
+
+HWND wait_progress(DWORD pid, int timeout_ms) {
+    return guidriver::wait_window_if(
+        [](HWND w) { return guidriver::text(w) == dialog_caption && guidriver::control(w, 1010); }, pid, timeout_ms);
+}
+
+HWND wait_password(DWORD pid) {
+    return guidriver::wait_window_if(
+        [](HWND w) { return guidriver::text(w) == dialog_caption && guidriver::control(w, 1022); }, pid);
+}
+
+HWND wait_error_box(DWORD pid) {
+    return guidriver::wait_window_if(
+        [](HWND w) {
+            return guidriver::class_of(w) == "#32770" && guidriver::text(w) == error_caption &&
+                   guidriver::control(w, 0xFFFF);
+        },
+        pid);
+}
+
+bool ended_silently(guidriver::process& program) {
+    bool seen = false;
+    bool ended = guidriver::wait_until([&] {
+        if (!guidriver::top_windows(program.id()).empty())
+            seen = true;
+        return !program.running();
+    });
+    return ended && !seen && program.wait_exit(0) == 0u;
+}
+
+bool ended_without_message(guidriver::process& program) {
+    bool seen = false;
+    bool ended = guidriver::wait_until([&] {
+        for (HWND window : guidriver::top_windows(program.id()))
+            if (guidriver::control(window, 0xFFFF) && guidriver::text(window) == error_caption)
+                seen = true;
+        return !program.running();
+    });
+    return ended && !seen && program.wait_exit(0) == 0u;
+}
+
+bool ended_with_0(guidriver::process& program) { return program.wait_exit() == 0u; }
+
+std::string describe_windows(DWORD pid) {
+    std::string all;
+    for (HWND window : guidriver::top_windows(pid)) {
+        all += "[" + guidriver::class_of(window) + " \"" + guidriver::text(window) + "\":";
+        for (HWND child : guidriver::children(window))
+            all += " " + std::to_string(GetDlgCtrlID(child)) + "=" + guidriver::class_of(child);
+        all += "] ";
+    }
+    return all;
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool is_folder(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void remove_tree(const std::string& path) {
+    if (!is_folder(path)) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    for (const std::string& name : names_in(path))
+        remove_tree(path + "\\" + name);
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string tree_difference(const std::string& expected, const std::string& actual) {
+    for (const std::string& name : names_in(expected)) {
+        std::string want = expected + "\\" + name, got = actual + "\\" + name;
+        if (is_folder(want)) {
+            if (!is_folder(got))
+                return "missing folder " + got;
+            if (std::string d = tree_difference(want, got); !d.empty())
+                return d;
+        } else if (!exists(got)) {
+            return "missing file " + got;
+        } else if (read_file(want) != read_file(got)) {
+            return "different bytes in " + got;
+        }
+    }
+    return {};
+}
+
+}  // namespace harness
