@@ -45,6 +45,11 @@ CStepException::CStepException(int number, const char* reason) : m_number(number
 
 bool CByteStream::OpenFile(const char* path, Access access) {
     Close();
+    // A longer path would be cut and name some other file.
+    if (std::strlen(path) >= sizeof m_path) {
+        OsError();
+        return false;
+    }
     lstrcpynA(m_path, path, sizeof m_path);
     DWORD desired = access == ReadAccess ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     DWORD share = access == ReadAccess ? FILE_SHARE_READ : 0;

@@ -38,7 +38,7 @@ void PlacePanel(HWND panel) {
 HWND CMainWindow::Create(HINSTANCE instance) {
     CWindowObject::SetPending(new CMainWindow);
     HWND window = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, SharedDialogProcedure, 0);
-    CWindowObject::SetPending(nullptr);
+    CWindowObject::DropPending();
     return window;
 }
 
@@ -54,7 +54,7 @@ void CMainWindow::AddPanels() {
             continue;
         CWindowObject::SetPending(factory());
         HWND panel = CreateDialogIndirectParamA(instance, dialogTemplate, Window(), SharedDialogProcedure, 0);
-        CWindowObject::SetPending(nullptr);  // a failed creation leaves it unused
+        CWindowObject::DropPending();  // a failed creation leaves it unused
         if (!panel)
             continue;
         g_panels.panels[slot++] = panel;

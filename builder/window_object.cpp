@@ -56,6 +56,8 @@ CWindowObject* CWindowObject::FromWindow(HWND window) {
 
 void CWindowObject::SetPending(CWindowObject* object) { pending = object; }
 
+void CWindowObject::DropPending() { delete std::exchange(pending, nullptr); }
+
 LRESULT CWindowObject::CallPrevious(UINT message, WPARAM wparam, LPARAM lparam) {
     // Objects that are only registered (not subclassed) have no procedure of
     // their own to fall back to: the window already handled its message.

@@ -34,6 +34,8 @@ public:
     // procedure is bound to (set right before creating a dialog), which then
     // owns it.
     static void SetPending(CWindowObject* object);
+    // Deletes a pending object no window took (its dialog failed to open).
+    static void DropPending();
 
     HWND Window() const { return m_window; }
     bool IsDialog() const { return m_dialog; }

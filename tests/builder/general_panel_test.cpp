@@ -8,7 +8,7 @@ namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kExpansionPath = 1005, kBrowse = 1015, kTitle = 1016, kAllowRecipient = 1018,
+constexpr int kArchive = 1004, kExpansionPath = 1005, kBrowse = 1015, kExpansionBrowse = 1017, kTitle = 1016, kAllowRecipient = 1018,
               kTarget = 1019, kDesktopToken = 1020, kSeaFolderToken = 1021, kCreatePath = 1022, kTempToken = 1023,
               kReplace = 1032;
 
@@ -37,6 +37,43 @@ TEST(GeneralPanel, StartsWithItsDefaults) {
         ASSERT_TRUE(guidriver::click(general, id));
         EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::control_text(general, kExpansionPath) == token; }))
             << token;
+    }
+}
+
+TEST(GeneralPanel, BrowseButtonsFillTheFields) {
+    const std::string folder = work_folder("browse");
+    const std::string desktop = folder + "\\desktop";
+    CreateDirectoryA(desktop.c_str(), nullptr);
+    CreateDirectoryA((desktop + "\\Photos").c_str(), nullptr);
+    write_file(folder + "\\chosen.zip", "x");
+    desktop_override desktop_folder(desktop);
+    builder b;
+    HWND general = b.general();
+
+    ASSERT_TRUE(guidriver::click(general, kBrowse));
+    HWND open = guidriver::wait_window(b.pid(), "Select Packrite or ZIP file...", "#32770");
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(guidriver::choose_file(open, folder + "\\chosen.zip"));
+    EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::control_text(general, kArchive) == folder + "\\chosen.zip"; }));
+    EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(b.main(), IDOK); }));
+
+    // A folder on the creator's desktop is taken relative to the recipient's.
+    struct Case {
+        std::string chosen, expected;
+    } cases[] = {
+        {desktop + "\\Photos", "<Recipient's Desktop>\\Photos"},
+        {desktop, "<Recipient's Desktop>"},
+        {folder, folder},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(guidriver::click(general, kExpansionBrowse));
+        HWND browser = guidriver::wait_folder_browser(b.pid());
+        ASSERT_TRUE(browser) << c.chosen;
+        ASSERT_TRUE(guidriver::select_browser_folder(browser, c.chosen));
+        ASSERT_TRUE(guidriver::click(browser, IDOK));
+        ASSERT_TRUE(guidriver::wait_gone(browser));
+        EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::control_text(general, kExpansionPath) == c.expected; }))
+            << c.chosen << " gave " << guidriver::control_text(general, kExpansionPath);
     }
 }
 
