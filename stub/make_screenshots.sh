@@ -1,0 +1,52 @@
+#!/bin/sh
+# Takes the stub's screenshots for the docs: the progress dialog during a
+# long extraction and the password dialog of an encrypted archive, each in
+# Wine's virtual desktop, which draws window frames as a person sees them.
+# Needs both builds (the win32 stub, the host seamaker).
+# Usage: stub/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${TOLVEX_BUILD:-$top/build}
+out=$(cd "${1:-$top/docs/images}" && pwd)
+stub=$build/win32/stub/wendlock_zip.exe
+seamaker=$build/host/tools/seamaker/seamaker
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+. "$top/tools/wine-session.sh"
+wine_session_start
+# The SEA expands onto the recipient's desktop: the prefix's own, not $HOME.
+"$top/tests/stub/own_desktop.sh" "$WINEPREFIX"
+expanded="$WINEPREFIX/drive_c/users/$(id -un)/Desktop/Expanded Files"
+trap 'wine_session_stop; rm -rf "$work" "$expanded"' EXIT
+
+# A large archive keeps the progress dialog up long enough to be seen.
+mkdir -p "$work/src/Photos/2026 Summer"
+for n in 0412 0413 0414; do
+    head -c 120000000 /dev/urandom | base64 > "$work/src/Photos/2026 Summer/IMG_$n.txt"
+done
+(cd "$work/src" && zip -qr1 "$work/photos.zip" Photos)
+"$seamaker" --stub "$stub" --archive "$work/photos.zip" --out "$work/Photos.exe" \
+    --title "Summer photos" --path "<Recipient's Desktop>\\Expanded Files" --create-path
+
+mkdir -p "$work/secret"
+echo "The treasure is under the old oak." > "$work/secret/secret.txt"
+(cd "$work/secret" && zip -q -P "open sesame" "$work/secret.zip" secret.txt)
+"$seamaker" --stub "$stub" --archive "$work/secret.zip" --out "$work/Secret.exe" \
+    --title "Secret" --path "<Recipient's Temp Folder>\\Secret" --create-path
+
+shot() {  # program, seconds to wait, output name, keys to type
+    wine explorer /desktop=shot,640x400 "$1" </dev/null >/dev/null 2>&1 &
+    sleep "$2"
+    if [ -n "${4:-}" ]; then
+        xdotool type --delay 60 "$4"
+        sleep 1
+    fi
+    import -window root -crop 640x400+0+0 +repage "$out/$3"
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wine_session_start
+}
+
+shot "$work/Photos.exe" 4 stub-progress.png
+shot "$work/Secret.exe" 4 stub-password.png "open sesame"
+echo "screenshots in $out"
