@@ -71,7 +71,11 @@ int run_stub(HINSTANCE instance) {
 
     if (!load_settings(run))
         return 0;
-    run_sequence(run);
+    try {
+        run_sequence(run);
+    } catch (...) {
+        // Whatever a step let through ends the run like any other stop.
+    }
     run.block = {};
     remove_created_folders(run.created_folders);
     return 0;
