@@ -59,8 +59,10 @@ for target in $targets; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
     log=$build/logs/$target.log
-    if (cd "$build/artifacts" && "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-            -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$seeds/$target") >"$log" 2>&1; then
+    # The ZIP target extracts below TMPDIR: keep that in the build tree.
+    rm -rf "$build/tmp" && mkdir -p "$build/tmp"
+    if (cd "$build/artifacts" && TMPDIR="$build/tmp" "$build/tests/fuzz/$target" -max_total_time="$seconds" \
+            -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$seeds/$target") >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "fuzz: $target clean: $runs runs in ${seconds}s, corpus $(ls "$corpus" | wc -l) inputs"
     else
@@ -69,3 +71,4 @@ for target in $targets; do
         exit 1
     fi
 done
+rm -rf "$build/tmp"
