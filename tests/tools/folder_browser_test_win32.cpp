@@ -32,7 +32,7 @@ TEST(GuiDriver, DrivesTheShellFolderBrowser) {
     HWND browser = guidriver::wait_folder_browser(GetCurrentProcessId());
     ASSERT_TRUE(browser);
     ASSERT_TRUE(guidriver::select_browser_folder(browser, folder));
-    EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::browser_selection(browser) == "guidriver browse target"; }));
+    EXPECT_EQ(guidriver::browser_selection(browser), "guidriver browse target");
     EXPECT_TRUE(guidriver::click(browser, IDOK));
     shown.join();
     EXPECT_EQ(chosen, folder);

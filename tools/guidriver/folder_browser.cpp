@@ -93,12 +93,30 @@ std::string browser_selection(HWND browser) {
     return text;
 }
 
-bool select_browser_folder(HWND browser, const std::string& path) {
+namespace {
+
+bool send_selection(HWND browser, const std::string& path) {
     remote_memory memory(browser, path.size() + 1);
     if (!memory || !memory.write(0, path.c_str(), path.size() + 1))
         return false;
     send(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(memory.address()));
     return true;
+}
+
+}  // namespace
+
+bool select_browser_folder(HWND browser, const std::string& path, int timeout_ms) {
+    std::string folder = path;
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    std::string name = folder.substr(folder.find_last_of("\\/") + 1);
+    return wait_until(
+        [&] {
+            if (browser_selection(browser) == name)
+                return true;
+            return send_selection(browser, path) && browser_selection(browser) == name;
+        },
+        timeout_ms);
 }
 
 }  // namespace guidriver
