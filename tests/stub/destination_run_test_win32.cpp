@@ -27,17 +27,6 @@ void expect_tree_in(const std::string& folder, const char* why) {
     return ::testing::AssertionFailure() << "selected: \"" << selected << "\"";
 }
 
-// Selects a folder as a person would, again if the browser dropped it.
-bool choose_folder(HWND browser, const std::string& path, const std::string& name) {
-    return guidriver::wait_until([&] {
-        if (guidriver::browser_selection(browser) == name)
-            return true;
-        guidriver::select_browser_folder(browser, path);
-        Sleep(200);
-        return guidriver::browser_selection(browser) == name;
-    });
-}
-
 TEST(StubDestination, TokensResolveInAnyLetterCase) {
     std::string folder = work_folder("tokens");
     struct token_case {
@@ -108,7 +97,7 @@ TEST(StubDestination, BrowserShowsTheTitleAndTakesTheChosenFolder) {
         titled = titled || guidriver::text(child) == "Stub test";
     EXPECT_TRUE(titled) << "the creator's title stands above the tree";
     EXPECT_TRUE(selection_becomes(browser, "preset"));
-    ASSERT_TRUE(choose_folder(browser, chosen, "chosen"));
+    ASSERT_TRUE(guidriver::select_browser_folder(browser, chosen));
     EXPECT_TRUE(guidriver::click(browser, IDOK));
     ASSERT_TRUE(ended_with_0(run));
     expect_tree_in(chosen, "the chosen folder");
@@ -125,7 +114,7 @@ TEST(StubDestination, BrowserPresetsAFolderBelowTheDesktop) {
     HWND browser = guidriver::wait_folder_browser(run.id());
     ASSERT_TRUE(browser);
     EXPECT_TRUE(selection_becomes(browser, "Stub Browse Test"));
-    ASSERT_TRUE(choose_folder(browser, target, "Stub Browse Test"));  // only if Wine dropped it
+    ASSERT_TRUE(guidriver::select_browser_folder(browser, target));  // again only if Wine dropped it
     EXPECT_TRUE(guidriver::click(browser, IDOK));
     ASSERT_TRUE(ended_with_0(run));
     expect_tree_in(target, "the preset folder below the desktop");
