@@ -136,3 +136,31 @@ TEST(ArchiveWalk, BrokenDirectoriesFailClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+class listing_handler : public format::handler {
+public:
+    std::vector<std::string> seen;
+    bool folder(yo::directory& item) override {
+        seen.push_back("folder " + item.path().join().narrow());
+        return true;
+    }
+    bool file(yo::file& item) override {
+        seen.push_back("file " + item.path().join().narrow());
+        return true;
+    }
+};
+
+TEST(ArchiveWalk, ListReportsEveryEntryWithoutExtracting) {
+    const auto zip = build_zip({{"a/b/", ""}, {"a/b/c.txt", "c"}, {"-", "dash"}});
+    stream::memory_input in(zip);
+    format::zip::archive reader(in, in, yo::path(any::string("pack.zip")));
+    listing_handler handler;
+    reader.set_handler(handler);
+    reader.list();
+    EXPECT_EQ(handler.seen, (std::vector<std::string>{"folder a\\b", "file a\\b\\c.txt", "file pack"}));
+    EXPECT_EQ(in.position(), zip.size());
+}
+
+}  // namespace
