@@ -18,6 +18,13 @@ wine_session_start() {
     mkdir -p "$WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot </dev/null >/dev/null 2>&1
+    # A new prefix links the user's Desktop, Documents and the like to $HOME;
+    # programs under test must write into the prefix, never the real home.
+    for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+        if [ -L "$folder" ]; then
+            rm -f "$folder" && mkdir -p "$folder"
+        fi
+    done
 }
 
 wine_session_stop() {
