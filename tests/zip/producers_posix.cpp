@@ -272,6 +272,31 @@ TEST(Damage, WrongPasswordIsRefusedAndAskedOnce) {
     EXPECT_EQ(right.password_calls, 1) << "asked once for many encrypted entries";
 }
 
+// A file the recipient agreed to overwrite stays whole when the password
+// then turns out wrong: nothing is created before the password is checked.
+TEST(Damage, WrongPasswordKeepsTheFileItWouldHaveReplaced) {
+    class existing_files : public test_handler {
+    public:
+        std::vector<std::string> seen;
+        bool file(yo::file& item) override {
+            std::string name = item.path().join().narrow();
+            std::replace(name.begin(), name.end(), '\\', '/');
+            std::ofstream(name) << "precious";
+            seen.push_back(name);
+            return true;
+        }
+    };
+    const fs::path archive = fixtures / "infozip_encrypted.zip";
+    existing_files handler;
+    handler.answer = first_failing_password(archive);
+    EXPECT_EQ(extract(archive, scratch / "kept", handler).error,
+              "format::zip::encryption_header exception: bad password.");
+    ASSERT_EQ(handler.seen.size(), 1u);
+    std::string content;
+    std::ifstream(handler.seen[0]) >> content;
+    EXPECT_EQ(content, "precious");
+}
+
 TEST(Damage, CorruptedByteFailsTheCrcCheck) {
     auto bytes = read_file(fixtures / "infozip_stored.zip");
     const std::string hello = "Hello, world!";

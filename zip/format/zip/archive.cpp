@@ -234,16 +234,19 @@ void archive::extract_file(const yo::path& target) {
     yo::file file(target);
     if (!notify().file(file))
         return;
-    create_directories(target.parent());
-    file.create(true);
-    stream::fork_output out(file.data());
     if (local_.encrypted() && password_.empty())
         notify().password(password_);
     {
         stream::counting_input counted(
             in, [this](std::uint64_t position) { notify().progress(position); }, in.position(), progress_threshold);
         item_reader reader(local_, password_);
+        // The password is asked for and checked before the file is created:
+        // a cancelled prompt or a wrong password must not leave an empty
+        // file behind, nor truncate one the recipient had.
         reader.prepare(counted);
+        create_directories(target.parent());
+        file.create(true);
+        stream::fork_output out(file.data());
         reader.extract(counted, out);
     }
     file.data().close(false);
