@@ -105,28 +105,36 @@ void remove_tree(const std::string& path) {
 }
 
 desktop_override::desktop_override(const std::string& path) {
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
-                      0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) != ERROR_SUCCESS) {
-        key_ = nullptr;
-        return;
+    const char* const keys[2] = {"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"};
+    for (int i = 0; i < 2; ++i) {
+        saved_value& saved = saved_[i];
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, keys[i], 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                            &saved.key, nullptr) != ERROR_SUCCESS) {
+            saved.key = nullptr;
+            continue;
+        }
+        char old[MAX_PATH] = "";
+        DWORD size = sizeof old;
+        saved.present = RegQueryValueExA(saved.key, "Desktop", nullptr, &saved.type, reinterpret_cast<BYTE*>(old),
+                                         &size) == ERROR_SUCCESS;
+        saved.value = old;
+        RegSetValueExA(saved.key, "Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       DWORD(path.size() + 1));
     }
-    char old[MAX_PATH] = "";
-    DWORD size = sizeof old;
-    had_old_ = RegQueryValueExA(key_, "Desktop", nullptr, &old_type_, reinterpret_cast<BYTE*>(old), &size) ==
-               ERROR_SUCCESS;
-    old_ = old;
-    RegSetValueExA(key_, "Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()), DWORD(path.size() + 1));
 }
 
 desktop_override::~desktop_override() {
-    if (!key_)
-        return;
-    if (had_old_)
-        RegSetValueExA(key_, "Desktop", 0, old_type_, reinterpret_cast<const BYTE*>(old_.c_str()),
-                       DWORD(old_.size() + 1));
-    else
-        RegDeleteValueA(key_, "Desktop");
-    RegCloseKey(key_);
+    for (saved_value& saved : saved_) {
+        if (!saved.key)
+            continue;
+        if (saved.present)
+            RegSetValueExA(saved.key, "Desktop", 0, saved.type, reinterpret_cast<const BYTE*>(saved.value.c_str()),
+                           DWORD(saved.value.size() + 1));
+        else
+            RegDeleteValueA(saved.key, "Desktop");
+        RegCloseKey(saved.key);
+    }
 }
 
 box answer_box(DWORD pid, int timeout_ms) {

@@ -47,10 +47,15 @@ public:
     desktop_override& operator=(const desktop_override&) = delete;
 
 private:
-    HKEY key_ = nullptr;
-    std::string old_;
-    DWORD old_type_ = 0;
-    bool had_old_ = false;
+    // The shell keeps the folder in two keys: the one it is configured by
+    // and a cache of the resolved path, which it writes back when asked.
+    struct saved_value {
+        HKEY key = nullptr;
+        std::string value;
+        DWORD type = 0;
+        bool present = false;
+    };
+    saved_value saved_[2];
 };
 
 // A message box's caption and text, answered with its first button (OK).
