@@ -1,3 +1,5 @@
+// The two choosers behind Browse... buttons: the Open dialog for files and
+// the shell's folder browser for folders, both owned by the main window.
 #include "builder/browse_button.h"
 
 #include <commdlg.h>

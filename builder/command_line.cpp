@@ -1,3 +1,6 @@
+// Token splitting and the start-up state it fills. Splitting is our own
+// (not the runtime's argv), because single quotes quote as well and a
+// closing quote ends a token at once.
 #include "builder/command_line.h"
 
 #include <windows.h>

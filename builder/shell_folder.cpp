@@ -1,3 +1,6 @@
+// Shell folders: SHFolder.dll is loaded only for the request, so the
+// builder still starts where it is missing, and the item-list route covers
+// that case.
 #include "builder/shell_folder.h"
 
 #include <windows.h>

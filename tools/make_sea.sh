@@ -82,6 +82,11 @@ fi
 sea="$folder/$sea"
 printf 'SEA: %s\n     (%s, %s bytes, built in %.1f s)\n' "$sea" "$(windows_path "$sea")" \
     "$(stat -c %s "$sea")" "$(awk "BEGIN { print $(date +%s.%N) - $start }")"
+# The host tool reads the block back with the stubs' own library.
+seatool="$build/host/tools/seatool/seatool"
+if [ -x "$seatool" ]; then
+    "$seatool" info "$sea" | sed 's/^/  /'
+fi
 
 if [ "$run" = 1 ]; then
     scratch="$work/run"
