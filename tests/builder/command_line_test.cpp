@@ -53,6 +53,21 @@ TEST(CommandLine, QuietBuildWithAProfileShowsNoWindow) {
     EXPECT_EQ(expand.wait_exit(), 0u);
     EXPECT_EQ(read_file(folder + "\\out\\hello.txt"), read_file(fixture("tree/hello.txt")));
 }
+
+TEST(CommandLine, QuietBuildStillAsksForTheNameWhenTheTargetSaysSo) {
+    // Without a profile the target is "Prompt for SEA name and location":
+    // only the closing message is left out.
+    const std::string folder = work_folder("quietprompt");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("7zz_sample.zip").c_str(), archive.c_str(), FALSE));
+    guidriver::process run(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet");
+    HWND save = guidriver::wait_window(run.id(), "Save SEA as", "#32770");
+    ASSERT_TRUE(save);
+    ASSERT_TRUE(guidriver::choose_file(save, folder + "\\setup.txt"));
+    EXPECT_EQ(run.wait_exit(), 0u);
+    EXPECT_TRUE(exists(folder + "\\setup.exe"));  // a three-letter extension becomes .exe
+    EXPECT_FALSE(exists(folder + "\\setup.txt"));
+}
 #endif
 
 TEST(CommandLine, QuietWithoutArchiveShowsTheMessageThenTheWindow) {
