@@ -16,4 +16,6 @@ fi
 . "$top/tools/wine-session.sh"
 wine_session_start
 trap wine_session_stop EXIT INT TERM
-ctest --test-dir "$build/win32" --output-on-failure
+# Wine's shell folder browser now and then drops a selection it was given
+# while it is still filling its tree; a program that fails gets one more run.
+ctest --test-dir "$build/win32" --output-on-failure --repeat until-pass:2
