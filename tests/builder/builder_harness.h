@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/guidriver/files.h"
 #include "tools/guidriver/guidriver.h"
 
 namespace harness {
@@ -16,7 +17,7 @@ constexpr const char* main_caption = "Varrow Self-Extracting Archive";
 constexpr const char* failed_caption = "SEA Creation failed...";
 constexpr const char* created_caption = "Your SEA file has been created...";
 
-std::string windows_path(std::string unix_path);
+using guidriver::windows_path;
 std::string fixture(const std::string& name);        // made by make_fixtures.sh
 std::string work_folder(const std::string& name);    // fresh and empty
 std::string tolvex_exe();
@@ -29,12 +30,11 @@ std::string profile_folder();
 std::string write_profile(const std::string& name, const std::vector<std::string>& lines);
 std::string profile_text(const std::vector<std::string>& lines);
 
-bool exists(const std::string& path);
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
-void remove_tree(const std::string& path);
-// Names of the files in a folder that match a pattern such as "SEA_*.exe".
-std::vector<std::string> matching(const std::string& folder, const std::string& pattern);
+using guidriver::exists;
+using guidriver::matching;
+using guidriver::read_file;
+using guidriver::remove_tree;
+using guidriver::write_file;
 
 // Points the creator's desktop (the shell folder) somewhere else for one
 // test, so tests never write to the real desktop, which Wine links to the

@@ -19,7 +19,7 @@ TEST(CreatePath, CreatesMissingLevelsFromTheOutsideIn) {
     EXPECT_EQ(created, (std::vector<std::string>{root + "\\A\\B", root + "\\A\\B\\C"})) << "A existed already";
 
     // A file in A\B keeps that folder; the empty A\B\C goes.
-    harness::write_text(root + "\\A\\B\\kept.txt", "x");
+    harness::write_file(root + "\\A\\B\\kept.txt", "x");
     remove_created_folders(created);
     EXPECT_TRUE(created.empty());
     EXPECT_FALSE(exists(root + "\\A\\B\\C"));
@@ -28,7 +28,7 @@ TEST(CreatePath, CreatesMissingLevelsFromTheOutsideIn) {
 
 TEST(CreatePath, StopsAtALevelThatCannotBeMade) {
     std::string root = harness::work_folder("create path blocked");
-    harness::write_text(root + "\\blocker", "a file where a folder should be");
+    harness::write_file(root + "\\blocker", "a file where a folder should be");
     std::vector<std::string> created;
     EXPECT_FALSE(create_path(root + "\\blocker\\below\\", created));
     EXPECT_TRUE(created.empty());

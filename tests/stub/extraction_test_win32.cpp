@@ -30,8 +30,8 @@ TEST(StubExtraction, OverwritePromptNamesTheFileAndDecides) {
     std::string folder = work_folder("overwrite");
     std::string out = folder + "\\out";
     CreateDirectoryA(out.c_str(), nullptr);
-    write_text(out + "\\first.txt", "old first");
-    write_text(out + "\\second.txt", "old second");
+    write_file(out + "\\first.txt", "old first");
+    write_file(out + "\\second.txt", "old second");
     std::string sea = write_sea(folder, "three", general(out), "python_three.zip");
 
     guidriver::process run(command_for(sea));
@@ -64,7 +64,7 @@ TEST(StubExtraction, CancelInTheProgressDialogStopsSilently) {
     std::string folder = work_folder("cancel");
     std::string out = folder + "\\out";
     CreateDirectoryA(out.c_str(), nullptr);
-    write_text(out + "\\first.txt", "old first");
+    write_file(out + "\\first.txt", "old first");
     std::string sea = write_sea(folder, "three", general(out), "python_three.zip");
 
     guidriver::process run(command_for(sea));

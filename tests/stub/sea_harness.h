@@ -8,6 +8,7 @@
 #include <string>
 
 #include "settings/chunks.h"
+#include "tools/guidriver/files.h"
 #include "tools/guidriver/guidriver.h"
 #include "tools/seamaker/seamaker.h"
 
@@ -50,11 +51,11 @@ bool ended_with_0(guidriver::process& program);
 // The program's windows and their controls, for failure messages.
 std::string describe_windows(DWORD pid);
 
-bool exists(const std::string& path);
-bool is_folder(const std::string& path);
-std::string read_file(const std::string& path);
-void write_text(const std::string& path, const std::string& text);
-void remove_tree(const std::string& path);
+using guidriver::exists;
+using guidriver::is_folder;
+using guidriver::read_file;
+using guidriver::remove_tree;
+using guidriver::write_file;
 // Every file and folder below expected is also below actual, files with the
 // same bytes; returns the first difference, or "" when there is none.
 std::string tree_difference(const std::string& expected, const std::string& actual);

@@ -3,38 +3,11 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace harness {
 
-namespace {
-
-// Wine maps Z: to the Unix root, so build-tree paths work as Z:\...
-std::string windows_path(std::string unix) {
-    std::replace(unix.begin(), unix.end(), '/', '\\');
-    return "Z:" + unix;
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
-}  // namespace
-
-std::string fixture(const std::string& name) { return windows_path(STUB_FIXTURES "/" + name); }
+std::string fixture(const std::string& name) { return guidriver::windows_path(STUB_FIXTURES "/" + name); }
 
 // In the recipient's temporary folder, on drive C: of the prefix: Wine's
 // folder browser cannot show folders of the Z: drive. One test's folder at
@@ -65,7 +38,7 @@ settings::general_settings general(const std::string& expansion_path, bool allow
 }
 
 seamaker::bytes stub_program() {
-    static const seamaker::bytes program = seamaker::read_file(windows_path(STUB_PROGRAM));
+    static const seamaker::bytes program = seamaker::read_file(guidriver::windows_path(STUB_PROGRAM));
     return program;
 }
 
@@ -136,34 +109,8 @@ std::string describe_windows(DWORD pid) {
     return all;
 }
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool is_folder(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-void remove_tree(const std::string& path) {
-    if (!is_folder(path)) {
-        DeleteFileA(path.c_str());
-        return;
-    }
-    for (const std::string& name : names_in(path))
-        remove_tree(path + "\\" + name);
-    RemoveDirectoryA(path.c_str());
-}
-
 std::string tree_difference(const std::string& expected, const std::string& actual) {
-    for (const std::string& name : names_in(expected)) {
+    for (const std::string& name : guidriver::matching(expected)) {
         std::string want = expected + "\\" + name, got = actual + "\\" + name;
         if (is_folder(want)) {
             if (!is_folder(got))

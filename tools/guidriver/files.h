@@ -1,0 +1,25 @@
+// File helpers the Wine tests share: Windows forms of build-tree paths, and
+// reading, writing, listing and removing files through the ANSI functions,
+// so tests see the files exactly as the programs under test do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace guidriver {
+
+// Wine maps Z: to the Unix root, so a build-tree path is Z:\...
+std::string windows_path(std::string unix_path);
+
+bool exists(const std::string& path);
+bool is_folder(const std::string& path);
+// The whole file (empty when it cannot be opened); shares read and write so
+// a file another program holds open can still be checked.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+// Names in a folder matching a pattern such as "SEA_*.exe", without . and ..
+std::vector<std::string> matching(const std::string& folder, const std::string& pattern = "*");
+// Removes a file, or a folder with everything in it, read-only or not.
+void remove_tree(const std::string& path);
+
+}  // namespace guidriver
