@@ -1,13 +1,19 @@
 # Small helpers shared by every subsystem's CMakeLists.
 
-# Collects the .cpp files below DIR for this build. Platform seams are files
-# named *_win32.cpp or *_posix.cpp; only the matching one is taken.
+# Collects the .cpp files below DIR for this build. Two kinds of file belong
+# to one build only, and their place says so:
+#  - the two halves of a platform seam are twins named *_win32.cpp and
+#    *_posix.cpp (the same interface, one file per platform);
+#  - a file that exists for one build only, with no twin, lives in a folder
+#    named win32/ (Windows only) or host/ (host only).
 function(tolvex_sources out dir)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(WIN32)
     list(FILTER all EXCLUDE REGEX "_posix\\.cpp$")
+    list(FILTER all EXCLUDE REGEX "/host/[^/]*$")
   else()
     list(FILTER all EXCLUDE REGEX "_win32\\.cpp$")
+    list(FILTER all EXCLUDE REGEX "/win32/[^/]*$")
   endif()
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
