@@ -11,7 +11,7 @@
 
 #include <new>
 
-#include "stub/app/sequence.h"
+#include "stub/app/win32/sequence.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return wendlock::self::run_stub(instance); }
 

@@ -7,14 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/stream/check_value.h"
+
 namespace stream {
 
-class crc32 {
+class crc32 : public check_value {
 public:
-    void update(const void* data, std::size_t count) { register_ = fold(register_, data, count); }
+    void update(const void* data, std::size_t count) override { register_ = fold(register_, data, count); }
     void update(std::uint8_t byte) { register_ = step(register_, byte); }
-    std::uint32_t value() const { return ~register_; }
-    void reset() { register_ = preset; }
+    std::uint32_t value() const override { return ~register_; }
+    void reset() override { register_ = preset; }
 
     // The raw register operations, for users that keep their own register
     // (the ZIP cipher's key schedule).

@@ -1,4 +1,4 @@
-// The CRC and buffering output filters.
+// The check-value and buffering output filters.
 #include "foundation/stream/output_filters.h"
 
 #include <algorithm>
@@ -9,21 +9,21 @@
 
 namespace stream {
 
-// --- crc_output ---
+// --- check_output ---
 
-void crc_output::write(const void* buffer, std::uint32_t count) {
+void check_output::write(const void* buffer, std::uint32_t count) {
     target().write(buffer, count);
-    crc_->update(buffer, count);
+    check_->update(buffer, count);
     count_ += count;
 }
 
-void crc_output::put(std::uint8_t byte) {
+void check_output::put(std::uint8_t byte) {
     target().put(byte);
-    crc_->update(byte);
+    check_->update(&byte, 1);
     ++count_;
 }
 
-void crc_output::put(std::uint8_t byte, std::uint64_t count) {
+void check_output::put(std::uint8_t byte, std::uint64_t count) {
     blocks::put_run(byte, count, [this](const std::uint8_t* run, std::uint32_t n) { write(run, n); });
 }
 

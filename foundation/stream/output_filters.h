@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/stream/crc32.h"
+#include "foundation/stream/check_value.h"
 #include "foundation/stream/output.h"
 
 namespace stream {
@@ -33,11 +33,11 @@ private:
     output* target_;
 };
 
-// Passes everything to the target and feeds it into a CRC-32 accumulator
-// (owned by the caller), counting the bytes.
-class crc_output : public output_filter {
+// Passes everything to the target and feeds it into a check value (a CRC,
+// owned by the caller), counting the bytes.
+class check_output : public output_filter {
 public:
-    crc_output(output& target, crc32& accumulator) : output_filter(target), crc_(&accumulator) {}
+    check_output(output& target, check_value& check) : output_filter(target), check_(&check) {}
 
     using output::write;
     void write(const void* buffer, std::uint32_t count) override;
@@ -47,7 +47,7 @@ public:
     std::uint64_t count() const { return count_; }
 
 private:
-    crc32* crc_;
+    check_value* check_;
     std::uint64_t count_ = 0;
 };
 

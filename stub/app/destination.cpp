@@ -2,7 +2,9 @@
 
 #include <cctype>
 
-#include "stub/app/folders.h"
+#include "foundation/format/folders.h"
+#include "foundation/un/exception.h"
+#include "foundation/yo/item.h"
 
 namespace wendlock::self {
 
@@ -15,7 +17,11 @@ bool is_drive_root(const std::string& path) {
            path[2] == '\\';
 }
 
+yo::path to_path(const std::string& path) { return yo::path(any::string(path)); }
+
 }  // namespace
+
+bool folder_exists(const std::string& path) { return yo::directory(to_path(path)).is_directory(); }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -71,21 +77,21 @@ void remove_parent_steps(std::string& path) {
 bool create_path(const std::string& path, std::vector<std::string>& created) {
     if (!is_drive_root(path) || !folder_exists(path.substr(0, 3)))
         return true;
-    // Each level is the text up to one of the backslashes after the root.
-    for (std::size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
-        std::string level = path.substr(0, end);
-        if (folder_exists(level))
-            continue;
-        if (!make_folder(level))
-            return false;
-        created.push_back(level);
+    std::vector<yo::path> made;
+    bool complete = true;
+    try {
+        format::create_directories(to_path(path), &made);
+    } catch (const un::exception&) {
+        complete = false;  // the levels made so far are still listed
     }
-    return true;
+    for (const yo::path& level : made)
+        created.push_back(level.join().narrow());
+    return complete;
 }
 
 void remove_created_folders(std::vector<std::string>& created) {
     while (!created.empty()) {
-        remove_folder(created.back());
+        yo::directory(to_path(created.back())).remove(false);
         created.pop_back();
     }
 }

@@ -1,7 +1,7 @@
 // The destination folder: resolving the creator's expansion path (location
 // tokens, separators, final backslash, parent steps) and creating its missing
 // folders. The platform's side (which folder a token stands for, the folder
-// browser) is in destination_win32.cpp; this part is plain text work.
+// browser) is in win32/settle_destination.cpp; this part is portable.
 #pragma once
 
 #include <functional>
@@ -20,6 +20,9 @@ struct location_token {
     std::string text;
     std::function<std::string()> replacement;
 };
+
+// True for an existing folder (the system's narrow path).
+bool folder_exists(const std::string& path);
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "zip/format/archive.h"
+#include "foundation/format/archive.h"
 #include "foundation/yo/item.h"
 
 namespace wendlock::self {

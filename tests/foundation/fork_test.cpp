@@ -1,6 +1,7 @@
 // The file layer on a real file system: items, directories, files with their
 // three forks, and the streams over forks. Portable, so run on both builds;
-// the exact Windows error texts are checked in fork_test_win32.cpp.
+// what only Windows can show (exact error texts, sharing) is checked in
+// win32/fork_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -148,19 +149,6 @@ TEST_F(Fork, ResizeKeepsThePosition) {
     EXPECT_EQ(a.data().size(), 12u);
     a.data().close(true);
     EXPECT_EQ(read_file("a.bin"), std::string("0123\0\0\0\0\0\0\0\0", 12));
-}
-
-TEST_F(Fork, DestroyingAnOpenForkReleasesTheFile) {
-    {
-        file a(at("a.bin"));
-        a.create(true);
-        a.data().write("abc", 3);
-    }  // no close: an error unwinding past the writer looks like this
-    // Without sharing, a handle left open would make these fail on Windows.
-    file again(at("a.bin"));
-    again.data().open_rw();
-    again.data().close(true);
-    again.data().remove(true);
 }
 
 TEST_F(Fork, DirectoryCreateAndRemove) {

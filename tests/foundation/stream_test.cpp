@@ -10,6 +10,7 @@
 
 #include "foundation/stream/binary_input.h"
 #include "foundation/stream/buffered_input.h"
+#include "foundation/stream/crc16.h"
 #include "foundation/stream/crc32.h"
 #include "foundation/stream/input_filters.h"
 #include "foundation/stream/memory_input.h"
@@ -516,18 +517,31 @@ TEST(Crc32, MatchesTheCheckValueAndFoldsLikeSingleSteps) {
     }
 }
 
-TEST(CrcOutput, PassesEverythingAndCounts) {
-    recording_output target;
-    crc32 crc;
-    crc_output out(target, crc);
-    out.write("1234", 4);
-    out.put('5');
-    out.write(std::string_view("6789"));
-    EXPECT_EQ(crc.value(), 0xCBF43926u);
-    out.put(0, 5000);
-    EXPECT_EQ(out.count(), 5009u);
-    EXPECT_EQ(target.data.size(), 5009u);
-    EXPECT_EQ(crc.value(), crc32::of(target.data.data(), target.data.size()));
+TEST(Crc16, MatchesTheArcCheckValue) {
+    EXPECT_EQ(crc16::of("123456789", 9), 0xBB3Du);
+    EXPECT_EQ(crc16::of("", 0), 0u);
+    // A record's own check field takes part as two zero bytes.
+    EXPECT_EQ(crc16::fold(crc16::of("A", 1), "\0\0", 2), crc16::of("A\0\0", 3));
+}
+
+// The same filter checks with either CRC: the value depends only on the
+// bytes, however they were written.
+TEST(CheckOutput, PassesEverythingAndCountsWithEitherCheck) {
+    crc32 c32;
+    crc16 c16;
+    for (check_value* check : {static_cast<check_value*>(&c32), static_cast<check_value*>(&c16)}) {
+        recording_output target;
+        check_output out(target, *check);
+        out.write("1234", 4);
+        out.put('5');
+        out.write(std::string_view("6789"));
+        EXPECT_EQ(check->value(), check == &c32 ? 0xCBF43926u : 0xBB3Du);
+        out.put(0, 5000);
+        EXPECT_EQ(out.count(), 5009u);
+        EXPECT_EQ(target.data.size(), 5009u);
+        EXPECT_EQ(check->value(), check == &c32 ? crc32::of(target.data.data(), target.data.size())
+                                                 : crc16::of(target.data.data(), target.data.size()));
+    }
 }
 
 // --- transforms ---

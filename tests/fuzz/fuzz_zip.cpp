@@ -1,5 +1,6 @@
-// Fuzzes the ZIP walk over an in-memory file: settings block search first
-// (as the stub does), then listing and extracting into a scratch folder.
+// Fuzzes the archive walk over an in-memory file, opened the way seatool
+// opens files: settings block search and recognition first, then listing and
+// extracting into a scratch folder.
 // Every library error is an acceptable outcome; a crash, a hang, a leak or a
 // file outside the scratch folder is not.
 #include <unistd.h>
@@ -12,7 +13,7 @@
 #include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
 #include "settings/block.h"
-#include "zip/format/zip/archive.h"
+#include "tools/readers/open_reader.h"
 
 namespace {
 
@@ -34,24 +35,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::uint64_t start = 0;
     settings::memory_source source(data, size);
-    if (auto block = settings::read_block(source))
-        start = block->archive_start();
-
     stream::memory_input in(stream::block(data, size));
     answering_handler handler;
     for (int pass = 0; pass < 2; ++pass) {
         try {
-            in.seek(start);
-            format::zip::archive reader(in, in, yo::path(any::string("fuzz.zip")));
-            reader.set_handler(handler);
+            format::opened_archive archive =
+                format::open_reader(in, in, source, yo::path(any::string("fuzz.zip")));
+            archive.reader->set_handler(handler);
             if (pass == 0) {
-                reader.list();
+                archive.reader->list();
             } else {
                 yo::directory destination{yo::path(any::string("out"))};
                 destination.create(false);
-                reader.extract_all(destination);
+                archive.reader->extract_all(destination);
             }
         } catch (const un::exception&) {
         }

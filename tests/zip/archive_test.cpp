@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 
+#include "foundation/format/folders.h"
 #include "foundation/stream/crc32.h"
 #include "foundation/un/exception.h"
 #include "tests/zip/memory_streams.h"
@@ -73,7 +74,7 @@ std::string read_back(const std::string& relative) {
 std::string extract(const std::vector<std::uint8_t>& zip, const char* folder = "any",
                     const char* archive_name = "test.zip", std::uint64_t* position_after = nullptr) {
     const yo::path root = under(out_root, folder);
-    format::zip::create_directories(root);
+    format::create_directories(root);
     yo::directory destination(root);
     stream::memory_input in(zip);
     format::zip::archive reader(in, in, yo::path(any::string(archive_name)));

@@ -189,35 +189,4 @@ TEST(Cipher, DecryptUndoesEncryptAndChecksThePassword) {
     }
 }
 
-TEST(EntryNames, OnlyNamesThatStayInsideAreAccepted) {
-    struct name_case {
-        const char* name;
-        bool safe;
-    } cases[] = {
-        {"a.txt", true},          {"dir/sub/a.txt", true},   {"dir/", true},
-        {"./a.txt", true},        {"a..b.txt", true},        {"..a", true},
-        {"dir\\a.txt", true},     {"-", true},               {"", true},
-        {"../a.txt", false},      {"dir/../../a.txt", false}, {"..", false},
-        {"/etc/passwd", false},   {"//server/share/a", false}, {"\\a.txt", false},
-        {"..\\a.txt", false},     {"dir\\..\\..\\a.txt", false}, {"C:/a.txt", false},
-        {"C:a.txt", false},       {"a.txt:stream", false},   {"dir/.../a.txt", false},
-        {"dir/.. /a.txt", false},  {"NUL", false},           {"dir/con.txt", false},
-        {"dir\\Com1 .log", false}, {"lpt9", false},          {"CONOUT$", false},
-        {"console.txt", true},     {"com10", true},           {"dir/nul/", false},
-    };
-    for (const auto& c : cases) {
-        local_header h = read_local(c.name);
-        if (c.safe) {
-            EXPECT_NO_THROW(check_entry_name(h)) << c.name;
-            continue;
-        }
-        try {
-            check_entry_name(h);
-            ADD_FAILURE() << "accepted " << c.name;
-        } catch (const format::exception& e) {
-            EXPECT_EQ(e.message(), std::string("format::zip::archive exception: unsafe entry name \"") + c.name + "\".");
-        }
-    }
-}
-
 }  // namespace

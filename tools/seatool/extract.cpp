@@ -9,7 +9,8 @@
 
 #include "foundation/un/exception.h"
 #include "tools/seatool/seatool.h"
-#include "zip/format/zip/archive.h"
+#include "foundation/format/folders.h"
+#include "tools/readers/open_reader.h"
 
 namespace seatool {
 
@@ -86,19 +87,14 @@ int extract(const std::string& file, const std::string& destination, const extra
     try {
         yo::file sea(host_path(file));
         sea.data().open();
-        fork_source source(sea.data());
-        std::uint64_t start = 0;
-        if (auto block = settings::read_block(source))
-            start = block->archive_start();
+        format::opened_archive archive = format::open_reader(sea);
 
         yo::directory target(host_path(destination));
-        format::zip::create_directories(target.path());
+        format::create_directories(target.path());
 
-        console_handler handler(options, start, sea.data().size());
-        sea.data().set_position(start);
-        auto reader = make_reader(sea);
-        reader->set_handler(handler);
-        reader->extract_all(target);
+        console_handler handler(options, archive.sea.archive_start, sea.data().size());
+        archive.reader->set_handler(handler);
+        archive.reader->extract_all(target);
         sea.data().close(false);
         return 0;
     } catch (const un::exception& e) {

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/format/sea.h"
 #include "foundation/un/exception.h"
+#include "foundation/yo/item.h"
 #include "settings/chunks.h"
 #include "tools/seatool/seatool.h"
 
@@ -84,13 +86,13 @@ int info(const std::string& file) {
     try {
         yo::file sea(host_path(file));
         sea.data().open();
-        fork_source source(sea.data());
-        const auto position = settings::find_block(source);
+        const format::sea_contents sea_file = format::open_sea(sea.data());
+        const auto& position = sea_file.block_position;
         if (!position) {
             std::printf("%s: no settings block (a plain archive)\n", file.c_str());
             return 0;
         }
-        const auto block = settings::load_block(source, *position);
+        const auto& block = sea_file.block;
         if (!block) {
             std::printf("%s: settings block at offset %llu does not verify (checksum or size)\n", file.c_str(),
                         (unsigned long long)*position);
@@ -99,7 +101,7 @@ int info(const std::string& file) {
         std::printf("%s: settings block at offset %llu, %u bytes, verifies\n", file.c_str(),
                     (unsigned long long)block->position, block->size());
         std::printf("archive from offset %llu, %llu bytes\n", (unsigned long long)block->archive_start(),
-                    (unsigned long long)(source.size() - block->archive_start()));
+                    (unsigned long long)(sea.data().size() - block->archive_start()));
         const settings::chunk_directory chunks = settings::walk_chunks(*block);
         for (const settings::chunk_view& c : settings::list_chunks(*block)) {
             const settings::chunk_entry entry{c.offset, c.length};

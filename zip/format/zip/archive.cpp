@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "foundation/format/entry_names.h"
+#include "foundation/format/folders.h"
 #include "foundation/stream/buffered_input.h"
 #include "foundation/stream/input_filters.h"
 #include "foundation/un/exception.h"
@@ -19,71 +21,7 @@ constexpr std::uint32_t directory_buffer = 65536;
 
 [[noreturn]] void fail(const std::string& what) { throw format::exception(what, where); }
 
-// A component Windows would resolve to the parent folder: ".." and the
-// variants it trims to that (dots and trailing blanks).
-bool is_parent_reference(std::wstring_view piece) {
-    std::size_t dots = 0;
-    for (wchar_t c : piece) {
-        if (c == L'.')
-            ++dots;
-        else if (c != L' ')
-            return false;
-    }
-    return dots >= 2;
-}
-
-// A component Windows opens as a device rather than a file under the
-// destination: CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with an extension or
-// trailing blanks), CONIN$ and CONOUT$.
-bool is_device_name(std::wstring_view piece) {
-    std::wstring base(piece.substr(0, piece.find(L'.')));
-    while (!base.empty() && base.back() == L' ')
-        base.pop_back();
-    for (wchar_t& c : base)
-        c = c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c;
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
-        base == L"CONOUT$")
-        return true;
-    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) && base[3] >= L'1' &&
-           base[3] <= L'9';
-}
-
 }  // namespace
-
-void check_entry_name(const entry_header& header) {
-    bool safe = true;
-    const auto& components = header.name.components();
-    if (!components.empty() && components.front().empty() && components.size() > 1)
-        safe = false;  // "/..." is absolute
-    for (const any::string& component : components) {
-        const std::wstring& text = component.wide();
-        if (text.find(L':') != std::wstring::npos)
-            safe = false;
-        // Backslashes are separators to Windows: check each piece.
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t end = text.find(L'\\', start);
-            const std::wstring_view piece(text.data() + start, (end == std::wstring::npos ? text.size() : end) - start);
-            if (is_parent_reference(piece) || is_device_name(piece) ||
-                (start == 0 && end == 0 && &component == &components.front()))
-                safe = false;
-            if (end == std::wstring::npos)
-                break;
-            start = end + 1;
-        }
-    }
-    if (!safe)
-        fail("unsafe entry name \"" + header.raw_name + "\"");
-}
-
-void create_directories(const yo::path& target) {
-    if (target.empty())
-        return;
-    const yo::path parent = target.parent();
-    if (!parent.empty() && !yo::directory(parent).exists())
-        create_directories(parent);
-    yo::directory(target).create(false);
-}
 
 // Reads a header at `position` through a safe input; false (the error
 // swallowed) when anything goes wrong there, so the caller can try the
@@ -120,17 +58,10 @@ void archive::with_source(const std::function<void()>& walk) {
 }
 
 yo::path archive::target_path(const yo::directory& destination, const entry_header& header) const {
-    yo::path target = destination.path();
-    const auto& components = header.name.components();
-    if (components.empty() || (components.size() == 1 && components.front().wide() == L"-")) {
-        any::string stem = name_.stem();
-        target.append(stem.empty() ? any::string(L"unnamed") : stem);
-        return target;
-    }
-    for (const any::string& component : components)
-        target.append(component);
-    return target;
+    return format::target_path(destination.path(), header.name, name_);
 }
+
+void archive::check_name(const entry_header& header) { format::check_entry_name(header.name, header.raw_name, where); }
 
 bool archive::read_directory(std::vector<entry_record>& records,
                              const std::function<void(const central_header&)>& each) {
@@ -168,7 +99,7 @@ bool archive::read_directory(std::vector<entry_record>& records,
         const auto method = std::int16_t(central_.method);
         if ((central_.version_needed & 0xFF) > 20 || method > 8 || method == 7)
             fail("unsupported compression method");
-        check_entry_name(central_);
+        check_name(central_);
         each(central_);
         records.push_back({central_.local_offset, central_.compressed_size, central_.crc});
     }
@@ -210,10 +141,10 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
         local_.crc = record.crc;
         local_.compressed_size = record.compressed_size;
     }
-    check_entry_name(local_);
+    check_name(local_);
     const yo::path target = target_path(destination, local_);
     if (local_.folder)
-        create_directories(target);
+        format::create_directories(target);
     else
         extract_file(target);
 }
@@ -244,7 +175,7 @@ void archive::extract_file(const yo::path& target) {
         // a cancelled prompt or a wrong password must not leave an empty
         // file behind, nor truncate one the recipient had.
         reader.prepare(counted);
-        create_directories(target.parent());
+        format::create_directories(target.parent());
         file.create(true);
         stream::fork_output out(file.data());
         reader.extract(counted, out);

@@ -7,12 +7,11 @@
 // directory's offsets are accepted relative to the base or as absolute file
 // positions. The central directory is read completely before any data.
 //
-// Safety: an entry can only ever land under the destination. Entry names are
-// checked before anything is written; an archive with a name that is
-// absolute, has a ".." component (with "/" or "\" as separator), contains
-// ":" (a drive or a stream) or names a Windows device (CON, NUL, COM1...) is
-// refused with "unsafe entry name" naming the entry. Entries named "" or "-"
-// take the archive file's stem.
+// Safety: an entry can only ever land under the destination. Every name in
+// the directory is checked by the shared rule (foundation/format/
+// entry_names.h) before anything is written, and an archive with one unsafe
+// name is refused with "unsafe entry name" naming the entry. Entries named
+// "" or "-" take the archive file's stem.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,7 @@
 
 #include "foundation/stream/fork_stream.h"
 #include "foundation/yo/item.h"
-#include "zip/format/archive.h"
+#include "foundation/format/archive.h"
 #include "zip/format/zip/headers.h"
 
 namespace format::zip {
@@ -57,6 +56,9 @@ private:
     void extract_entry(yo::directory& destination, const entry_record& record);
     void extract_file(const yo::path& target);
     yo::path target_path(const yo::directory& destination, const entry_header& header) const;
+    // Raises "unsafe entry name ..." for a name that could leave the
+    // destination (the shared rule, foundation/format/entry_names.h).
+    static void check_name(const entry_header& header);
 
     yo::file* source_ = nullptr;
     stream::input* in_ = nullptr;
@@ -69,12 +71,5 @@ private:
     local_header local_;
     end_header end_;
 };
-
-// Raises format::exception "unsafe entry name ..." (where
-// "format::zip::archive") for a name that could leave the destination.
-void check_entry_name(const entry_header& header);
-
-// Creates a directory and every missing parent, from the outside in.
-void create_directories(const yo::path& target);
 
 }  // namespace format::zip

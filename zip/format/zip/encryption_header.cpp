@@ -1,7 +1,7 @@
 #include "zip/format/zip/encryption_header.h"
 
 #include "foundation/un/exception.h"
-#include "zip/stream/decrypt_input.h"
+#include "foundation/stream/decrypt_input.h"
 
 namespace format::zip {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "zip/format/header.h"
+#include "foundation/format/header.h"
 #include "zip/format/zip/traditional_cipher.h"
 
 namespace format::zip {

@@ -13,7 +13,7 @@
 #include "foundation/stream/random.h"
 #include "foundation/yo/path.h"
 #include "foundation/yo/time.h"
-#include "zip/format/header.h"
+#include "foundation/format/header.h"
 
 namespace format::zip {
 

@@ -8,7 +8,7 @@
 #include "foundation/stream/transforms.h"
 #include "foundation/un/exception.h"
 #include "zip/algorithm/deflate/decompressor.h"
-#include "zip/stream/decrypt_input.h"
+#include "foundation/stream/decrypt_input.h"
 
 namespace format::zip {
 
@@ -30,7 +30,7 @@ void item_reader::prepare(stream::input& source) {
 
 std::uint64_t item_reader::extract(stream::input& source, stream::output& target) {
     stream::crc32 crc;
-    stream::crc_output checked(target, crc);
+    stream::check_output checked(target, crc);
 
     std::uint64_t amount = header_->compressed_size;
     if (header_->encrypted())

@@ -1,4 +1,4 @@
-#include "stub/app/strings.h"
+#include "stub/app/win32/strings.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // overwrite prompt and the error message box.
 #include <gtest/gtest.h>
 
-#include "tests/stub/sea_harness.h"
+#include "tests/stub/win32/sea_harness.h"
 
 namespace {
 

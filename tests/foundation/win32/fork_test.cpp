@@ -1,6 +1,6 @@
 // The file layer's exact Windows behaviour: error texts with the system's
-// codes and wording, file times as Windows stores them, and a read that ends
-// at a closed pipe.
+// codes and wording, sharing and the release of a forgotten handle, file
+// times as Windows stores them, and a read that ends at a closed pipe.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -86,6 +86,20 @@ TEST_F(ForkWin32, SharingFollowsTheOpenMode) {
     second.data().open();
     second.data().close(true);
     a.data().close(true);
+}
+
+// Only Windows refuses to open a file that another handle holds without
+// sharing, so only here can a leaked handle show.
+TEST_F(ForkWin32, DestroyingAnOpenForkReleasesTheFile) {
+    {
+        file a(yo::path(any::string(name("a.bin"))));
+        a.create(true);
+        a.data().write("abc", 3);
+    }  // no close: an error unwinding past the writer looks like this
+    file again(yo::path(any::string(name("a.bin"))));
+    EXPECT_NO_THROW(again.data().open_rw());
+    again.data().close(true);
+    EXPECT_NO_THROW(again.data().remove(true));
 }
 
 TEST_F(ForkWin32, SetTimesStoresTheLastWriteTime) {

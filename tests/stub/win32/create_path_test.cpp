@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "stub/app/destination.h"
-#include "tests/stub/sea_harness.h"
+#include "tests/stub/win32/sea_harness.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // shell's folder browser, cancelled or used.
 #include <gtest/gtest.h>
 
-#include "tests/stub/sea_harness.h"
+#include "tests/stub/win32/sea_harness.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zip/format/archive.h"
+#include "foundation/format/archive.h"
 
 #include "foundation/un/exception.h"
 

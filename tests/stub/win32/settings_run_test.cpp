@@ -2,7 +2,7 @@
 // nothing shown, nothing extracted.
 #include <gtest/gtest.h>
 
-#include "tests/stub/sea_harness.h"
+#include "tests/stub/win32/sea_harness.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/stub/sea_harness.h"
+#include "tests/stub/win32/sea_harness.h"
 
 #include <shlobj.h>
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "tests/stub/sea_harness.h"
+#include "tests/stub/win32/sea_harness.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zip/format/header.h"
+#include "foundation/format/header.h"
 
 #include <vector>
 

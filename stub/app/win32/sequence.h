@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "settings/chunks.h"
-#include "stub/app/run_state.h"
+#include "stub/app/win32/run_state.h"
 
 namespace wendlock::self {
 
@@ -19,11 +19,11 @@ int run_stub(HINSTANCE instance);
 void run_sequence(run_state& run);
 
 // The steps, each in its own file.
-bool settle_destination(run_state& run, const settings::general_settings& general);  // destination_win32.cpp
-bool extraction_run(run_state& run, std::uint64_t archive_start);                   // extraction_win32.cpp
+bool settle_destination(run_state& run, const settings::general_settings& general);  // settle_destination.cpp
+bool extraction_run(run_state& run, std::uint64_t archive_start);                   // extraction.cpp
 
 // Steps whose behaviour comes later pass without effect until then
-// (later_steps_win32.cpp).
+// (later_steps.cpp).
 bool notification_step(run_state& run);
 // The e-mail dialog for a request (mode 1) or a requirement (mode 2): true
 // when the recipient chose to send.

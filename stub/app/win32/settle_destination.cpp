@@ -7,9 +7,8 @@
 #include <memory>
 
 #include "stub/app/destination.h"
-#include "stub/app/folders.h"
-#include "stub/app/sequence.h"
-#include "stub/app/strings.h"
+#include "stub/app/win32/sequence.h"
+#include "stub/app/win32/strings.h"
 #include "stub/resources/resource.h"
 
 namespace wendlock::self {

@@ -3,7 +3,7 @@
 // format::handler (overwrite prompt, password, progress), turns the
 // recipient's Cancel into wendlock::self::evacuation and shows library
 // errors in one message box.
-#include "stub/app/extraction.h"
+#include "stub/app/win32/extraction.h"
 
 #include <commctrl.h>
 
@@ -11,8 +11,8 @@
 
 #include "stub/app/evacuation.h"
 #include "stub/app/reader.h"
-#include "stub/app/sequence.h"
-#include "stub/app/strings.h"
+#include "stub/app/win32/sequence.h"
+#include "stub/app/win32/strings.h"
 #include "stub/resources/resource.h"
 
 namespace wendlock::self {

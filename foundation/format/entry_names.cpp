@@ -1,0 +1,84 @@
+#include "foundation/format/entry_names.h"
+
+#include <string_view>
+
+#include "foundation/un/exception.h"
+
+namespace format {
+
+namespace {
+
+// A component Windows would resolve to the parent folder: ".." and the
+// variants it trims to that (dots and trailing blanks).
+bool is_parent_reference(std::wstring_view piece) {
+    std::size_t dots = 0;
+    for (wchar_t c : piece) {
+        if (c == L'.')
+            ++dots;
+        else if (c != L' ')
+            return false;
+    }
+    return dots >= 2;
+}
+
+// A component Windows opens as a device rather than a file under the
+// destination: CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with an extension or
+// trailing blanks), CONIN$ and CONOUT$.
+bool is_device_name(std::wstring_view piece) {
+    std::wstring base(piece.substr(0, piece.find(L'.')));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        c = c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c;
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+        base == L"CONOUT$")
+        return true;
+    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) && base[3] >= L'1' &&
+           base[3] <= L'9';
+}
+
+}  // namespace
+
+bool is_safe_entry_name(const yo::path& name) {
+    const auto& components = name.components();
+    if (!components.empty() && components.front().empty() && components.size() > 1)
+        return false;  // "/..." is absolute
+    for (const any::string& component : components) {
+        const std::wstring& text = component.wide();
+        if (text.find(L':') != std::wstring::npos)
+            return false;
+        // Backslashes are separators to Windows: check each piece.
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = text.find(L'\\', start);
+            const std::wstring_view piece(text.data() + start, (end == std::wstring::npos ? text.size() : end) - start);
+            if (is_parent_reference(piece) || is_device_name(piece) ||
+                (start == 0 && end == 0 && &component == &components.front()))
+                return false;
+            if (end == std::wstring::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    return true;
+}
+
+void check_entry_name(const yo::path& name, const std::string& raw_name, const char* where) {
+    if (!is_safe_entry_name(name))
+        throw format::exception("unsafe entry name \"" + raw_name + "\"", where);
+}
+
+yo::path target_path(const yo::path& destination, const yo::path& name, const yo::path& archive_name) {
+    yo::path target = destination;
+    const auto& components = name.components();
+    if (components.empty() || (components.size() == 1 && components.front().wide() == L"-")) {
+        const any::string stem = archive_name.stem();
+        target.append(stem.empty() ? any::string(L"unnamed") : stem);
+        return target;
+    }
+    for (const any::string& component : components)
+        target.append(component);
+    return target;
+}
+
+}  // namespace format

@@ -1,0 +1,48 @@
+// Opening a SEA: the one place that finds the settings block in a file,
+// loads it and says where the archive starts and which format it has. Used
+// by the stubs at start-up and by seatool; a plain archive (no block) is an
+// archive that starts at 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "foundation/yo/fork.h"
+#include "settings/block.h"
+
+namespace format {
+
+// The settings library's view of an open fork. A read that fails reads as
+// the end of the file: the block search then simply ends.
+class fork_source : public settings::byte_source {
+public:
+    explicit fork_source(yo::fork& fork) : fork_(&fork) {}
+    std::size_t read_at(std::uint64_t position, void* buffer, std::size_t count) override;
+    std::uint64_t size() override;
+
+private:
+    yo::fork* fork_;
+};
+
+enum class archive_kind { zip, qvx5 };
+
+struct sea_contents {
+    std::optional<std::uint64_t> block_position;     // where the magic was found
+    std::optional<settings::settings_block> block;   // loaded and verified
+    std::uint64_t archive_start = 0;                 // after the block, or 0
+    archive_kind kind = archive_kind::zip;
+};
+
+// Reads the file: the block (when there is one and it verifies), the
+// archive's start and its kind. A block that is found but does not verify
+// leaves `block` empty and the archive start at 0.
+sea_contents inspect_sea(settings::byte_source& file);
+// The same over an open fork (the stubs and seatool).
+sea_contents open_sea(yo::fork& data);
+
+// The kind of the archive at `start`: QVX5 begins with its identification
+// text "Packrite archive"; anything else is taken as ZIP, whose reader finds
+// its records from the end of the file.
+archive_kind identify_archive(settings::byte_source& file, std::uint64_t start);
+
+}  // namespace format

@@ -1,0 +1,170 @@
+// The format library every reader shares: which entry names are safe, where
+// an entry lands, the folders made for it, and how a file is opened as a SEA
+// or a plain archive.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/format/entry_names.h"
+#include "foundation/format/folders.h"
+#include "foundation/format/sea.h"
+#include "foundation/un/exception.h"
+#include "foundation/yo/item.h"
+#include "settings/block.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+yo::path entry(const std::string& name) {
+    yo::path path(any::string(name), L"/");
+    if (!name.empty() && name.back() == '/')
+        path.remove_last();  // a folder entry's name, as the readers keep it
+    return path;
+}
+
+// Names as a ZIP entry gives them (split at "/" only); every row is one way
+// out of the destination, or a near miss that must stay allowed.
+TEST(EntryNames, OnlyNamesThatStayInsideAreAccepted) {
+    struct name_case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"a.txt", true},          {"dir/sub/a.txt", true},   {"dir/", true},
+        {"./a.txt", true},        {"a..b.txt", true},        {"..a", true},
+        {"dir\\a.txt", true},     {"-", true},               {"", true},
+        {"../a.txt", false},      {"dir/../../a.txt", false}, {"..", false},
+        {"/etc/passwd", false},   {"//server/share/a", false}, {"\\a.txt", false},
+        {"..\\a.txt", false},     {"dir\\..\\..\\a.txt", false}, {"C:/a.txt", false},
+        {"C:a.txt", false},       {"a.txt:stream", false},   {"dir/.../a.txt", false},
+        {"dir/.. /a.txt", false},  {"NUL", false},           {"dir/con.txt", false},
+        {"dir\\Com1 .log", false}, {"lpt9", false},          {"CONOUT$", false},
+        {"console.txt", true},     {"com10", true},           {"dir/nul/", false},
+    };
+    for (const auto& c : cases) {
+        const yo::path name = entry(c.name);
+        EXPECT_EQ(format::is_safe_entry_name(name), c.safe) << c.name;
+        if (c.safe)
+            continue;
+        try {
+            format::check_entry_name(name, c.name, "format::zip::archive");
+            ADD_FAILURE() << "accepted " << c.name;
+        } catch (const format::exception& e) {
+            EXPECT_EQ(e.message(), std::string("format::zip::archive exception: unsafe entry name \"") + c.name + "\".");
+        }
+    }
+}
+
+TEST(TargetPath, NamesBelowTheDestinationAndTheStemForUnnamedEntries) {
+    struct target_case {
+        const char* reason;
+        const char* name;
+        const char* archive;
+        const char* target;
+    } cases[] = {
+        {"components joined under the destination", "docs/a.txt", "x.zip", "dest\\docs\\a.txt"},
+        {"an empty name takes the archive's stem", "", "photos.zip", "dest\\photos"},
+        {"so does a stream from standard input", "-", "photos.zip", "dest\\photos"},
+        {"an archive without a stem gives a fixed name", "-", ".zip", "dest\\unnamed"},
+        {"\"-\" inside a folder is an ordinary name", "a/-", "photos.zip", "dest\\a\\-"},
+    };
+    for (const auto& c : cases) {
+        const yo::path target =
+            format::target_path(yo::path(any::string("dest")), entry(c.name), yo::path(any::string(c.archive)));
+        EXPECT_EQ(target.join().narrow(), c.target) << c.reason;
+    }
+}
+
+// Folders below the test's working directory, removed again at the end.
+class CreateDirectories : public ::testing::Test {
+protected:
+    static constexpr const char* root = "format_test.tmp";
+    void TearDown() override {
+        for (const char* name : {"a\\b\\c", "a\\b", "a\\file\\x", "a", ""}) {
+            yo::path path(any::string(std::string(root) + (*name ? "\\" : "") + name));
+            yo::file(path).data().remove(false);
+        }
+        for (const char* name : {"a\\b\\c", "a\\b", "a", ""})
+            yo::directory(yo::path(any::string(std::string(root) + (*name ? "\\" : "") + name))).remove(false);
+    }
+    static yo::path at(const std::string& name) { return yo::path(any::string(std::string(root) + "\\" + name)); }
+    static std::vector<std::string> texts(const std::vector<yo::path>& paths) {
+        std::vector<std::string> out;
+        for (const yo::path& p : paths)
+            out.push_back(p.join().narrow());
+        return out;
+    }
+};
+
+TEST_F(CreateDirectories, MakesMissingLevelsFromTheOutsideInAndListsThem) {
+    yo::directory(yo::path(any::string(root))).create(false);
+    std::vector<yo::path> created;
+    format::create_directories(at("a\\b\\c\\"), &created);  // a trailing separator names the same folder
+    EXPECT_TRUE(yo::directory(at("a\\b\\c")).is_directory());
+    EXPECT_EQ(texts(created), (std::vector<std::string>{at("a").join().narrow(), at("a\\b").join().narrow(),
+                                                          at("a\\b\\c").join().narrow()}));
+
+    created.clear();
+    format::create_directories(at("a\\b\\c"), &created);
+    EXPECT_TRUE(created.empty()) << "nothing was missing";
+}
+
+TEST_F(CreateDirectories, ALevelThatCannotBeMadeRaisesAndKeepsWhatWasMade) {
+    yo::directory(yo::path(any::string(root))).create(false);
+    std::vector<yo::path> created;
+    format::create_directories(at("a"), &created);
+    yo::file blocker(at("a\\file"));
+    blocker.create(true);
+    blocker.data().close(true);
+    created.clear();
+    EXPECT_THROW(format::create_directories(at("a\\file\\x"), &created), un::exception);
+    EXPECT_TRUE(created.empty());
+}
+
+// A SEA in memory: a stub of 1024 bytes, a settings block, then the archive.
+bytes make_sea(const std::string& archive, bool damage_block = false) {
+    settings::memory_sink sink;
+    settings::block_writer writer(sink);
+    writer.write_chunk(settings::tag_prop, [](settings::payload_writer& out) { return out.write_text("title"); });
+    writer.finish();
+    bytes sea(1024, 0);
+    sea.insert(sea.end(), sink.bytes().begin(), sink.bytes().end());
+    if (damage_block)
+        sea.back() ^= 0x01;
+    sea.insert(sea.end(), archive.begin(), archive.end());
+    return sea;
+}
+
+TEST(InspectSea, FindsTheBlockTheArchiveStartAndItsKind) {
+    const std::string qvx5 = "Packrite archive2001 rest of the header";
+    const std::string zip = "PK\3\4 whatever a ZIP holds";
+    struct sea_case {
+        const char* reason;
+        bytes file;
+        bool block_found;
+        bool block_loaded;
+        bool after_block;
+        format::archive_kind kind;
+    } cases[] = {
+        {"a plain ZIP", bytes(zip.begin(), zip.end()), false, false, false, format::archive_kind::zip},
+        {"a plain QVX5 archive", bytes(qvx5.begin(), qvx5.end()), false, false, false, format::archive_kind::qvx5},
+        {"a ZIP SEA", make_sea(zip), true, true, true, format::archive_kind::zip},
+        {"a QVX5 SEA", make_sea(qvx5), true, true, true, format::archive_kind::qvx5},
+        {"a block that fails its checksum is no block", make_sea(qvx5, true), true, false, false,
+         format::archive_kind::zip},
+    };
+    for (auto& c : cases) {
+        settings::memory_source source(c.file);
+        const format::sea_contents sea = format::inspect_sea(source);
+        EXPECT_EQ(sea.block_position.has_value(), c.block_found) << c.reason;
+        EXPECT_EQ(sea.block.has_value(), c.block_loaded) << c.reason;
+        EXPECT_EQ(sea.kind, c.kind) << c.reason;
+        if (c.after_block)
+            EXPECT_EQ(sea.archive_start, 1024 + sea.block->size()) << c.reason;
+        else
+            EXPECT_EQ(sea.archive_start, 0u) << c.reason;
+    }
+}
+
+}  // namespace
