@@ -40,6 +40,13 @@ std::vector<unsigned> installed();
 std::size_t from_unicode(unsigned page, const std::wstring& wide, char* out, std::size_t out_size);
 // Code units written to out, or 0 on failure.
 std::size_t to_unicode(unsigned page, const std::string& narrow, wchar_t* out, std::size_t out_size);
+
+// The system's own narrow text: the ANSI page on Windows (what its narrow
+// functions, message boxes and settings texts use), UTF-8 on the host (its
+// file names and terminals). Characters the page lacks become its default
+// character.
+std::string to_system(const std::wstring& wide);
+std::wstring from_system(const std::string& narrow);
 }  // namespace system_code_page
 
 }  // namespace any

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "foundation/any/utf8.h"
+
 namespace any::system_code_page {
 
 namespace {
@@ -95,5 +97,9 @@ std::size_t to_unicode(unsigned page, const std::string& narrow, wchar_t* out, s
             return 0;
     return narrow.size();
 }
+
+std::string to_system(const std::wstring& wide) { return utf8::encode(wide); }
+
+std::wstring from_system(const std::string& narrow) { return utf8::decode(narrow); }
 
 }  // namespace any::system_code_page

@@ -34,4 +34,24 @@ std::size_t to_unicode(unsigned page, const std::string& narrow, wchar_t* out, s
     return count > 0 ? std::size_t(count) : 0;
 }
 
+std::string to_system(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int count = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(count > 0 ? std::size_t(count) : 0, '\0');
+    if (count > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), narrow.data(), count, nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring from_system(const std::string& narrow) {
+    if (narrow.empty())
+        return {};
+    const int count = MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), nullptr, 0);
+    std::wstring wide(count > 0 ? std::size_t(count) : 0, L'\0');
+    if (count > 0)
+        MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), wide.data(), count);
+    return wide;
+}
+
 }  // namespace any::system_code_page

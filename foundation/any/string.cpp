@@ -1,6 +1,7 @@
 #include "foundation/any/string.h"
 
 #include "foundation/any/code_page.h"
+#include "foundation/any/utf8.h"
 #include "foundation/un/exception.h"
 
 namespace any {
@@ -15,6 +16,14 @@ const std::string& string::narrow() const {
         throw any::exception("cannot convert from Unicode", "any::string");
     return narrow_;
 }
+
+string string::from_system(const std::string& narrow) { return system_code_page::from_system(narrow); }
+
+std::string string::system() const { return system_code_page::to_system(wide_); }
+
+string string::from_utf8(std::string_view bytes) { return utf8::decode(bytes); }
+
+std::string string::utf8() const { return utf8::encode(wide_); }
 
 std::string format_number(std::uint64_t value, unsigned base, unsigned min_digits) {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";

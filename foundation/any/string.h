@@ -1,10 +1,14 @@
 // any::string: the library's Unicode text. The wide (UTF-16 on Windows) text
-// is the value; the narrow form for the ANSI file functions and ZIP names is
-// produced anew from it through the system's OEM code page on every request.
+// is the value. Narrow forms are produced anew on every request: through the
+// OEM code page (narrow(): ZIP names without a Unicode marking), as the
+// system's own narrow text (system(): the ANSI page on Windows, UTF-8 on the
+// host; for messages and paths that come from the system), and as UTF-8.
+// Files are opened with the wide text itself.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace any {
 
@@ -26,6 +30,14 @@ public:
     // pointer stay valid until the next conversion or the string's end.
     const std::string& narrow() const;
     const char* c_str() const { return narrow().c_str(); }
+
+    // The system's own narrow text (see the top); never raises: characters
+    // the page lacks become its default character.
+    static string from_system(const std::string& narrow);
+    std::string system() const;
+    // UTF-8; ill-formed input becomes U+FFFD.
+    static string from_utf8(std::string_view bytes);
+    std::string utf8() const;
 
     bool empty() const { return wide_.empty(); }
     std::size_t size() const { return wide_.size(); }

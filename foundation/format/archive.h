@@ -28,6 +28,9 @@ public:
     virtual void progress(std::uint64_t) {}
     virtual void reserved_2(void*) {}
     virtual void reserved_3(void*, void*) {}
+    // Something worth telling but not worth stopping for (an archive read
+    // in a way that differs from what it says).
+    virtual void notice(const std::string&) {}
 };
 
 // An archive reader is its own do-nothing handler until one is attached.

@@ -13,7 +13,8 @@ namespace sys = system_file;
 
 namespace {
 
-std::string narrow(const yo::path& where) { return where.join().narrow(); }
+// The path as the file calls take it: wide text.
+std::wstring native(const yo::path& where) { return where.join().wide(); }
 
 // The file's path with a suffix on its last component.
 yo::path companion(const yo::path& where, const wchar_t* suffix) {
@@ -49,13 +50,13 @@ void fork::adopt(handle opened, bool standard, const char* what) {
     standard_ = standard;
 }
 
-void fork::open() { adopt(sys::open(narrow(path()).c_str(), sys::mode::read), false, "cannot open"); }
+void fork::open() { adopt(sys::open(native(path()).c_str(), sys::mode::read), false, "cannot open"); }
 
-void fork::open_rw() { adopt(sys::open(narrow(path()).c_str(), sys::mode::read_write), false, "cannot open_rw"); }
+void fork::open_rw() { adopt(sys::open(native(path()).c_str(), sys::mode::read_write), false, "cannot open_rw"); }
 
 void fork::create(bool overwrite) {
     sys::mode how = overwrite ? sys::mode::create_always : sys::mode::create_new;
-    adopt(sys::open(narrow(path()).c_str(), how), false, "cannot create");
+    adopt(sys::open(native(path()).c_str(), how), false, "cannot create");
 }
 
 void fork::open_stdin() { adopt(sys::standard_handle(sys::standard::input), true, "cannot open stdin"); }
@@ -144,7 +145,7 @@ bool fork::flush(bool report) {
 
 void fork::remove(bool report) {
     close(false);
-    if (!sys::remove_file(narrow(path()).c_str()) && report)
+    if (!sys::remove_file(native(path()).c_str()) && report)
         fail("cannot delete");
 }
 

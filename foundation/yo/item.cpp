@@ -13,11 +13,13 @@ directory current_directory{yo::path(any::string(L"."))};
 
 namespace {
 
-std::string narrow(const yo::path& where) { return where.join().narrow(); }
+// The path as the file calls take it (wide text), and as messages show it.
+std::wstring native(const yo::path& where) { return where.join().wide(); }
+std::string shown(const yo::path& where) { return where.join().system(); }
 
 bool path_exists(const yo::path& where) {
     bool is_dir;
-    return sys::attributes(narrow(where).c_str(), is_dir);
+    return sys::attributes(native(where).c_str(), is_dir);
 }
 
 const time* given(const std::optional<time>& t) { return t ? &*t : nullptr; }
@@ -37,26 +39,24 @@ void item::remove(bool report) {
 
 bool item::is_directory() const {
     bool is_dir = false;
-    return sys::attributes(narrow(path_).c_str(), is_dir) && is_dir;
+    return sys::attributes(native(path_).c_str(), is_dir) && is_dir;
 }
 
 bool item::set_times(std::optional<time> creation, std::optional<time> last_write,
                      std::optional<time> last_access) const {
-    return sys::set_times(narrow(path_).c_str(), given(creation), given(last_write), given(last_access));
+    return sys::set_times(native(path_).c_str(), given(creation), given(last_write), given(last_access));
 }
 
 void directory::create(bool) {
     if (path().empty() || exists())
         return;
-    std::string text = narrow(path());
-    if (!sys::create_directory(text.c_str()))
-        throw yo::exception("cannot create " + text, "yo::directory");
+    if (!sys::create_directory(native(path()).c_str()))
+        throw yo::exception("cannot create " + shown(path()), "yo::directory");
 }
 
 void directory::remove(bool report) {
-    std::string text = narrow(path());
-    if (!sys::remove_directory(text.c_str()) && report)
-        throw yo::exception("cannot delete " + text, "yo::directory");
+    if (!sys::remove_directory(native(path()).c_str()) && report)
+        throw yo::exception("cannot delete " + shown(path()), "yo::directory");
 }
 
 bool file::exists() {

@@ -1,6 +1,6 @@
 // The file layer's object model: a yo::item named by a path, which is either
 // a yo::directory or a yo::file made of three forks (see fork.h). All calls
-// go to the system's narrow (ANSI) file functions with the path's narrow form.
+// go to the system's file functions with the path's wide text.
 #pragma once
 
 #include <optional>

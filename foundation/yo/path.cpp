@@ -19,12 +19,17 @@ void path::split(const any::string& text) {
     components_.emplace_back(wide.substr(start));
 }
 
+// Every pair of components has a separator between them, so leading empty
+// components keep a path's root: ["", "x"] is "\x", ["", "", "server",
+// "share"] is "\\server\share". A lone empty component is the root itself.
 any::string path::join() const {
+    if (components_.size() == 1 && components_.front().empty())
+        return std::wstring(1, separators_.front());
     std::wstring text;
-    for (const any::string& component : components_) {
-        if (!text.empty())
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        if (i > 0)
             text += separators_.front();
-        text += component.wide();
+        text += components_[i].wide();
     }
     return text;
 }
@@ -59,7 +64,7 @@ void throw_last_error(const path& where_path, const char* what, const char* wher
     std::string text = error.text;
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == '.'))
         text.pop_back();
-    std::string message = std::string(what) + " \"" + where_path.join().narrow() + "\"; " +
+    std::string message = std::string(what) + " \"" + where_path.join().system() + "\"; " +
                           any::format_number(error.code) + " " + text;
     throw yo::exception(message, where);
 }

@@ -1,7 +1,10 @@
 // yo::path: a path as a list of name components with its own separator set.
 // File-system paths split at "\/" and join with "\"; archive entry names use
 // "/" alone. Empty components are kept: a trailing separator leaves an empty
-// last component, which is how folder entries are recognised.
+// last component, which is how folder entries are recognised, and leading
+// ones are the root: "\\server\share\x" (UNC), "\x" (root-relative) and
+// "/x" (host-absolute) split into empty components first and join back to
+// the same text. A drive ("C:") is an ordinary first component.
 #pragma once
 
 #include <cstddef>

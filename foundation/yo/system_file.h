@@ -1,6 +1,7 @@
-// Seam to the system's file calls: the Windows ANSI file functions in the
-// win32 build (system_file_win32.cpp), POSIX calls with the same behaviour in
-// the host build (system_file_posix.cpp). Every call that fails returns false
+// Seam to the system's file calls: the Windows wide-character file functions
+// in the win32 build (system_file_win32.cpp), so names carry every character
+// an archive can hold, and POSIX calls with the same behaviour on UTF-8 names
+// in the host build (system_file_posix.cpp). Every call that fails returns false
 // (or invalid_handle) and leaves the system's last error set, which
 // yo::throw_last_error turns into the message.
 #pragma once
@@ -22,7 +23,7 @@ enum class mode {
 };
 enum class standard { input, output, error };
 
-handle open(const char* path, mode how);
+handle open(const wchar_t* path, mode how);
 handle standard_handle(standard which);
 bool close(handle h);
 bool is_char_device(handle h);
@@ -34,14 +35,14 @@ bool set_position(handle h, std::uint64_t position);
 // Cuts or extends the file at the current position.
 bool set_end(handle h);
 bool flush(handle h);
-bool remove_file(const char* path);
+bool remove_file(const wchar_t* path);
 // False when the path's attributes cannot be read.
-bool attributes(const char* path, bool& directory);
-bool create_directory(const char* path);
-bool remove_directory(const char* path);
+bool attributes(const wchar_t* path, bool& directory);
+bool create_directory(const wchar_t* path);
+bool remove_directory(const wchar_t* path);
 // Null times stay unchanged; false when the path cannot be opened or the
 // times not set.
-bool set_times(const char* path, const time* creation, const time* last_write, const time* last_access);
+bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access);
 // The last error an operation on a closed handle reports.
 void set_closed_handle_error();
 

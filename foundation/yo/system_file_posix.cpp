@@ -1,9 +1,11 @@
 // The host build's file calls: POSIX with the behaviour of the Windows
 // functions the win32 build uses. Share modes have no POSIX counterpart and
 // are not imitated; the creation time cannot be set and is ignored. Paths
-// arrive joined with backslashes, as Windows takes them; here they become
-// slashes.
+// arrive as wide text joined with backslashes, as Windows takes them; here
+// they become UTF-8 with slashes.
 #include "foundation/yo/system_file.h"
+
+#include "foundation/any/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +20,9 @@ namespace {
 
 int fd(handle h) { return int(h); }
 
-std::string native(const char* path) {
-    std::string result = path;
+// Host file names are UTF-8.
+std::string native(const wchar_t* path) {
+    std::string result = any::utf8::encode(path);
     std::replace(result.begin(), result.end(), '\\', '/');
     return result;
 }
@@ -40,7 +43,7 @@ timespec to_timespec(const time* t) {
 
 }  // namespace
 
-handle open(const char* path, mode how) {
+handle open(const wchar_t* path, mode how) {
     int flags = O_CLOEXEC;
     switch (how) {
     case mode::read:
@@ -131,20 +134,20 @@ bool set_end(handle h) {
 
 bool flush(handle h) { return fsync(fd(h)) == 0; }
 
-bool remove_file(const char* path) { return unlink(native(path).c_str()) == 0; }
+bool remove_file(const wchar_t* path) { return unlink(native(path).c_str()) == 0; }
 
-bool attributes(const char* path, bool& directory) {
+bool attributes(const wchar_t* path, bool& directory) {
     struct stat info;
     bool found = stat(native(path).c_str(), &info) == 0;
     directory = found && S_ISDIR(info.st_mode);
     return found;
 }
 
-bool create_directory(const char* path) { return mkdir(native(path).c_str(), 0777) == 0; }
+bool create_directory(const wchar_t* path) { return mkdir(native(path).c_str(), 0777) == 0; }
 
-bool remove_directory(const char* path) { return rmdir(native(path).c_str()) == 0; }
+bool remove_directory(const wchar_t* path) { return rmdir(native(path).c_str()) == 0; }
 
-bool set_times(const char* path, const time* creation, const time* last_write, const time* last_access) {
+bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access) {
     (void)creation;
     timespec times[2] = {to_timespec(last_access), to_timespec(last_write)};
     return utimensat(AT_FDCWD, native(path).c_str(), times, 0) == 0;

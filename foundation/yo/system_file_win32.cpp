@@ -16,7 +16,7 @@ bool succeeded(DWORD low, DWORD failure_value) { return low != failure_value || 
 
 }  // namespace
 
-handle open(const char* path, mode how) {
+handle open(const wchar_t* path, mode how) {
     DWORD access = GENERIC_READ | GENERIC_WRITE;
     DWORD share = 0;
     DWORD disposition = OPEN_EXISTING;
@@ -35,7 +35,7 @@ handle open(const char* path, mode how) {
         disposition = CREATE_ALWAYS;
         break;
     }
-    return reinterpret_cast<handle>(CreateFileA(path, access, share, nullptr, disposition, 0, nullptr));
+    return reinterpret_cast<handle>(CreateFileW(path, access, share, nullptr, disposition, 0, nullptr));
 }
 
 handle standard_handle(standard which) {
@@ -87,21 +87,21 @@ bool set_end(handle h) { return SetEndOfFile(native(h)); }
 
 bool flush(handle h) { return FlushFileBuffers(native(h)); }
 
-bool remove_file(const char* path) { return DeleteFileA(path); }
+bool remove_file(const wchar_t* path) { return DeleteFileW(path); }
 
-bool attributes(const char* path, bool& directory) {
-    DWORD found = GetFileAttributesA(path);
+bool attributes(const wchar_t* path, bool& directory) {
+    DWORD found = GetFileAttributesW(path);
     directory = found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
     return found != INVALID_FILE_ATTRIBUTES;
 }
 
-bool create_directory(const char* path) { return CreateDirectoryA(path, nullptr); }
+bool create_directory(const wchar_t* path) { return CreateDirectoryW(path, nullptr); }
 
-bool remove_directory(const char* path) { return RemoveDirectoryA(path); }
+bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(path); }
 
-bool set_times(const char* path, const time* creation, const time* last_write, const time* last_access) {
+bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access) {
     // Backup semantics so that directories can be opened too.
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;

@@ -17,7 +17,7 @@ bool is_drive_root(const std::string& path) {
            path[2] == '\\';
 }
 
-yo::path to_path(const std::string& path) { return yo::path(any::string(path)); }
+yo::path to_path(const std::string& path) { return yo::path(any::string::from_system(path)); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ bool create_path(const std::string& path, std::vector<std::string>& created) {
         complete = false;  // the levels made so far are still listed
     }
     for (const yo::path& level : made)
-        created.push_back(level.join().narrow());
+        created.push_back(level.join().system());
     return complete;
 }
 

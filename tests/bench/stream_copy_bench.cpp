@@ -62,8 +62,6 @@ std::uint64_t stream_copy(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main() {
-    // Relative names: the file layer's paths are Windows paths, and a
-    // POSIX absolute path would lose its leading slash on joining.
     std::filesystem::current_path(bench::data_dir());
     const std::string source = "copy_source.bin";
     const std::string ours = "copy_stream.bin";

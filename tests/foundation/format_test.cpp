@@ -80,13 +80,13 @@ TEST(TargetPath, NamesBelowTheDestinationAndTheStemForUnnamedEntries) {
 class CreateDirectories : public ::testing::Test {
 protected:
     static constexpr const char* root = "format_test.tmp";
-    void TearDown() override {
-        for (const char* name : {"a\\b\\c", "a\\b", "a\\file\\x", "a", ""}) {
-            yo::path path(any::string(std::string(root) + (*name ? "\\" : "") + name));
-            yo::file(path).data().remove(false);
-        }
-        for (const char* name : {"a\\b\\c", "a\\b", "a", ""})
-            yo::directory(yo::path(any::string(std::string(root) + (*name ? "\\" : "") + name))).remove(false);
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+    static void clean() {
+        yo::file(at("a\\file")).data().remove(false);
+        for (const char* name : {"a\\b\\c", "a\\b", "a"})
+            yo::directory(at(name)).remove(false);
+        yo::directory(yo::path(any::string(root))).remove(false);
     }
     static yo::path at(const std::string& name) { return yo::path(any::string(std::string(root) + "\\" + name)); }
     static std::vector<std::string> texts(const std::vector<yo::path>& paths) {

@@ -35,12 +35,41 @@ TEST(Path, Split) {
 TEST(Path, JoinUsesTheFirstSeparator) {
     EXPECT_EQ(path(std::wstring(L"a/b"), L"\\/").join().wide(), L"a\\b");
     EXPECT_EQ(path(std::wstring(L"a/b"), L"/").join().wide(), L"a/b");
-    // An empty first component adds no leading separator.
-    EXPECT_EQ(path(std::wstring(L"/x/y"), L"/").join().wide(), L"x/y");
     path built;
     built.append(std::wstring(L"C:"));
     built.append(std::wstring(L"dir"));
     EXPECT_EQ(built.join().wide(), L"C:\\dir");
+}
+
+// A path keeps its root through split, join and parent: a SEA started from a
+// share must find its own file, and a destination on a share must stay there.
+TEST(Path, RootsSurviveSplitJoinAndParent) {
+    struct root_case {
+        const char* reason;
+        const wchar_t* text;
+        const wchar_t* joined;
+        const wchar_t* parent;
+    };
+    const root_case cases[] = {
+        {"UNC", L"\\\\server\\share\\dir\\setup.exe", L"\\\\server\\share\\dir\\setup.exe",
+         L"\\\\server\\share\\dir"},
+        {"UNC share root", L"\\\\server\\share\\x", L"\\\\server\\share\\x", L"\\\\server\\share"},
+        {"drive-absolute", L"C:\\dir\\x", L"C:\\dir\\x", L"C:\\dir"},
+        {"root-relative", L"\\dir\\x", L"\\dir\\x", L"\\dir"},
+        {"right below the root", L"\\x", L"\\x", L"\\"},
+        {"host-absolute joins with the first separator", L"/tmp/a b/x", L"\\tmp\\a b\\x", L"\\tmp\\a b"},
+        {"relative", L"dir\\x", L"dir\\x", L"dir"},
+        {"a trailing separator stays", L"C:\\dir\\", L"C:\\dir\\", L"C:\\dir"},
+    };
+    for (const root_case& c : cases) {
+        const path p{std::wstring(c.text)};
+        EXPECT_EQ(p.join().wide(), c.joined) << c.reason;
+        EXPECT_EQ(p.parent().join().wide(), c.parent) << c.reason;
+        EXPECT_EQ(path(p.join()).join().wide(), c.joined) << c.reason << ": split again";
+        path appended = p.parent();
+        appended.append(p.last());
+        EXPECT_EQ(appended.join().wide(), c.joined) << c.reason << ": parent plus name";
+    }
 }
 
 TEST(Path, StemAndExtension) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/any/code_page.h"
+#include "foundation/any/utf8.h"
 #include "foundation/un/exception.h"
 #include "foundation/yo/path.h"
 #include "foundation/yo/system_error.h"
@@ -22,6 +23,38 @@ TEST(AnyString, OemBytesRoundTrip) {
     any::string name(std::string("Gr\x94\xE1" "e.txt"));
     EXPECT_EQ(name.wide(), L"Gr\u00F6\u00DFe.txt");
     EXPECT_EQ(std::string(name.c_str()), "Gr\x94\xE1" "e.txt");
+}
+
+// Names beyond both code pages (Greek, Japanese, a character beyond U+FFFF,
+// which Windows holds as a surrogate pair) and the ill-formed input an
+// archive may carry.
+TEST(Utf8, DecodesEncodesAndRejectsIllFormedInput) {
+    struct utf8_case {
+        const char* reason;
+        std::string bytes;
+        bool valid;
+        std::wstring wide;
+    } cases[] = {
+        {"ASCII", "a.txt", true, L"a.txt"},
+        {"Latin", "na\xc3\xafve", true, L"na\u00efve"},
+        {"Greek", "\xce\x95\xce\xbb", true, L"\u0395\u03bb"},
+        {"Japanese", "\xe6\x97\xa5", true, L"\u65e5"},
+                {"a lone continuation byte", "a\x80" "b", false, L"a\ufffd" L"b"},
+        {"an overlong slash", "\xc0\xaf", false, L"\ufffd\ufffd"},
+        {"an encoded surrogate", "\xed\xa0\x80", false, L"\ufffd\ufffd\ufffd"},
+        {"cut short", "ab\xe6\x97", false, L"ab\ufffd\ufffd"},
+        {"an OEM byte", "caf\x82", false, L"caf\ufffd"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(any::utf8::is_valid(c.bytes), c.valid) << c.reason;
+        EXPECT_EQ(any::utf8::decode(c.bytes), c.wide) << c.reason;
+        if (c.valid) {
+            EXPECT_EQ(any::utf8::encode(c.wide), c.bytes) << c.reason << ": round trip";
+        }
+    }
+    const std::wstring beyond = any::utf8::decode("\xf0\x9f\x93\x81");
+    EXPECT_EQ(beyond.size(), sizeof(wchar_t) == 2 ? 2u : 1u) << "a surrogate pair where wide text is UTF-16";
+    EXPECT_EQ(any::utf8::encode(beyond), "\xf0\x9f\x93\x81");
 }
 
 TEST(AnyString, FallsBackToAnInstalledPage) {

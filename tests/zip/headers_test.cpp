@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "foundation/stream/crc32.h"
 #include "foundation/un/exception.h"
 #include "tests/zip/memory_streams.h"
 #include "zip/format/zip/archive.h"
@@ -78,7 +79,8 @@ local_header read_local(const std::string& name, std::uint16_t version = 20, std
     return h;
 }
 
-TEST(LocalHeader, NamesSplitAtSlashOnly) {
+// Writers on Windows separate with backslashes: both are separators.
+TEST(LocalHeader, NamesSplitAtSlashAndBackslash) {
     local_header docs = read_local("docs/");
     ASSERT_EQ(docs.name.size(), 1u);
     EXPECT_EQ(docs.name.last().wide(), L"docs");
@@ -90,8 +92,12 @@ TEST(LocalHeader, NamesSplitAtSlashOnly) {
     EXPECT_FALSE(file.folder);
 
     local_header back = read_local("a\\b.txt");
-    ASSERT_EQ(back.name.size(), 1u);
-    EXPECT_EQ(back.name.last().wide(), L"a\\b.txt");
+    ASSERT_EQ(back.name.size(), 2u);
+    EXPECT_EQ(back.name.last().wide(), L"b.txt");
+
+    local_header folder = read_local("a\\b\\");
+    EXPECT_EQ(folder.name.size(), 2u);
+    EXPECT_TRUE(folder.folder);
 }
 
 TEST(LocalHeader, NameBytesAboveAsciiRoundTrip) {
@@ -99,6 +105,58 @@ TEST(LocalHeader, NameBytesAboveAsciiRoundTrip) {
     local_header h = read_local(name);
     EXPECT_EQ(h.name.last().wide(), L"caf\u00e9.txt");
     EXPECT_EQ(h.name.last().narrow(), name);
+}
+
+// The name the archive means: each row is how one kind of writer marks (or
+// fails to mark) a UTF-8 name.
+TEST(CentralHeader, NamesDecodeAsTheirWriterMeantThem) {
+    const std::string utf8_cafe = "caf\xc3\xa9.txt";
+    const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt";
+    // An Info-ZIP Unicode path field: version 1, CRC-32 of the stored name,
+    // then the UTF-8 name.
+    auto unicode_field = [](const std::string& stored, const std::string& name, std::uint32_t crc_change = 0) {
+        bytes_builder f;
+        f.u16(0x7075).u16(std::uint16_t(5 + name.size())).u8(1);
+        f.u32(stream::crc32::of(stored.data(), stored.size()) ^ crc_change).text(name);
+        return f.bytes;
+    };
+    struct name_case {
+        const char* reason;
+        std::uint16_t made_by;
+        std::uint16_t flags;
+        std::string stored;
+        std::vector<std::uint8_t> extra;
+        std::wstring expected;
+    } cases[] = {
+        {"flagged UTF-8", 0x0014, 0x0800, utf8_cafe, {}, L"caf\u00e9.txt"},
+        {"unflagged from Unix, well-formed UTF-8", 0x031E, 0, utf8_cafe, {}, L"caf\u00e9.txt"},
+        {"unflagged from Unix, not UTF-8: the OEM page", 0x031E, 0, "caf\x82.txt", {}, L"caf\u00e9.txt"},
+        {"unflagged from DOS: the OEM page", 0x0014, 0, utf8_cafe, {}, L"caf\u251c\u2310.txt"},
+        {"a matching Unicode path field wins", 0x0014, 0, "???.txt", unicode_field("???.txt", japanese),
+         L"\u65e5\u672c\u8a9e.txt"},
+        {"an outdated Unicode path field is ignored", 0x0014, 0, "old.txt", unicode_field("old.txt", japanese, 1),
+         L"old.txt"},
+    };
+    for (const auto& c : cases) {
+        bytes_builder b;
+        b.text("PK\x01\x02").u16(c.made_by).u16(20).u16(c.flags).u16(8).u16(0).u16(0);
+        b.u32(0).u32(0).u32(0).u16(std::uint16_t(c.stored.size())).u16(std::uint16_t(c.extra.size())).u16(0);
+        b.u16(0).u16(0).u32(0).u32(0).text(c.stored);
+        b.bytes.insert(b.bytes.end(), c.extra.begin(), c.extra.end());
+        stream::memory_input in(b.bytes);
+        central_header h;
+        h.read(in, true);
+        ASSERT_EQ(h.name.size(), 1u) << c.reason;
+        EXPECT_EQ(h.name.last().wide(), c.expected) << c.reason;
+    }
+
+    // A local header decodes as its central directory entry says.
+    auto bytes = local_record(utf8_cafe, 20, 8).bytes;
+    stream::memory_input in(bytes);
+    local_header local;
+    local.assume_unix_host(true);
+    local.read(in, true);
+    EXPECT_EQ(local.name.last().wide(), L"caf\u00e9.txt");
 }
 
 TEST(LocalHeader, ValidityByMethodAndVersion) {

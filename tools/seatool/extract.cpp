@@ -46,7 +46,7 @@ public:
     bool file(yo::file& item) override {
         if (options_.skip_existing && item.exists())
             return false;
-        current_ = item.path().last().narrow();
+        current_ = item.path().last().system();
         show();
         return true;
     }
@@ -55,6 +55,10 @@ public:
             text = options_.password;
         else if (isatty(STDIN_FILENO))
             text = read_password_from_terminal();
+    }
+    void notice(const std::string& text) override {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%sseatool: warning: %s\n", terminal_ && shown_ ? "\n" : "", text.c_str());
     }
     void progress(std::uint64_t position) override {
         position_ = position;

@@ -8,8 +8,7 @@
 
 namespace seatool {
 
-// A user's file name as a path the file layer takes: relative to the
-// current folder (absolute host paths have no form in yo::path).
+// A user's file name as a path the file layer takes, absolute or relative.
 yo::path host_path(const std::string& name);
 
 struct extract_options {

@@ -27,18 +27,22 @@ progress_dialog::progress_dialog(HINSTANCE instance) {
 
 progress_dialog::~progress_dialog() { DestroyWindow(window_); }
 
-void progress_dialog::set_item(const std::string& path) { SetDlgItemTextA(window_, IDC_PROGRESS_ITEM, path.c_str()); }
+void progress_dialog::set_item(const std::wstring& path) { SetDlgItemTextW(window_, IDC_PROGRESS_ITEM, path.c_str()); }
 
 void progress_dialog::set_percent(int percent) {
     SendDlgItemMessageA(window_, IDC_PROGRESS_BAR, PBM_SETPOS, WPARAM(percent), 0);
 }
 
-void progress_dialog::pump() {
+void progress_dialog::dispatch_waiting() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+}
+
+void progress_dialog::pump() {
+    dispatch_waiting();
     if (cancelled_)
         throw evacuation();
 }
@@ -111,13 +115,25 @@ public:
         unit_ = total_ / 100 ? total_ / 100 : 1;
     }
     void hide_progress() { dialog_.reset(); }
+    // A Cancel still waiting when the reader is done, or pressed during its
+    // last progress notice, which it gives while winding down and cannot
+    // raise from.
+    bool cancelled() {
+        if (!dialog_)
+            return false;
+        dialog_->dispatch_waiting();
+        return dialog_->cancelled();
+    }
 
+    // Names are shown as wide text: an entry may hold characters that the
+    // system's narrow page lacks.
     bool file(yo::file& item) override {
-        std::string path = item.path().join().narrow();
+        const std::wstring path = item.path().join().wide();
         bool write = true;
         if (item.exists()) {
-            std::string question = path + load_string(IDS_ALREADY_EXISTS);
-            write = MessageBoxA(nullptr, question.c_str(), load_string(IDS_CAPTION), MB_OKCANCEL) == IDOK;
+            const std::wstring question = path + any::string::from_system(load_string(IDS_ALREADY_EXISTS)).wide();
+            write = MessageBoxW(nullptr, question.c_str(), any::string::from_system(load_string(IDS_CAPTION)).wide().c_str(),
+                                MB_OKCANCEL) == IDOK;
         }
         if (dialog_)
             dialog_->set_item(path);
@@ -145,7 +161,7 @@ private:
 // otherwise become an empty component and a doubled separator in every
 // path the reader makes from it.
 yo::directory destination_folder(const std::string& text) {
-    yo::path folder{any::string(text)};
+    yo::path folder{any::string::from_system(text)};
     if (!folder.empty() && folder.last().empty())
         folder.remove_last();
     return yo::directory(folder);
@@ -155,7 +171,7 @@ yo::directory destination_folder(const std::string& text) {
 
 bool extraction_run(run_state& run, std::uint64_t archive_start) {
     try {
-        yo::file sea{yo::path(any::string(run.sea_path))};
+        yo::file sea{yo::path(any::string::from_system(run.sea_path))};
         sea.data().open();
         extraction_handler handler(sea, run.instance);
         yo::directory destination = destination_folder(run.destination);
@@ -164,6 +180,8 @@ bool extraction_run(run_state& run, std::uint64_t archive_start) {
         // before the catch below shows anything.
         handler.show_progress();
         handler.reader().extract_all(destination);
+        if (handler.cancelled())
+            return false;  // as if raised: nothing after the Cancel runs
         handler.hide_progress();
         sea.data().close(false);
         return true;

@@ -47,11 +47,7 @@ void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Relative to the current folder: a yo::path has no form for an absolute
-// host path (its first, empty component joins to nothing).
-yo::path to_path(const fs::path& p) {
-    return yo::path(any::string(fs::absolute(p).lexically_relative(fs::current_path()).string()));
-}
+yo::path to_path(const fs::path& p) { return yo::path(any::string(p.string())); }
 
 // Answers the reader's questions like a user would, and remembers them.
 class test_handler : public format::handler {

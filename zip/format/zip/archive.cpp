@@ -3,6 +3,7 @@
 #include "zip/format/zip/archive.h"
 
 #include <optional>
+#include <span>
 
 #include "foundation/format/entry_names.h"
 #include "foundation/format/folders.h"
@@ -61,7 +62,7 @@ yo::path archive::target_path(const yo::directory& destination, const entry_head
     return format::target_path(destination.path(), header.name, name_);
 }
 
-void archive::check_name(const entry_header& header) { format::check_entry_name(header.name, header.raw_name, where); }
+void archive::check_name(const entry_header& header) { format::check_entry_name(header.name, header.shown_name(), where); }
 
 bool archive::read_directory(std::vector<entry_record>& records,
                              const std::function<void(const central_header&)>& each) {
@@ -88,6 +89,19 @@ bool archive::read_directory(std::vector<entry_record>& records,
             break;
         }
     }
+    // Bytes in front that nothing explains (another program glued before
+    // the archive): the directory lies right before the end record, and
+    // every stored offset is short by the same amount.
+    prefix_ = 0;
+    if (!directory && end_position >= end_.directory_size) {
+        const std::uint64_t expected = end_position - end_.directory_size;
+        if (expected > end_.directory_offset && read_at(expected, central_)) {
+            directory = expected;
+            prefix_ = expected - end_.directory_offset;
+            notify().notice(any::format_number(prefix_) +
+                            " bytes in front of the archive; offsets are read relative to its start");
+        }
+    }
     if (!directory)
         fail("cannot locate the central directory");
 
@@ -101,7 +115,7 @@ bool archive::read_directory(std::vector<entry_record>& records,
             fail("unsupported compression method");
         check_name(central_);
         each(central_);
-        records.push_back({central_.local_offset, central_.compressed_size, central_.crc});
+        records.push_back({central_.local_offset, central_.compressed_size, central_.crc, central_.unix_host()});
     }
     return true;
 }
@@ -150,7 +164,11 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
 }
 
 void archive::read_local_header(const entry_record& record) {
-    for (std::uint64_t candidate : {base_ + record.local_offset, std::uint64_t(record.local_offset)}) {
+    local_.assume_unix_host(record.unix_host);
+    const std::uint64_t stored = record.local_offset;
+    // With a prefix found, the shifted offset is the only reading.
+    const std::uint64_t candidates[2] = {prefix_ ? prefix_ + stored : base_ + stored, stored};
+    for (std::uint64_t candidate : std::span(candidates, prefix_ ? 1 : 2)) {
         if (read_at(candidate, local_)) {
             if (!local_.is_valid())
                 fail("bad local header");

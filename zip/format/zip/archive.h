@@ -5,7 +5,10 @@
 // settings block): its base is the data fork's position when extraction
 // starts, the end record is searched from the end of the whole file, and the
 // directory's offsets are accepted relative to the base or as absolute file
-// positions. The central directory is read completely before any data.
+// positions. When neither reading finds the directory, it is looked for
+// where it must be, right before the end record, and all offsets are
+// shifted by the bytes found in front (the handler is told). The central
+// directory is read completely before any data.
 //
 // Safety: an entry can only ever land under the destination. Every name in
 // the directory is checked by the shared rule (foundation/format/
@@ -44,6 +47,7 @@ private:
         std::uint32_t local_offset;
         std::uint32_t compressed_size;
         std::uint32_t crc;
+        bool unix_host;  // how the local header's name is to be decoded
     };
 
     // Reads the end record and the central directory into records; returns
@@ -66,6 +70,7 @@ private:
     yo::path name_;
     std::uint64_t base_ = 0;
     std::uint64_t after_end_ = 0;
+    std::uint64_t prefix_ = 0;  // unexplained bytes in front, when found
     std::string password_;
     central_header central_;
     local_header local_;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
+#include "foundation/any/utf8.h"
+#include "foundation/stream/crc32.h"
 #include "foundation/un/exception.h"
 
 namespace format::zip {
@@ -56,7 +59,43 @@ void entry_header::read_common(stream::binary_input& in) {
 
 void entry_header::read_name(stream::binary_input& in, std::uint16_t length, bool strict) {
     raw_name = read_text(in, length, length, strict);
-    name = yo::path(any::string(raw_name), L"/");
+}
+
+namespace {
+
+// The UTF-8 name of a Unicode path field (version 1) whose check value is
+// the CRC-32 of the stored name; an outdated field (the name was changed
+// by a tool that did not know the field) does not count.
+std::optional<std::string> unicode_path(const std::vector<std::uint8_t>& extra, const std::string& stored) {
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const unsigned tag = extra[at] | extra[at + 1] << 8;
+        const std::size_t length = extra[at + 2] | extra[at + 3] << 8;
+        at += 4;
+        if (at + length > extra.size())
+            break;
+        if (tag == unicode_path_field && length >= 5 && extra[at] == 1) {
+            const std::uint32_t crc = std::uint32_t(extra[at + 1]) | std::uint32_t(extra[at + 2]) << 8 |
+                                      std::uint32_t(extra[at + 3]) << 16 | std::uint32_t(extra[at + 4]) << 24;
+            if (crc == stream::crc32::of(stored.data(), stored.size()))
+                return std::string(reinterpret_cast<const char*>(extra.data() + at + 5), length - 5);
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void entry_header::decode_name(bool unix_host) {
+    if (flags & flag_utf8)
+        name_text_ = any::string::from_utf8(raw_name);
+    else if (auto unicode = unicode_path(extra, raw_name))
+        name_text_ = any::string::from_utf8(*unicode);
+    else if (unix_host && any::utf8::is_valid(raw_name))
+        name_text_ = any::string::from_utf8(raw_name);
+    else
+        name_text_ = any::string(raw_name);
+    name = yo::path(name_text_, L"/\\");
     folder = !name.empty() && name.last().empty();
     if (folder)
         name.remove_last();
@@ -78,6 +117,7 @@ std::uint64_t local_header::read(stream::input& source, bool strict) {
     const std::uint16_t extra_length = in.read_u16();
     read_name(in, name_length, strict);
     read_bytes(in, extra, extra_length);
+    decode_name(unix_host_);
     size_ = in.position();
     return size_;
 }
@@ -104,6 +144,7 @@ std::uint64_t central_header::read(stream::input& source, bool strict) {
     read_name(in, name_length, strict);
     read_bytes(in, extra, extra_length);
     read_bytes(in, comment, comment_length);
+    decode_name(unix_host());
     size_ = in.position();
     return size_;
 }
