@@ -1,8 +1,6 @@
 // Temporary names from the system's temporary folder and the tick count.
 #include "ui/temp_name.h"
 
-#include <cstdio>
-
 namespace {
 
 // The folder must leave room in a 256-byte path for prefix, digits and
@@ -19,9 +17,12 @@ std::string TempFolder() {
     return std::string(folder, length);
 }
 
+// By hand rather than through the runtime's formatted printing, which a
+// stub would otherwise link for four digits.
 std::string TickDigits(DWORD tick) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04lu", static_cast<unsigned long>(tick % 10000));
+    std::string digits(4, '0');
+    for (int i = 3; i >= 0; --i, tick /= 10)
+        digits[i] = char('0' + tick % 10);
     return digits;
 }
 
