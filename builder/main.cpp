@@ -5,11 +5,10 @@
 
 #include <cstring>
 
-#include "builder/command_line.h"
-#include "builder/help.h"
-#include "builder/main_window.h"
-#include "builder/startup.h"
-
+#include "builder/framework/command_line.h"
+#include "builder/framework/help.h"
+#include "builder/framework/main_window.h"
+#include "builder/framework/startup.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ int VersionClass() {
 
 void RunMessageLoop(HWND main) {
     MSG message;
-    while (!g_panels.endCode && GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (!CMainWindow::EndCode() && GetMessageA(&message, nullptr, 0, 0) > 0) {
         if (!IsDialogMessageA(main, &message)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
@@ -69,7 +68,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     HMODULE richEdit = LoadLibraryA("RICHED32.DLL");  // the Notification panel falls back without it
     OleInitialize(nullptr);
     g_start.versionClass = VersionClass();
-    g_panels = CPanelTable{};
 
     ApplyArguments(SplitCommandLine(arguments));
 

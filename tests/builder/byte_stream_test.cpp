@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "builder/byte_stream.h"
+#include "builder/framework/byte_stream.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
 

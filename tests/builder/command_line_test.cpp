@@ -2,8 +2,8 @@
 // profile, the archive argument rule, quoting, and -no_browse.
 #include <gtest/gtest.h>
 
-#include "builder/help.h"
-#include "builder/startup.h"
+#include "builder/framework/help.h"
+#include "builder/framework/startup.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
 

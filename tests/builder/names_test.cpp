@@ -1,29 +1,14 @@
 // File names that Create makes, the expansion path rule and the command
-// line's token splitting: tables of the cases that matter.
+// line's token splitting: tables of the cases that matter. (Temporary names
+// are tested with the rest of ui/ in tests/ui.)
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "builder/command_line.h"
-#include "builder/create_sea.h"
-#include "builder/general_panel.h"
+#include "builder/framework/command_line.h"
+#include "builder/panels/general_panel.h"
+#include "builder/sea/names.h"
 #include "tests/builder/builder_harness.h"
 
 namespace {
-
-TEST(Names, TempNamesUseTheLastFourDigitsOfTheTickCount) {
-    EXPECT_EQ(TickDigits(1234567), "4567");
-    EXPECT_EQ(TickDigits(1000005), "0005");  // leading zeros kept
-    EXPECT_EQ(TickDigits(42), "0042");
-
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    const std::string name = MakeTempName("SEA_");
-    ASSERT_EQ(name.size(), std::strlen(folder) + 8);
-    EXPECT_EQ(name.substr(0, std::strlen(folder)), folder);
-    EXPECT_EQ(name.substr(std::strlen(folder), 4), "SEA_");
-    EXPECT_EQ(name.find_first_not_of("0123456789", std::strlen(folder) + 4), std::string::npos);
-}
 
 TEST(Names, UniqueNamesNumberInFrontOfTheExtension) {
     const std::string folder = harness::work_folder("unique");

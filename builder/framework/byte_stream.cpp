@@ -1,6 +1,6 @@
 // CByteStream over its three backings. Memory backings keep their own
 // position and logical size; a file uses the system's file pointer.
-#include "builder/byte_stream.h"
+#include "builder/framework/byte_stream.h"
 
 #include <algorithm>
 #include <cstdio>

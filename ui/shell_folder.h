@@ -1,4 +1,5 @@
-// The creator's shell folders (desktop, application data) by CSIDL number.
+// The user's shell folders (desktop, application data) by CSIDL number: the
+// creator's in the builder, the recipient's in a stub.
 #pragma once
 
 #include <string>

@@ -1,14 +1,16 @@
-// Small text rules the builder applies in several places: ASCII-only case
-// folding (switches, tokens and extensions are ASCII, so the code page's own
-// letters must not take part) and a path's extension.
+// ASCII-only letter case: switches, location tokens and file extensions are
+// ASCII, so a code page's own letters (0xC9 and 0xE9 in page 1252) must not fold.
+// Header only and free of system calls: the builder, the stubs and the
+// settings library (on the host too) use the same rules.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // True when text begins with prefix, ignoring the case of ASCII letters.
-inline bool StartsWithAsciiNoCase(const std::string& text, const std::string& prefix) {
+inline bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
@@ -17,14 +19,14 @@ inline bool StartsWithAsciiNoCase(const std::string& text, const std::string& pr
     return true;
 }
 
-inline bool EqualsAsciiNoCase(const std::string& a, const std::string& b) {
+inline bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && StartsWithAsciiNoCase(a, b);
 }
 
 // The text from the last "." on, upper-cased (ASCII); empty without a dot.
-inline std::string UpperExtension(const std::string& path) {
+inline std::string UpperExtension(std::string_view path) {
     const std::size_t dot = path.rfind('.');
-    std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
+    std::string extension(dot == std::string_view::npos ? std::string_view() : path.substr(dot));
     for (char& c : extension)
         c = AsciiUpper(c);
     return extension;

@@ -1,17 +1,18 @@
 // CPanel: one page of the main window's tab control. A panel is a child
-// dialog plus the four operations through which Create and the profiles talk
-// to it. Each panel class registers its dialog resource once (see
+// dialog plus the operations through which Create and the profiles talk to
+// it. Each panel class registers its dialog resource once (see
 // CPanelRegistration), so adding a panel touches no other file's code.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "builder/window_object.h"
 #include "settings/block.h"
+#include "ui/window_object.h"
 
 class CProfileReader;
 class CProfileWriter;
+struct CSeaRequest;
 
 class CPanel : public CWindowObject {
 public:
@@ -30,6 +31,9 @@ public:
     virtual void ReadProfile(CProfileReader& profile) = 0;
     // Writes the panel's keys (the section markers are the caller's).
     virtual void WriteProfile(CProfileWriter& profile) = 0;
+    // Hands Create what it needs besides the chunk (the General panel: the
+    // archive and where the SEA goes). Asked right after WriteChunk succeeded.
+    virtual void FillRequest(CSeaRequest& request) { (void)request; }
 
 protected:
     HWND Item(int id) const { return GetDlgItem(Window(), id); }
@@ -49,3 +53,11 @@ struct CPanelRegistration {
     CPanelRegistration(int dialog, CPanelFactory factory);
 };
 CPanelFactory PanelFactory(int dialog);
+
+// Posted to the main window with a control as the first parameter: shows the
+// control's panel, focuses the control and selects its text.
+constexpr UINT WM_SHOW_CONTROL = 0x8000;
+
+// Enables every later sibling of the check box, except static texts, when it
+// is checked; disables them otherwise.
+void EnableFollowing(HWND checkBox);

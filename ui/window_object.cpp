@@ -1,8 +1,8 @@
 // The window registry, the shared procedures and mouse forwarding.
 //
-// The registry is a plain list searched by handle: a builder has a few dozen
+// The registry is a plain list searched by handle: a program has a few dozen
 // managed windows at most, and a list has no fixed capacity to run out of.
-#include "builder/window_object.h"
+#include "ui/window_object.h"
 
 #include <windowsx.h>
 
@@ -148,14 +148,4 @@ INT_PTR CALLBACK SharedDialogProcedure(HWND window, UINT message, WPARAM wparam,
     if (!object)
         return FALSE;
     return object->Dispatch(message, wparam, lparam);
-}
-
-void EnableFollowing(HWND checkBox) {
-    const bool on = SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    for (HWND sibling = GetWindow(checkBox, GW_HWNDNEXT); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
-        char name[16] = "";
-        GetClassNameA(sibling, name, sizeof name);
-        if (lstrcmpiA(name, "Static") != 0)
-            EnableWindow(sibling, on);
-    }
 }

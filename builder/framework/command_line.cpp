@@ -1,12 +1,13 @@
 // Token splitting and the start-up state it fills. Splitting is our own
 // (not the runtime's argv), because single quotes quote as well and a
 // closing quote ends a token at once.
-#include "builder/command_line.h"
+#include "builder/framework/command_line.h"
 
 #include <windows.h>
 
-#include "builder/startup.h"
-#include "builder/text.h"
+#include "builder/framework/files.h"
+#include "builder/framework/startup.h"
+#include "ui/ascii.h"
 
 CStartup g_start;
 
@@ -17,7 +18,7 @@ constexpr std::size_t kTokenLimit = 255;
 bool IsQuote(unsigned char c) { return c == '"' || c == '\''; }
 
 bool IsArchive(const std::string& token) {
-    if (GetFileAttributesA(token.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!Exists(token))
         return false;
     const std::string extension = UpperExtension(token);
     return extension == ".QVX" || extension == ".ZIP";

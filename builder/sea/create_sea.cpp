@@ -1,29 +1,24 @@
-// The Create operation and the file names it makes.
+// The Create operation: the SEA's assembly and placing.
 //
 // Safety beyond the bare sequence: the temporary SEA is removed on every
 // failure; a stream error while writing it is shown ("SEA Warning"); a
 // failed final copy is reported instead of the success message; and
 // converting an archive never touches the archive until the SEA stands
 // complete at its target, so a failure halfway leaves the archive as it was.
-#include "builder/create_sea.h"
+#include "builder/sea/create_sea.h"
 
+#include <windows.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
-#include <cstdio>
-
-#include "builder/byte_stream.h"
-#include "builder/general_panel.h"
-#include "builder/main_window.h"
-#include "builder/resource.h"
-#include "builder/shell_folder.h"
-#include "builder/text.h"
+#include "builder/framework/owner.h"
+#include "builder/sea/names.h"
+#include "builder/sea/request.h"
+#include "builder/sea/stub_resource.h"
+#include "ui/shell_folder.h"
+#include "ui/temp_name.h"
 
 namespace {
-
-constexpr int kTempFolderBuffer = 236;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Deletes a file when the operation ends, whatever way it ends.
 class CTemporaryFile {
@@ -38,42 +33,6 @@ public:
 private:
     std::string m_path;
 };
-
-// Asks every panel for its chunk, in tab order; the first refusal switches
-// to that panel and abandons the block.
-bool BuildBlock(CByteStream& block, CGeneralPanel*& general) {
-    CStreamSink sink(block);
-    settings::block_writer writer(sink);
-    for (HWND window : g_panels.panels) {
-        auto* panel = window ? dynamic_cast<CPanel*>(CWindowObject::FromWindow(window)) : nullptr;
-        if (!panel)
-            continue;
-        const std::uint32_t tag = panel->GetTag();
-        if (tag == settings::tag_prop)
-            general = dynamic_cast<CGeneralPanel*>(panel);
-        if (!writer.write_chunk(tag, [panel](settings::payload_writer& out) { return panel->WriteChunk(out); })) {
-            ShowPanelOf(window);
-            return false;
-        }
-    }
-    writer.finish();
-    return general != nullptr;
-}
-
-// The stub resource type for the archive's extension, or null.
-const char* StubType(const std::string& archive) {
-    const std::string extension = UpperExtension(archive);
-    if (extension == ".QVX")
-        return "QVX5";
-    if (extension == ".ZIP")
-        return "ZIP";
-    return nullptr;
-}
-
-std::size_t NameStart(const std::string& path) {
-    std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? 0 : slash + 1;
-}
 
 std::string AskTarget() {
     char name[256] = "";
@@ -133,29 +92,17 @@ bool PlaceSea(const std::string& temporary, std::string& target, bool replace) {
     return CopyFileA(temporary.c_str(), target.c_str(), TRUE) != FALSE;
 }
 
-bool CreateSeaSteps(bool quiet) {
-    CByteStream block;
-    if (!block.OpenMemory())
-        return false;
-    CGeneralPanel* general = nullptr;
-    if (!BuildBlock(block, general))
-        return false;
-
-    const std::string archive = general->ArchivePath();
+bool AssembleSea(CSeaRequest& request, bool quiet) {
+    const std::string& archive = request.archive;
     const char* stubType = StubType(archive);
     if (!stubType)
         return false;
-    const SeaTarget target = general->Target();
-    const bool replace = general->ReplaceExisting();
 
     const std::string tempName = MakeTempName("SEA_");
     if (tempName.empty())
         return false;
-    HMODULE self = GetModuleHandleA(nullptr);
-    HRSRC found = FindResourceExA(self, stubType, MAKEINTRESOURCEA(IDR_STUB), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-    HGLOBAL loaded = found ? LoadResource(self, found) : nullptr;
-    void* stubBytes = loaded ? LockResource(loaded) : nullptr;
-    if (!stubBytes)
+    const CStubBytes stubBytes = FindStub(stubType);
+    if (!stubBytes.data)
         return false;
 
     CTemporaryFile temporary(tempName + ".exe");
@@ -166,22 +113,22 @@ bool CreateSeaSteps(bool quiet) {
         CByteStream sea, stub, source;
         if (!sea.OpenFile(temporary.Path().c_str(), CByteStream::WriteAccess))
             return false;
-        stub.OpenFixed(stubBytes, SizeofResource(self, found));
+        stub.OpenFixed(stubBytes.data, stubBytes.size);
         if (!source.OpenFile(archive.c_str(), CByteStream::ReadAccess))
             return false;
         sea.CopyFrom(stub, 0, 0);
-        sea.CopyFrom(block, 0, 0);
+        sea.CopyFrom(request.block, 0, 0);
         sea.CopyFrom(source, 0, 0);
     }  // closed and flushed here
 
-    std::string targetPath = TargetPath(target, archive);
+    std::string targetPath = TargetPath(request.target, archive);
     if (targetPath.empty())
         return false;
     targetPath = SeaName(targetPath);
-    if (!PlaceSea(temporary.Path(), targetPath, replace))
+    if (!PlaceSea(temporary.Path(), targetPath, request.replace))
         return ReportPlacingFailure(targetPath);
     // The SEA is complete at its target; only now may the archive go.
-    if (target == ConvertArchive)
+    if (request.target == ConvertArchive)
         DeleteFileA(archive.c_str());
     temporary.Remove();
 
@@ -194,48 +141,10 @@ bool CreateSeaSteps(bool quiet) {
 
 bool CreateSea(bool quiet) {
     try {
-        return CreateSeaSteps(quiet);
+        CSeaRequest request;
+        return CollectRequest(request) && AssembleSea(request, quiet);
     } catch (const CStepException& error) {
         MessageBoxA(g_mainWindow, error.Text().c_str(), "SEA Warning", MB_OK);
         return false;
     }
-}
-
-std::string TickDigits(DWORD tick) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04lu", static_cast<unsigned long>(tick % 10000));
-    return digits;
-}
-
-std::string MakeTempName(const char* prefix) {
-    char folder[kTempFolderBuffer];
-    DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
-        return {};
-    return std::string(folder) + prefix + TickDigits(GetTickCount());
-}
-
-std::string MakeUniqueName(const std::string& path) {
-    if (!Exists(path))
-        return path;
-    std::string base = path, extension;
-    const std::size_t dot = path.rfind('.');
-    // Only a dot in the file name itself starts an extension: a dotted
-    // folder name must not receive the number.
-    if (dot != std::string::npos && dot >= NameStart(path) && path.size() - dot - 1 <= 7) {
-        base = path.substr(0, dot);
-        extension = path.substr(dot);
-    }
-    for (int number = 1;; ++number) {
-        std::string candidate = base + "_" + std::to_string(number) + extension;
-        if (!Exists(candidate))
-            return candidate;
-    }
-}
-
-std::string SeaName(const std::string& target) {
-    std::string name = target;
-    if (name.size() >= 4 && name[name.size() - 4] == '.')
-        name.resize(name.size() - 4);
-    return name + ".exe";
 }

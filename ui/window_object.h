@@ -1,12 +1,13 @@
 // The window-object framework: one C++ object per managed window, found by
-// its window handle. Panels and the main window are dialogs whose procedure
-// is the shared one; controls are registered so their panel can call their
-// callbacks, and subclassed when they need messages of their own.
+// its window handle. Dialogs (the builder's main window and panels) run the
+// shared dialog procedure; controls are registered so their dialog can call
+// their callbacks, and subclassed when they need messages of their own. It is
+// part of ui/ because the rich-text editor, which the stubs show too, is one.
 //
 // Ownership: a window created with a pending object (panels, the main
 // window) owns it and deletes it after its last message. Control objects are
-// members of their panel and only registered; they unregister themselves when
-// the panel is destroyed.
+// members of their dialog's object and only registered; they unregister
+// themselves when that object is destroyed.
 #pragma once
 
 #include <windows.h>
@@ -67,7 +68,3 @@ private:
 
 LRESULT CALLBACK SharedWindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK SharedDialogProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
-// Enables every later sibling of the check box, except static texts, when it
-// is checked; disables them otherwise.
-void EnableFollowing(HWND checkBox);

@@ -4,19 +4,11 @@
 
 #include <string>
 
-#include "builder/browse_button.h"
-#include "builder/panel.h"
+#include "builder/framework/browse_button.h"
+#include "builder/framework/panel.h"
 
-// Where Create puts the finished SEA: the rows of the SEA target list.
-enum SeaTarget { PromptForName = 0, Desktop = 1, ArchiveFolder = 2, ConvertArchive = 3 };
-
-// The three tokens the stub resolves on the recipient's machine.
-constexpr const char* kDesktopToken = "<Recipient's Desktop>";
-constexpr const char* kTempToken = "<Recipient's Temp Folder>";
-constexpr const char* kSeaFolderToken = "<Folder containing SEA>";
-
-// At least three characters, and either a token (any letter case) followed
-// by the end, "/" or "\", or a drive letter, ":" and "/" or "\".
+// At least three characters, and either a location token (any letter case)
+// followed by the end, "/" or "\", or a drive letter, ":" and "/" or "\".
 bool IsValidExpansionPath(const std::string& path);
 
 class CGeneralPanel : public CPanel {
@@ -26,13 +18,11 @@ public:
     bool WriteChunk(settings::payload_writer& out) override;
     void ReadProfile(CProfileReader& profile) override;
     void WriteProfile(CProfileWriter& profile) override;
-
-    // What Create reads besides the chunk.
-    std::string ArchivePath() const { return ItemText(1004); }
-    SeaTarget Target() const;
-    bool ReplaceExisting() const;
+    // The archive, the SEA target and "Replace existing SEA".
+    void FillRequest(CSeaRequest& request) override;
 
 private:
+    std::string ArchivePath() const;
     void OnInit();
     void UpdateCreateButton();
     void ChooseExpansionFolder();

@@ -1,15 +1,16 @@
 // The Help menu's three commands. The viewer of the help file is recognised
 // by the process the shell starts for it, rather than by a window title, so
 // no fixed pause is needed after opening it.
-#include "builder/help.h"
+#include "builder/framework/help.h"
 
 #include <shellapi.h>
 
 #include <string>
 
-#include "builder/main_window.h"
-#include "builder/resource.h"
-#include "builder/startup.h"
+#include "builder/framework/files.h"
+#include "builder/framework/owner.h"
+#include "builder/framework/startup.h"
+#include "builder/resources/resource.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ INT_PTR CALLBACK InformationProcedure(HWND dialog, UINT message, WPARAM wparam, 
 }  // namespace
 
 void UpdateHelpMenu(HMENU menu) {
-    const bool present = GetFileAttributesA(HelpFile().c_str()) != INVALID_FILE_ATTRIBUTES;
-    EnableMenuItem(menu, IDM_HELP, MF_BYCOMMAND | (present ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, IDM_HELP, MF_BYCOMMAND | (Exists(HelpFile()) ? MF_ENABLED : MF_GRAYED));
 }
 
 void OpenHelp() {

@@ -1,11 +1,11 @@
 // The two choosers behind Browse... buttons: the Open dialog for files and
 // the shell's folder browser for folders, both owned by the main window.
-#include "builder/browse_button.h"
+#include "builder/framework/browse_button.h"
 
 #include <commdlg.h>
 #include <shlobj.h>
 
-#include "builder/main_window.h"
+#include "builder/framework/owner.h"
 
 void CBrowseButton::Setup(HWND button, const char* title, bool folderMode,
                           std::initializer_list<std::pair<const char*, const char*>> filter) {

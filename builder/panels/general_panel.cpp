@@ -1,16 +1,19 @@
 // The General panel: its controls, the checks Create starts with, and its
 // profile keys.
-#include "builder/general_panel.h"
+#include "builder/panels/general_panel.h"
 
 #include <shlobj.h>
 
-#include "builder/main_window.h"
-#include "builder/profile.h"
-#include "builder/resource.h"
-#include "builder/shell_folder.h"
-#include "builder/startup.h"
-#include "builder/text.h"
+#include "builder/framework/files.h"
+#include "builder/framework/owner.h"
+#include "builder/framework/profile.h"
+#include "builder/framework/startup.h"
+#include "builder/resources/resource.h"
+#include "builder/sea/request.h"
 #include "settings/chunks.h"
+#include "settings/locations.h"
+#include "ui/ascii.h"
+#include "ui/shell_folder.h"
 
 namespace {
 
@@ -23,35 +26,30 @@ const char* const kTargetRows[] = {
     "Convert archive file into self-extracting archive",
 };
 
-bool Exists(const std::string& path) { return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
-
-// A token, then the end of the text or a separator.
-bool StartsWithToken(const std::string& path, const std::string& token) {
-    return StartsWithAsciiNoCase(path, token) && (path.size() == token.size() || IsSlash(path[token.size()]));
-}
 
 }  // namespace
 
 bool IsValidExpansionPath(const std::string& path) {
     if (path.size() < 3)
         return false;
-    for (const char* token : {kDesktopToken, kTempToken, kSeaFolderToken})
-        if (StartsWithToken(path, token))
-            return true;
+    // A token, then the end of the text or a separator.
+    if (const settings::location_match match = settings::match_location(path); match.where != settings::location::none)
+        return match.rest.empty() || IsSlash(match.rest.front());
     return IsAsciiLetter(path[0]) && path[1] == ':' && IsSlash(path[2]);
 }
 
 std::uint32_t CGeneralPanel::GetTag() { return settings::tag_prop; }
 
-SeaTarget CGeneralPanel::Target() const {
-    LRESULT row = SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_GETCURSEL, 0, 0);
-    return row >= PromptForName && row <= ConvertArchive ? SeaTarget(row) : PromptForName;
-}
+std::string CGeneralPanel::ArchivePath() const { return ItemText(IDC_ARCHIVE); }
 
-bool CGeneralPanel::ReplaceExisting() const { return IsChecked(IDC_REPLACE_EXISTING); }
+void CGeneralPanel::FillRequest(CSeaRequest& request) {
+    request.archive = ArchivePath();
+    const LRESULT row = SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_GETCURSEL, 0, 0);
+    request.target = row >= PromptForName && row <= ConvertArchive ? SeaTarget(row) : PromptForName;
+    request.replace = IsChecked(IDC_REPLACE_EXISTING);
+}
 
 LRESULT CGeneralPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_INITDIALOG) {
@@ -98,17 +96,20 @@ void CGeneralPanel::OnInit() {
     SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_SETCURSEL, PromptForName, 0);
     SetChecked(IDC_REPLACE_EXISTING, true);
     SetItemText(IDC_DIALOG_TITLE, "Select a folder to recieve the archive expansion...");
-    SetItemText(IDC_EXPANSION_PATH, kDesktopToken);
+    SetItemText(IDC_EXPANSION_PATH, std::string(settings::desktop_token));
 
     m_expansionBrowse.Setup(Item(IDC_EXPANSION_BROWSE), "Select folder to expand into...", true);
     m_expansionBrowse.m_onCommand = [this](CWindowObject&) { ChooseExpansionFolder(); };
 
-    const std::pair<int, const char*> tokens[] = {
-        {IDC_TOKEN_DESKTOP, kDesktopToken}, {IDC_TOKEN_TEMP, kTempToken}, {IDC_TOKEN_SEA_FOLDER, kSeaFolderToken}};
+    const std::pair<int, settings::location> tokens[] = {{IDC_TOKEN_DESKTOP, settings::location::desktop},
+                                                         {IDC_TOKEN_TEMP, settings::location::temp_folder},
+                                                         {IDC_TOKEN_SEA_FOLDER, settings::location::sea_folder}};
     for (int i = 0; i < 3; ++i) {
-        const auto [id, token] = tokens[i];
+        const auto [id, where] = tokens[i];
         m_tokenButtons[i].Attach(Item(id), false);
-        m_tokenButtons[i].m_onCommand = [this, token](CWindowObject&) { SetItemText(IDC_EXPANSION_PATH, token); };
+        m_tokenButtons[i].m_onCommand = [this, where](CWindowObject&) {
+            SetItemText(IDC_EXPANSION_PATH, std::string(settings::location_token(where)));
+        };
     }
     SetChecked(IDC_ALLOW_RECIPIENT_PATH, true);
     UpdateCreateButton();
@@ -128,7 +129,7 @@ void CGeneralPanel::ChooseExpansionFolder() {
     const std::string desktop = GetShellFolder(CSIDL_DESKTOPDIRECTORY);
     if (!desktop.empty() && StartsWithAsciiNoCase(path, desktop) &&
         (path.size() == desktop.size() || IsSlash(path[desktop.size()])))
-        path = kDesktopToken + path.substr(desktop.size());
+        path = std::string(settings::desktop_token) + path.substr(desktop.size());
     SetItemText(IDC_EXPANSION_PATH, path.substr(0, 255));
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "builder/window_object.h"
+#include "ui/window_object.h"
 
 class CBrowseButton : public CWindowObject {
 public:

@@ -1,9 +1,9 @@
 // The behaviour all panels share, and the table of panel classes.
-#include "builder/panel.h"
+#include "builder/framework/panel.h"
 
 #include <map>
 
-#include "builder/main_window.h"
+#include "builder/framework/owner.h"
 
 std::string CPanel::ItemText(int id) const {
     char text[256] = "";
@@ -58,4 +58,14 @@ CPanelRegistration::CPanelRegistration(int dialog, CPanelFactory factory) { Fact
 CPanelFactory PanelFactory(int dialog) {
     auto found = Factories().find(dialog);
     return found == Factories().end() ? nullptr : found->second;
+}
+
+void EnableFollowing(HWND checkBox) {
+    const bool on = SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    for (HWND sibling = GetWindow(checkBox, GW_HWNDNEXT); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+        char name[16] = "";
+        GetClassNameA(sibling, name, sizeof name);
+        if (lstrcmpiA(name, "Static") != 0)
+            EnableWindow(sibling, on);
+    }
 }

@@ -1,15 +1,17 @@
 // Profile files: writing, the key search and value readers, the profile
 // folder and the two profile dialogs.
-#include "builder/profile.h"
+#include "builder/framework/profile.h"
 
 #include <shlobj.h>
 
 #include <cstring>
 
-#include "builder/main_window.h"
-#include "builder/resource.h"
-#include "builder/shell_folder.h"
+#include "builder/framework/files.h"
+#include "builder/framework/owner.h"
+#include "builder/framework/panels.h"
+#include "builder/resources/resource.h"
 #include "settings/block.h"
+#include "ui/shell_folder.h"
 
 std::string g_currentProfilePath;
 
@@ -46,15 +48,9 @@ const std::vector<CKeyEntry>& Keys() {
     return keys;
 }
 
-bool IsFile(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool EnsureFolder(const std::string& path) {
     CreateDirectoryA(path.c_str(), nullptr);
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return IsFolder(path);
 }
 
 // The whole file, or nothing when it cannot be read whole.
@@ -240,14 +236,12 @@ std::string ProfileFolder() {
 bool WriteProfileFile(const std::string& path) {
     CProfileWriter writer;
     writer.Line(ProfileKey(IDS_PROFILE_HEADER));
-    for (HWND window : g_panels.panels) {
-        auto* panel = window ? dynamic_cast<CPanel*>(CWindowObject::FromWindow(window)) : nullptr;
-        if (!panel)
-            continue;
-        writer.Line(ProfileKey(IDS_PANEL_ID) + Tag(panel->GetTag()));
-        panel->WriteProfile(writer);
+    g_panels.ForEach([&writer](CPanel& panel) {
+        writer.Line(ProfileKey(IDS_PANEL_ID) + Tag(panel.GetTag()));
+        panel.WriteProfile(writer);
         writer.Line(ProfileKey(IDS_PANEL_END));
-    }
+        return true;
+    });
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -270,7 +264,7 @@ bool ReadProfileFile(const std::string& path) {
         const std::string tag = reader.ReadTag();
         if (tag.size() != 4)
             break;
-        if (CPanel* panel = FindPanel(TagValue(tag)))
+        if (CPanel* panel = g_panels.Find(TagValue(tag)))
             panel->ReadProfile(reader);
     }
     return true;

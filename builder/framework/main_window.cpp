@@ -1,23 +1,24 @@
 // The main window: panel creation and placement, tab switching and the
 // commands of its buttons and menus.
-#include "builder/main_window.h"
+#include "builder/framework/main_window.h"
 
 #include <commctrl.h>
 
-#include "builder/create_sea.h"
-#include "builder/help.h"
-#include "builder/profile.h"
-#include "builder/resource.h"
-#include "builder/startup.h"
+#include "builder/framework/help.h"
+#include "builder/framework/owner.h"
+#include "builder/framework/panels.h"
+#include "builder/framework/profile.h"
+#include "builder/framework/startup.h"
+#include "builder/resources/resource.h"
+#include "builder/sea/create_sea.h"
 
-CPanelTable g_panels;
 HWND g_mainWindow = nullptr;
 
 namespace {
 
-HWND Tabs() { return GetDlgItem(g_mainWindow, IDC_TABS); }
+int endCode = 0;
 
-CPanel* PanelOf(HWND window) { return dynamic_cast<CPanel*>(CWindowObject::FromWindow(window)); }
+HWND Tabs() { return GetDlgItem(g_mainWindow, IDC_TABS); }
 
 // Puts a panel into the tab control's display area: 1 pixel in from the
 // left, right below the row of tabs, 4 pixels narrower and 6 shorter.
@@ -42,10 +43,12 @@ HWND CMainWindow::Create(HINSTANCE instance) {
     return window;
 }
 
+int CMainWindow::EndCode() { return endCode; }
+
 void CMainWindow::AddPanels() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    int slot = 0;
-    for (int dialog = IDD_GENERAL; dialog <= IDD_POST && slot < CPanelTable::slots; ++dialog) {
+    g_panels.SetTabs(Tabs());
+    for (int dialog = IDD_GENERAL; dialog <= IDD_POST; ++dialog) {
         CPanelFactory factory = PanelFactory(dialog);
         HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(dialog), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
         HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
@@ -57,13 +60,17 @@ void CMainWindow::AddPanels() {
         CWindowObject::DropPending();  // a failed creation leaves it unused
         if (!panel)
             continue;
-        g_panels.panels[slot++] = panel;
+        const int slot = g_panels.Add(panel);
+        if (slot < 0) {
+            DestroyWindow(panel);
+            break;
+        }
         char caption[64] = "";
         GetWindowTextA(panel, caption, sizeof caption);
         TCITEMA tab{};
         tab.mask = TCIF_TEXT;
         tab.pszText = caption;
-        SendMessageA(Tabs(), TCM_INSERTITEMA, slot - 1, reinterpret_cast<LPARAM>(&tab));
+        SendMessageA(Tabs(), TCM_INSERTITEMA, slot, reinterpret_cast<LPARAM>(&tab));
         PlacePanel(panel);
     }
 }
@@ -84,8 +91,7 @@ void CMainWindow::OnInit() {
     EnableWindow(GetDlgItem(window, IDOK), FALSE);
 
     AddPanels();
-    TabCtrl_SetCurSel(Tabs(), 0);
-    ShowPanel();
+    g_panels.Show(0);
 
     LoadProfileArgument(g_start.profileArgument);
     if (g_start.quiet) {
@@ -100,11 +106,11 @@ void CMainWindow::OnCommand(int id) {
     switch (id) {
     case IDOK:
         if (CreateSea(g_start.quiet) && g_start.noBrowse)
-            g_panels.endCode = 1;
+            endCode = 1;
         break;
     case IDCANCEL:
     case IDM_EXIT:
-        g_panels.endCode = 2;
+        endCode = 2;
         break;
     case IDM_ABOUT:
         ShowAboutBox();
@@ -132,21 +138,21 @@ LRESULT CMainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lparam);
         if (header->idFrom == IDC_TABS && header->code == TCN_SELCHANGE)
-            ShowPanel();
+            g_panels.ShowSelected();
         return TRUE;
     }
     case WM_COMMAND:
         OnCommand(LOWORD(wparam));
         return TRUE;
     case WM_CLOSE:
-        g_panels.endCode = 2;
+        endCode = 2;
         return TRUE;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
         return ForwardMouse(message, wparam, lparam);
     case WM_SHOW_CONTROL: {
         HWND control = reinterpret_cast<HWND>(wparam);
-        ShowPanelOf(control);
+        g_panels.Show(g_panels.SlotOf(control));
         SetFocus(control);
         SendMessageA(control, EM_SETSEL, 0, -1);
         return TRUE;
@@ -154,37 +160,4 @@ LRESULT CMainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     default:
         return FALSE;
     }
-}
-
-void ShowPanel() {
-    HWND tabs = Tabs();
-    if (g_panels.shown) {
-        SetWindowPos(g_panels.shown, tabs, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        ShowWindow(g_panels.shown, SW_HIDE);
-    }
-    int selected = TabCtrl_GetCurSel(tabs);
-    if (selected >= 0 && selected < CPanelTable::slots && g_panels.panels[selected]) {
-        HWND panel = g_panels.panels[selected];
-        SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-        g_panels.shown = panel;
-    }
-    SetFocus(tabs);
-}
-
-void ShowPanelOf(HWND window) {
-    while (window && GetParent(window) != g_mainWindow)
-        window = GetParent(window);
-    for (int slot = 0; slot < CPanelTable::slots; ++slot)
-        if (window && g_panels.panels[slot] == window) {
-            TabCtrl_SetCurSel(Tabs(), slot);
-            ShowPanel();
-            return;
-        }
-}
-
-CPanel* FindPanel(std::uint32_t tag) {
-    for (HWND window : g_panels.panels)
-        if (CPanel* panel = window ? PanelOf(window) : nullptr; panel && panel->GetTag() == tag)
-            return panel;
-    return nullptr;
 }

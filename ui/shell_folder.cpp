@@ -1,7 +1,7 @@
 // Shell folders: SHFolder.dll is loaded only for the request, so the
-// builder still starts where it is missing, and the item-list route covers
+// program still starts where it is missing, and the item-list route covers
 // that case.
-#include "builder/shell_folder.h"
+#include "ui/shell_folder.h"
 
 #include <windows.h>
 #include <shlobj.h>

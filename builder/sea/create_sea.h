@@ -1,0 +1,7 @@
+// CreateSea: the Create operation. Collects the request from the panels
+// (settings block, archive, SEA target), then writes stub, block and
+// archive into a temporary file and puts it where the SEA target says.
+#pragma once
+
+// True when a SEA was placed. quiet suppresses only the closing message box.
+bool CreateSea(bool quiet);

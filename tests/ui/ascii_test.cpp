@@ -1,0 +1,48 @@
+// ASCII-only letter case, as switches, tokens, extensions and folder
+// prefixes are compared in the builder and the stubs.
+#include "ui/ascii.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Ascii, PrefixesIgnoreTheCaseOfAsciiLettersOnly) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+        bool starts;
+        const char* why;
+    } cases[] = {
+        {"C:\\Users\\Ann\\Desktop\\Files", "c:\\users\\ann\\desktop", true, "a folder in other letter case"},
+        {"-QUIET", "-quiet", true, "a switch"},
+        {"abc", "", true, "the empty prefix"},
+        {"ab", "abc", false, "the text is shorter"},
+        {"C:\\Users\\\xC9va", "C:\\Users\\\xE9va", false, "code-page letters keep their case"},
+        {"C:\\Users\\\xC9va", "C:\\USERS\\\xC9VA", true, "only the ASCII letters fold"},
+        {"[x]", "{X}", false, "brackets are no letters"},
+        {"@", "`", false, "the bytes before A and a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartsWithAsciiNoCase(c.text, c.prefix), c.starts) << c.why;
+}
+
+TEST(Ascii, EqualityAndExtensions) {
+    EXPECT_TRUE(EqualsAsciiNoCase("-No_Browse", "-no_browse"));
+    EXPECT_FALSE(EqualsAsciiNoCase("-no_browser", "-no_browse"));  // a prefix is not equal
+
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* why;
+    } cases[] = {
+        {"D:\\Data\\Photos.zip", ".ZIP", "upper-cased"},
+        {"notes.QvX", ".QVX", "mixed case"},
+        {"archive.tar.gz", ".GZ", "from the last dot"},
+        {"caf\xE9.z\xEDp", ".Z\xEDP", "code-page letters unchanged"},
+        {"README", "", "no dot"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UpperExtension(c.path), c.extension) << c.why;
+}
+
+}  // namespace
