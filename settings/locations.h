@@ -6,15 +6,17 @@
 
 #include <string_view>
 
+#include "settings/location_tokens.h"
+
 namespace settings {
 
 // The folders a token stands for; none for a path without a token.
 enum class location { none, desktop, temp_folder, sea_folder };
 
 // The tokens exactly as the builder writes them.
-constexpr std::string_view desktop_token = "<Recipient's Desktop>";
-constexpr std::string_view temp_folder_token = "<Recipient's Temp Folder>";
-constexpr std::string_view sea_folder_token = "<Folder containing SEA>";
+constexpr std::string_view desktop_token = SETTINGS_DESKTOP_TOKEN;
+constexpr std::string_view temp_folder_token = SETTINGS_TEMP_FOLDER_TOKEN;
+constexpr std::string_view sea_folder_token = SETTINGS_SEA_FOLDER_TOKEN;
 
 // The token of a location; empty for none.
 std::string_view location_token(location where);

@@ -19,6 +19,15 @@ inline bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix
     return true;
 }
 
+// True when path lies in folder or is folder itself: folder is a prefix
+// (ASCII case ignored) that ends at a whole component, so "C:\\DesktopOld"
+// is not in "C:\\Desktop".
+inline bool StartsWithFolder(std::string_view path, std::string_view folder) {
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    return !folder.empty() && StartsWithAsciiNoCase(path, folder) &&
+           (path.size() == folder.size() || slash(path[folder.size()]) || slash(folder.back()));
+}
+
 inline bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && StartsWithAsciiNoCase(a, b);
 }

@@ -127,8 +127,7 @@ void CGeneralPanel::ChooseExpansionFolder() {
     // A folder on the creator's own desktop is meant relative to the
     // recipient's desktop.
     const std::string desktop = GetShellFolder(CSIDL_DESKTOPDIRECTORY);
-    if (!desktop.empty() && StartsWithAsciiNoCase(path, desktop) &&
-        (path.size() == desktop.size() || IsSlash(path[desktop.size()])))
+    if (StartsWithFolder(path, desktop))
         path = std::string(settings::desktop_token) + path.substr(desktop.size());
     SetItemText(IDC_EXPANSION_PATH, path.substr(0, 255));
 }

@@ -10,8 +10,6 @@ namespace wendlock::self {
 
 namespace {
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 bool is_drive_root(const std::string& path) {
     return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
            path[2] == '\\';
@@ -23,27 +21,16 @@ yo::path to_path(const std::string& path) { return yo::path(any::string::from_sy
 
 bool folder_exists(const std::string& path) { return yo::directory(to_path(path)).is_directory(); }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower_ascii(text[i]) != lower_ascii(prefix[i]))
-            return false;
-    return true;
-}
-
-bool resolve_path(std::string& path, const std::vector<location_token>& tokens) {
-    for (const location_token& token : tokens) {
-        if (token.text.empty() || !starts_with_ignoring_case(path, token.text))
-            continue;
-        std::string replacement = token.replacement();
+bool resolve_path(std::string& path, const folder_lookup& folder_of) {
+    const settings::location_match match = settings::match_location(path);
+    if (match.where != settings::location::none) {
+        std::string replacement = folder_of(match.where);
         if (!replacement.empty()) {
-            replacement += path.substr(token.text.size());
+            replacement += match.rest;
             if (replacement.size() >= path_capacity)
                 return false;
             path = std::move(replacement);
         }
-        break;  // at most one token applies
     }
     for (char& c : path)
         if (c == '/')

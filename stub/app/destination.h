@@ -6,30 +6,27 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "settings/locations.h"
 
 namespace wendlock::self {
 
 // Paths are held in 256-byte buffers by the rest of the run.
 constexpr std::size_t path_capacity = 256;
 
-// A location token such as "<Recipient's Desktop>" and how to find the
-// folder it stands for; an empty answer leaves the token in the path.
-struct location_token {
-    std::string text;
-    std::function<std::string()> replacement;
-};
+// The folder a location token stands for on this machine; an empty answer
+// leaves the token in the path.
+using folder_lookup = std::function<std::string(settings::location)>;
 
 // True for an existing folder (the system's narrow path).
 bool folder_exists(const std::string& path);
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
-
-// Rewrites path in place: a token at its very start (any ASCII letter case)
-// is replaced, "/" becomes "\", a final "\" is added and "folder\.." steps
-// are removed. False when the result would not fit the path capacity.
-bool resolve_path(std::string& path, const std::vector<location_token>& tokens);
+// Rewrites path in place: a location token at its very start (the settings
+// library's rule) is replaced, "/" becomes "\", a final "\" is added and
+// "folder\.." steps are removed. False when the result would not fit the
+// path capacity.
+bool resolve_path(std::string& path, const folder_lookup& folder_of);
 
 // Removes every "\name\.." step; a ".." with no folder before it stays.
 void remove_parent_steps(std::string& path);

@@ -6,15 +6,20 @@
 
 namespace {
 
-using wendlock::self::location_token;
+using settings::location;
 using wendlock::self::resolve_path;
 
-std::vector<location_token> tokens() {
-    return {
-        {"<Recipient's Desktop>", [] { return std::string("C:\\Users\\ann\\Desktop"); }},
-        {"<Recipient's Temp Folder>", [] { return std::string("C:\\Temp\\"); }},
-        {"<Folder containing SEA>", [] { return std::string("D:\\Downloads"); }},
-    };
+std::string tokens(location where) {
+    switch (where) {
+    case location::desktop:
+        return "C:\\Users\\ann\\Desktop";
+    case location::temp_folder:
+        return "C:\\Temp\\";
+    case location::sea_folder:
+        return "D:\\Downloads";
+    default:
+        return {};
+    }
 }
 
 struct resolve_case {
@@ -44,28 +49,27 @@ TEST(Destination, ResolvesTokensSeparatorsAndParentSteps) {
     };
     for (const resolve_case& c : cases) {
         std::string path = c.path;
-        EXPECT_TRUE(resolve_path(path, tokens())) << c.why;
+        EXPECT_TRUE(resolve_path(path, tokens)) << c.why;
         EXPECT_EQ(path, c.resolved) << c.why;
     }
 }
 
 TEST(Destination, UnknownFolderLeavesTheTokenInPlace) {
-    std::vector<location_token> none = {{"<Recipient's Desktop>", [] { return std::string(); }}};
     std::string path = "<Recipient's Desktop>\\Files";
-    EXPECT_TRUE(resolve_path(path, none));
+    EXPECT_TRUE(resolve_path(path, [](location) { return std::string(); }));
     EXPECT_EQ(path, "<Recipient's Desktop>\\Files\\");
 }
 
 TEST(Destination, RefusesPathsThatDoNotFitTheBuffer) {
     // The replacement makes the path 256 characters: too long.
     std::string path = "<Folder containing SEA>\\" + std::string(256 - 13, 'x');
-    EXPECT_FALSE(resolve_path(path, tokens()));
+    EXPECT_FALSE(resolve_path(path, tokens));
 
     // 255 characters fit as given, but not with the final backslash.
     std::string full = "C:\\" + std::string(252, 'y');
-    EXPECT_FALSE(resolve_path(full, tokens()));
+    EXPECT_FALSE(resolve_path(full, tokens));
     std::string fits = "C:\\" + std::string(251, 'y');
-    EXPECT_TRUE(resolve_path(fits, tokens()));
+    EXPECT_TRUE(resolve_path(fits, tokens));
     EXPECT_EQ(fits.size(), 255u);
 }
 

@@ -26,6 +26,24 @@ TEST(Ascii, PrefixesIgnoreTheCaseOfAsciiLettersOnly) {
         EXPECT_EQ(StartsWithAsciiNoCase(c.text, c.prefix), c.starts) << c.why;
 }
 
+// Whether a chosen folder lies on the desktop: only whole components count.
+TEST(Ascii, FoldersMatchWholeComponents) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+        const char* why;
+    } cases[] = {
+        {"C:\\Users\\ann\\Desktop\\Files\\", "C:\\Users\\ann\\Desktop", true, "below it"},
+        {"c:\\users\\ann\\desktop", "C:\\Users\\ann\\Desktop", true, "the folder itself, other case"},
+        {"C:\\Users\\ann\\DesktopOld\\", "C:\\Users\\ann\\Desktop", false, "a longer sibling name"},
+        {"C:\\Data", "C:\\", true, "a root that ends in its separator"},
+        {"C:\\Data", "", false, "no folder known"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartsWithFolder(c.path, c.folder), c.inside) << c.why;
+}
+
 TEST(Ascii, EqualityAndExtensions) {
     EXPECT_TRUE(EqualsAsciiNoCase("-No_Browse", "-no_browse"));
     EXPECT_FALSE(EqualsAsciiNoCase("-no_browser", "-no_browse"));  // a prefix is not equal

@@ -10,46 +10,18 @@
 #include "stub/app/win32/sequence.h"
 #include "stub/app/win32/strings.h"
 #include "stub/resources/resource.h"
+#include "ui/ascii.h"
+#include "ui/shell_folder.h"
+#include "ui/temp_name.h"
 
 namespace wendlock::self {
 
 namespace {
 
-struct library_deleter {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using library = std::unique_ptr<std::remove_pointer_t<HMODULE>, library_deleter>;
-
 struct item_list_deleter {
     void operator()(ITEMIDLIST* items) const { CoTaskMemFree(items); }
 };
 using item_list = std::unique_ptr<ITEMIDLIST, item_list_deleter>;
-
-// The shell folder-path function is looked up at run time, so the stub also
-// starts on systems whose shell lacks it.
-std::string desktop_folder() {
-    char path[MAX_PATH] = "";
-    using get_folder_path = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
-    if (library shfolder{LoadLibraryA("SHFolder.dll")}) {
-        auto get = reinterpret_cast<get_folder_path>(
-            reinterpret_cast<void*>(GetProcAddress(shfolder.get(), "SHGetFolderPathA")));
-        if (get && SUCCEEDED(get(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, path)))
-            return path;
-    }
-    ITEMIDLIST* raw = nullptr;
-    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY, &raw))) {
-        item_list items{raw};
-        if (SHGetPathFromIDListA(items.get(), path))
-            return path;
-    }
-    return {};
-}
-
-std::string temp_folder() {
-    char path[MAX_PATH];
-    DWORD length = GetTempPathA(sizeof path, path);
-    return length == 0 || length >= sizeof path ? std::string() : std::string(path, length);
-}
 
 void select_desktop(HWND browser) {
     ITEMIDLIST* raw = nullptr;
@@ -90,9 +62,9 @@ int CALLBACK browser_callback(HWND browser, UINT message, LPARAM, LPARAM data) {
         return 0;
     const std::string& destination = reinterpret_cast<const run_state*>(data)->destination;
     center_on_desktop(browser);
-    std::string desktop = desktop_folder();
+    std::string desktop = GetShellFolder(CSIDL_DESKTOPDIRECTORY);
     bool exists = folder_exists(destination);
-    if (exists && !desktop.empty() && starts_with_ignoring_case(destination, desktop)) {
+    if (exists && StartsWithFolder(destination, desktop)) {
         if (destination.size() > desktop.size() + 1)
             select_below_desktop(browser, destination.substr(desktop.size() + 1));
         else
@@ -131,13 +103,21 @@ bool browse_for_destination(run_state& run, const std::string& title) {
 }  // namespace
 
 bool settle_destination(run_state& run, const settings::general_settings& general) {
-    const std::vector<location_token> tokens = {
-        {load_string(IDS_TOKEN_DESKTOP), desktop_folder},
-        {load_string(IDS_TOKEN_TEMP), temp_folder},
-        {load_string(IDS_TOKEN_SEA_FOLDER), [&run] { return run.sea_folder; }},
+    const auto folder_of = [&run](settings::location where) -> std::string {
+        switch (where) {
+        case settings::location::desktop:
+            return GetShellFolder(CSIDL_DESKTOPDIRECTORY);
+        case settings::location::temp_folder:
+            return TempFolder();
+        case settings::location::sea_folder:
+            return run.sea_folder;
+        case settings::location::none:
+            break;
+        }
+        return {};
     };
     std::string path = general.expansion_path;
-    if (!resolve_path(path, tokens))
+    if (!resolve_path(path, folder_of))
         return false;
     run.destination = path;
     if (general.create_path)
