@@ -127,9 +127,16 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
     targetPath = SeaName(targetPath);
     if (!PlaceSea(temporary.Path(), targetPath, request.replace))
         return ReportPlacingFailure(targetPath);
-    // The SEA is complete at its target; only now may the archive go.
-    if (request.target == ConvertArchive)
-        DeleteFileA(archive.c_str());
+    // The SEA is complete at its target; only now may the archive go. When
+    // it cannot (read-only, in use) both files stay and the creator is told,
+    // quiet or not: the conversion did not happen as asked.
+    if (request.target == ConvertArchive && !DeleteFileA(archive.c_str())) {
+        const std::string text = targetPath + "\n\nThe archive " + archive + " could not be removed.\n" +
+                                 SystemMessage(GetLastError());
+        temporary.Remove();
+        MessageBoxA(g_mainWindow, text.c_str(), "Your SEA file has been created...", MB_OK);
+        return true;
+    }
     temporary.Remove();
 
     if (!quiet)

@@ -139,6 +139,25 @@ TEST(Create, ExistingSeasAreReplacedOrNumbered) {
     expect_sea(folder + "\\data.exe", read_file(archive), folder + "\\out");
 }
 
+TEST(Create, AConvertedArchiveThatCannotBeRemovedIsKeptAndReported) {
+    const std::string folder = work_folder("read-only archive");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    ASSERT_TRUE(SetFileAttributesA(archive.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string archive_bytes = read_file(archive);
+    builder b;
+    fill_general(b, archive, ConvertArchive, folder + "\\out");
+    b.click_create();
+    const box shown = answer_box(b.pid());
+    EXPECT_EQ(shown.caption, created_caption);
+    EXPECT_EQ(shown.text.rfind(folder + "\\data.exe\n\nThe archive " + archive + " could not be removed.\n", 0), 0u)
+        << shown.text;
+    EXPECT_GT(shown.text.size(), shown.text.find("removed.\n") + 9) << "the system's text follows";
+    EXPECT_EQ(read_file(archive), archive_bytes) << "the archive is kept";
+    expect_sea(folder + "\\data.exe", archive_bytes, folder + "\\out");
+    SetFileAttributesA(archive.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(Create, AStreamErrorIsShownAndTheArchiveKept) {
     // Converting an archive whose reads come up short: the read error is
     // shown, no SEA and no temporary SEA remain, the archive is untouched.
