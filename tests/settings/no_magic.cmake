@@ -1,0 +1,25 @@
+# Fails when an object file holds the settings block's magic bytes in a row
+# (in file order, as the stub's scan would meet them).
+#   cmake -DMAGIC=0xBD05FEEF -DOBJECTS="a.o;b.o" -P no_magic.cmake
+string(REGEX REPLACE "^0[xX]" "" hex "${MAGIC}")
+string(TOLOWER "${hex}" hex)
+foreach(object ${OBJECTS})
+  file(READ "${object}" content HEX)
+  string(FIND "${content}" "${hex}" at)
+  # A hit must start on a byte boundary of the hex text.
+  while(at GREATER -1)
+    math(EXPR odd "${at} % 2")
+    if(odd EQUAL 0)
+      math(EXPR byte "${at} / 2")
+      message(FATAL_ERROR "${object}: the settings block's magic bytes occur at offset ${byte}")
+    endif()
+    math(EXPR next "${at} + 1")
+    string(SUBSTRING "${content}" ${next} -1 content_rest)
+    string(FIND "${content_rest}" "${hex}" found)
+    if(found EQUAL -1)
+      break()
+    endif()
+    math(EXPR at "${next} + ${found}")
+  endwhile()
+  message(STATUS "${object}: no magic")
+endforeach()
