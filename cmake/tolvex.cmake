@@ -1,5 +1,9 @@
 # Small helpers shared by every subsystem's CMakeLists.
 
+# Scripts run at build time (stub finishing, icon, test archives) use the
+# system interpreter: a per-user one on PATH may come and go.
+find_program(PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
+
 # Collects the .cpp files below DIR for this build. Two kinds of file belong
 # to one build only, and their place says so:
 #  - the two halves of a platform seam are twins named *_win32.cpp and

@@ -2,7 +2,7 @@
 # Takes the stub's screenshots for the docs: the progress dialog during a
 # long extraction and the password dialog of an encrypted archive, each in
 # Wine's virtual desktop, which draws window frames as a person sees them.
-# Needs both builds (the win32 stub, the host seamaker).
+# Needs both builds (the win32 stub and test archives, the host seamaker).
 # Usage: stub/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,10 +29,8 @@ done
 "$seamaker" --stub "$stub" --archive "$work/photos.zip" --out "$work/Photos.exe" \
     --title "Summer photos" --path "<Recipient's Desktop>\\Expanded Files" --create-path
 
-mkdir -p "$work/secret"
-echo "The treasure is under the old oak." > "$work/secret/secret.txt"
-(cd "$work/secret" && zip -q -P "open sesame" "$work/secret.zip" secret.txt)
-"$seamaker" --stub "$stub" --archive "$work/secret.zip" --out "$work/Secret.exe" \
+# The tests' encrypted archive (password "open sesame").
+"$seamaker" --stub "$stub" --archive "$build/win32/fixtures/infozip_secret.zip" --out "$work/Secret.exe" \
     --title "Secret" --path "<Recipient's Temp Folder>\\Secret" --create-path
 
 shot() {  # program, seconds to wait, output name, keys to type

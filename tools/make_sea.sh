@@ -3,8 +3,8 @@
 #   tolvex.exe "archive.zip" -quiet -profile Sample
 # Installs what is missing, builds everything, writes the profile "Sample"
 # into the Wine prefix's profile folder, runs the builder under Wine and
-# prints where the SEA is. Without an archive argument a small sample ZIP is
-# made with Info-ZIP's zip.
+# prints where the SEA is. Without an archive argument it takes the tests'
+# small sample ZIP (made by Info-ZIP's zip, tests/fixtures/make_fixtures.py).
 #
 #   tools/make_sea.sh [--run] [--screenshot] [archive.zip]
 #     --run         then runs the SEA under Wine in a scratch folder and lists
@@ -34,10 +34,8 @@ mkdir -p "$work"
 
 if [ -z "$archive" ]; then
     rm -rf "$work/sample"
-    mkdir -p "$work/sample/tree/docs"
-    printf 'Hello from a Tolvex self-extracting archive.\r\n' >"$work/sample/tree/hello.txt"
-    printf 'Made by tools/make_sea.sh.\r\n' >"$work/sample/tree/docs/readme.txt"
-    (cd "$work/sample/tree" && zip -q -r ../sample.zip .)
+    mkdir -p "$work/sample"
+    cp "$build/win32/fixtures/infozip_sample.zip" "$work/sample/sample.zip"
     archive="$work/sample/sample.zip"
 fi
 [ -f "$archive" ] || { echo "make_sea: no such archive: $archive" >&2; exit 1; }

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path build = TOLVEX_BINARY_DIR;
-const fs::path fixtures = build / "tests/zip/fixtures";  // made by the producer tests' environment
+const fs::path fixtures = TOLVEX_FIXTURES;
 const fs::path work = build / "tests/zip/seatool";
 
 struct run_result {
