@@ -11,14 +11,12 @@ out=$(cd "${1:-$top/docs/images}" && pwd)
 stub=$build/win32/stub/wendlock_zip.exe
 seamaker=$build/host/tools/seamaker/seamaker
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-. "$top/tools/wine-session.sh"
-wine_session_start
+. "$top/tools/wine-env.sh"
+wine_env "$build"
 # The SEA expands onto the recipient's desktop: the prefix's own, not $HOME.
-"$top/tests/stub/own_desktop.sh" "$WINEPREFIX"
 expanded="$WINEPREFIX/drive_c/users/$(id -un)/Desktop/Expanded Files"
-trap 'wine_session_stop; rm -rf "$work" "$expanded"' EXIT
+wine_session_start 'rm -rf "$work" "$expanded"'
 
 # A large archive keeps the progress dialog up long enough to be seen.
 mkdir -p "$work/src/Photos/2026 Summer"
@@ -42,7 +40,7 @@ shot() {  # program, seconds to wait, output name, keys to type
     fi
     import -window root -crop 640x400+0+0 +repage "$out/$3"
     wineserver -k </dev/null >/dev/null 2>&1 || true
-    wine_session_start
+    wine_server_start
 }
 
 shot "$work/Photos.exe" 4 stub-progress.png

@@ -47,9 +47,9 @@ esac
 
 windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
-. "$top/tools/wine-session.sh"
+. "$top/tools/wine-env.sh"
+wine_env "$build"
 wine_session_start
-trap wine_session_stop EXIT INT TERM
 
 # The profile: the SEA goes beside the archive (never over an existing
 # file) and expands silently into a folder beside itself.
@@ -66,18 +66,20 @@ printf '%s\r\n' \
     "CREATE_PATH_IF_REQUIRED=CHECKED" \
     "PANEL_END" >"$profiles/Sample.txt"
 
+# The new SEA is the one program in the archive's folder that was not there
+# before: whole names compared, whatever characters the archive's name has.
 folder=$(dirname "$archive")
-stem=$(basename "$archive" | sed 's/\.[^.]*$//')
-before=$(ls "$folder" | grep -i "^$stem\(_[0-9]*\)\{0,1\}\.exe$" || true)
+programs() { find "$folder" -maxdepth 1 -type f -iname '*.exe' -printf '%f\n' | LC_ALL=C sort; }
+programs >"$work/before"
 start=$(date +%s.%N)
 timeout 120 wine "$tolvex" "$(windows_path "$archive")" -quiet -profile Sample </dev/null >/dev/null 2>&1
-after=$(ls "$folder" | grep -i "^$stem\(_[0-9]*\)\{0,1\}\.exe$" || true)
-sea=$(printf '%s\n' "$after" | grep -vxF "$before" | head -n 1 || true)
-if [ -z "$sea" ]; then
-    echo "make_sea: the builder made no SEA (is the profile or archive refused?)" >&2
-    exit 1
-fi
-sea="$folder/$sea"
+programs | LC_ALL=C comm -13 "$work/before" - >"$work/new"
+case $(wc -l <"$work/new") in
+1) ;;
+0) echo "make_sea: the builder made no SEA (is the profile or archive refused?)" >&2; exit 1 ;;
+*) echo "make_sea: more than one new program in $folder:" $(cat "$work/new") >&2; exit 1 ;;
+esac
+sea="$folder/$(cat "$work/new")"
 printf 'SEA: %s\n     (%s, %s bytes, built in %.1f s)\n' "$sea" "$(windows_path "$sea")" \
     "$(stat -c %s "$sea")" "$(awk "BEGIN { print $(date +%s.%N) - $start }")"
 # The host tool reads the block back with the stubs' own library.
