@@ -72,11 +72,12 @@ folder=$(dirname "$archive")
 programs() { find "$folder" -maxdepth 1 -type f -iname '*.exe' -printf '%f\n' | LC_ALL=C sort; }
 programs >"$work/before"
 start=$(date +%s.%N)
-timeout 120 wine "$tolvex" "$(windows_path "$archive")" -quiet -profile Sample </dev/null >/dev/null 2>&1
+status=0
+timeout 120 wine "$tolvex" "$(windows_path "$archive")" -quiet -profile Sample </dev/null >/dev/null 2>&1 || status=$?
 programs | LC_ALL=C comm -13 "$work/before" - >"$work/new"
 case $(wc -l <"$work/new") in
 1) ;;
-0) echo "make_sea: the builder made no SEA (is the profile or archive refused?)" >&2; exit 1 ;;
+0) echo "make_sea: the builder made no SEA (exit status $status; is the profile or archive refused?)" >&2; exit 1 ;;
 *) echo "make_sea: more than one new program in $folder:" $(cat "$work/new") >&2; exit 1 ;;
 esac
 sea="$folder/$(cat "$work/new")"
