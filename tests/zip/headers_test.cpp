@@ -5,8 +5,9 @@
 
 #include <ctime>
 
+#include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
-#include "tests/zip/memory_streams.h"
+#include "tests/support/byte_builder.h"
 #include "zip/format/zip/archive.h"
 #include "zip/format/zip/encryption_header.h"
 #include "zip/format/zip/headers.h"
@@ -15,11 +16,11 @@
 namespace {
 
 using namespace format::zip;
-using zip_test::bytes_builder;
+using test_support::byte_builder;
 
-bytes_builder end_record(std::uint16_t comment_length) {
-    bytes_builder b;
-    b.text("PK\x05\x06").u16(0).u16(0).u16(1).u16(1).u32(46).u32(0).u16(comment_length);
+byte_builder end_record(std::uint16_t comment_length) {
+    byte_builder b;
+    b.text("PK\x05\x06").u16le(0).u16le(0).u16le(1).u16le(1).u32le(46).u32le(0).u16le(comment_length);
     return b;
 }
 
@@ -63,10 +64,10 @@ TEST(EndHeader, ReadsItsFieldsAndComment) {
     EXPECT_EQ(std::string(h.comment.begin(), h.comment.end()), "abc");
 }
 
-bytes_builder local_record(const std::string& name, std::uint16_t version, std::uint16_t method) {
-    bytes_builder b;
-    b.text("PK\x03\x04").u16(version).u16(0).u16(method).u16(0x6000).u16(0x2821);
-    b.u32(0x12345678).u32(5).u32(5).u16(std::uint16_t(name.size())).u16(2).text(name).u16(0xCAFE);
+byte_builder local_record(const std::string& name, std::uint16_t version, std::uint16_t method) {
+    byte_builder b;
+    b.text("PK\x03\x04").u16le(version).u16le(0).u16le(method).u16le(0x6000).u16le(0x2821);
+    b.u32le(0x12345678).u32le(5).u32le(5).u16le(std::uint16_t(name.size())).u16le(2).text(name).u16le(0xCAFE);
     return b;
 }
 
@@ -139,8 +140,8 @@ TEST(LocalHeader, DosTimeIsLocalTime) {
 }
 
 TEST(ExtendedHeader, SignatureIsRequiredWhenStrict) {
-    auto with = bytes_builder().text("PK\x07\x08").u32(1).u32(2).u32(3).bytes;
-    auto without = bytes_builder().u32(1).u32(2).u32(3).u32(4).bytes;
+    auto with = byte_builder().text("PK\x07\x08").u32le(1).u32le(2).u32le(3).bytes;
+    auto without = byte_builder().u32le(1).u32le(2).u32le(3).u32le(4).bytes;
     extended_header h;
     stream::memory_input good(with);
     EXPECT_EQ(h.read(good, true), 16u);
