@@ -1,5 +1,9 @@
 # Small helpers shared by every subsystem's CMakeLists.
 
+# Scripts run at build time (stub finishing, icon, test archives) use the
+# system interpreter: a per-user one on PATH may come and go.
+find_program(PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
+
 # Collects the .cpp files below DIR for this build. Two kinds of file belong
 # to one build only, and their place says so:
 #  - the two halves of a platform seam are twins named *_win32.cpp and
@@ -20,12 +24,26 @@ endfunction()
 
 # One test program per subsystem, registered as one test: every Wine launch
 # costs start-up time, so cases are not discovered one by one.
+#
+# BROWSER_CASES is a gtest filter naming the cases that drive Wine's shell
+# folder browser, which now and then drops a selection it was given while it
+# still fills its tree. They run as a second test, <name>_browser, labelled
+# "browser": tools/test.sh gives that label alone a second run, so any other
+# failure, intermittent or not, stays a failure.
 function(tolvex_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "BROWSER_CASES" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   target_compile_definitions(${name} PRIVATE
     TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(T_BROWSER_CASES)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-${T_BROWSER_CASES})
+    add_test(NAME ${name}_browser COMMAND ${name} --gtest_brief=1 --gtest_filter=${T_BROWSER_CASES})
+    # A filter that no longer names any case must not pass quietly.
+    set_tests_properties(${name}_browser PROPERTIES LABELS browser TIMEOUT 600
+      FAIL_REGULAR_EXPRESSION "PASSED  \\] 0 tests")
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()

@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/magic.h"  // settings::magic, generated from the build's one definition
+
 namespace settings {
 
-constexpr std::uint32_t magic = 0xBD05FEEF;
 constexpr std::uint16_t version = 1;
 constexpr std::size_t header_size = 12;  // magic, version, checksum, block_size
 constexpr std::size_t scan_window = 1024;  // stubs are whole multiples of this

@@ -5,20 +5,22 @@ multiple of 1024 bytes, so that the settings block after it starts on a
 settings block's magic bytes anywhere, because the stub's scan of its own
 file would take that hit for its block. Prints the final size.
 
-Usage: finish_stub.py program.exe
+Usage: finish_stub.py MAGIC program.exe
+  MAGIC  the settings block's magic number in hexadecimal, as the build
+         defines it (settings/CMakeLists.txt); blocks store it big-endian
 """
 import os
 import sys
 
 WINDOW = 1024
-MAGIC = bytes((0xBD, 0x05, 0xFE, 0xEF))
 
 
 def main():
-    path = sys.argv[1]
+    magic = int(sys.argv[1], 16).to_bytes(4, "big")
+    path = sys.argv[2]
     with open(path, "rb") as f:
         data = f.read()
-    hit = data.find(MAGIC)
+    hit = data.find(magic)
     if hit >= 0:
         os.remove(path)  # so that the next build does not take it for up to date
         sys.exit(f"{path}: the settings block's magic bytes occur at offset {hit}; "

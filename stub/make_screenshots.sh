@@ -2,7 +2,7 @@
 # Takes the stub's screenshots for the docs: the progress dialog during a
 # long extraction and the password dialog of an encrypted archive, each in
 # Wine's virtual desktop, which draws window frames as a person sees them.
-# Needs both builds (the win32 stub, the host seamaker).
+# Needs both builds (the win32 stub and test archives, the host seamaker).
 # Usage: stub/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,14 +11,12 @@ out=$(cd "${1:-$top/docs/images}" && pwd)
 stub=$build/win32/stub/wendlock_zip.exe
 seamaker=$build/host/tools/seamaker/seamaker
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-. "$top/tools/wine-session.sh"
-wine_session_start
+. "$top/tools/wine-env.sh"
+wine_env "$build"
 # The SEA expands onto the recipient's desktop: the prefix's own, not $HOME.
-"$top/tests/stub/own_desktop.sh" "$WINEPREFIX"
 expanded="$WINEPREFIX/drive_c/users/$(id -un)/Desktop/Expanded Files"
-trap 'wine_session_stop; rm -rf "$work" "$expanded"' EXIT
+wine_session_start 'rm -rf "$work" "$expanded"'
 
 # A large archive keeps the progress dialog up long enough to be seen.
 mkdir -p "$work/src/Photos/2026 Summer"
@@ -29,10 +27,8 @@ done
 "$seamaker" --stub "$stub" --archive "$work/photos.zip" --out "$work/Photos.exe" \
     --title "Summer photos" --path "<Recipient's Desktop>\\Expanded Files" --create-path
 
-mkdir -p "$work/secret"
-echo "The treasure is under the old oak." > "$work/secret/secret.txt"
-(cd "$work/secret" && zip -q -P "open sesame" "$work/secret.zip" secret.txt)
-"$seamaker" --stub "$stub" --archive "$work/secret.zip" --out "$work/Secret.exe" \
+# The tests' encrypted archive (password "open sesame").
+"$seamaker" --stub "$stub" --archive "$build/win32/fixtures/infozip_secret.zip" --out "$work/Secret.exe" \
     --title "Secret" --path "<Recipient's Temp Folder>\\Secret" --create-path
 
 shot() {  # program, seconds to wait, output name, keys to type
@@ -44,7 +40,7 @@ shot() {  # program, seconds to wait, output name, keys to type
     fi
     import -window root -crop 640x400+0+0 +repage "$out/$3"
     wineserver -k </dev/null >/dev/null 2>&1 || true
-    wine_session_start
+    wine_server_start
 }
 
 shot "$work/Photos.exe" 4 stub-progress.png

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fuzzing: builds the libFuzzer targets (clang, ASan and UBSan) in
-# $TOLVEX_BUILD/fuzz (default build/fuzz), seeds them from the ZIP fixtures
-# and SEAs made from them, and runs each target.
+# $TOLVEX_BUILD/fuzz (default build/fuzz), seeds them from the test archives
+# (tests/fixtures/make_fixtures.py) and SEAs made from them, and runs each
+# target (one per tests/fuzz/fuzz_*.cpp).
 #   tools/fuzz.sh short   about 20 s per target (part of tools/test.sh)
 #   tools/fuzz.sh long    10 minutes per target
 # FUZZ_SECONDS overrides the time per target. New inputs found are kept in
@@ -20,27 +21,25 @@ build=${TOLVEX_BUILD:-$top/build}/fuzz
 flags=-fsanitize=fuzzer-no-link
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DTOLVEX_FUZZ=ON -DTOLVEX_SANITIZE=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=$flags -DCMAKE_CXX_FLAGS=$flags >/dev/null
-targets="fuzz_deflate fuzz_zip fuzz_settings"
-cmake --build "$build" -j "${JOBS:-2}" --target $targets seamaker_cli >/dev/null
+targets=$(cat "$build/tests/fuzz/targets.txt")
+cmake --build "$build" -j "${JOBS:-2}" --target $targets seamaker_cli fixtures >/dev/null
+fixtures=$build/fixtures
 
 # ---- Seeds -------------------------------------------------------------------------
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/fuzz_deflate" "$seeds/fuzz_zip" "$seeds/fuzz_settings"
-sh "$top/tests/zip/make_fixtures.sh" "$build/fixtures" >/dev/null
+for target in $targets; do
+    mkdir -p "$seeds/$target"
+done
 # Small archives only: libFuzzer's input size follows the largest seed.
-(cd "$build/fixtures/tree" && zip -q -X -P secret "$seeds/fuzz_zip/encrypted.zip" hello.txt with\ space.txt &&
-    zip -q -X -r "$seeds/fuzz_zip/folders.zip" docs/readme.md "empty folder" &&
-    zip -q -X -0 "$seeds/fuzz_zip/stored.zip" hello.txt empty.txt &&
-    head -c 3000 docs/deep/nested/text.txt | zip -q -X -fz- - - | cat > "$seeds/fuzz_zip/stream.zip")
-find "$build/fixtures" -maxdepth 1 -name '*.zip' -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
+find "$fixtures" -maxdepth 1 -name '*.zip' -type f -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
 head -c 1024 /dev/zero > "$build/stub.bin"
 for zip in stored encrypted stream; do
-    "$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_zip/$zip.zip" \
+    "$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$fixtures/infozip_small_$zip.zip" \
         --out "$seeds/fuzz_settings/$zip.sea" --title "Fuzz seed" --create-path
     cp "$seeds/fuzz_settings/$zip.sea" "$seeds/fuzz_zip/"
 done
-/usr/bin/python3 - "$build/fixtures/tree" "$seeds/fuzz_deflate" <<'PY'
+/usr/bin/python3 - "$fixtures/tree" "$seeds/fuzz_deflate" <<'PY'
 import os, sys, zlib
 tree, out = sys.argv[1], sys.argv[2]
 n = 0

@@ -3,8 +3,8 @@
 #   tolvex.exe "archive.zip" -quiet -profile Sample
 # Installs what is missing, builds everything, writes the profile "Sample"
 # into the Wine prefix's profile folder, runs the builder under Wine and
-# prints where the SEA is. Without an archive argument a small sample ZIP is
-# made with Info-ZIP's zip.
+# prints where the SEA is. Without an archive argument it takes the tests'
+# small sample ZIP (made by Info-ZIP's zip, tests/fixtures/make_fixtures.py).
 #
 #   tools/make_sea.sh [--run] [--screenshot] [archive.zip]
 #     --run         then runs the SEA under Wine in a scratch folder and lists
@@ -34,10 +34,8 @@ mkdir -p "$work"
 
 if [ -z "$archive" ]; then
     rm -rf "$work/sample"
-    mkdir -p "$work/sample/tree/docs"
-    printf 'Hello from a Tolvex self-extracting archive.\r\n' >"$work/sample/tree/hello.txt"
-    printf 'Made by tools/make_sea.sh.\r\n' >"$work/sample/tree/docs/readme.txt"
-    (cd "$work/sample/tree" && zip -q -r ../sample.zip .)
+    mkdir -p "$work/sample"
+    cp "$build/win32/fixtures/infozip_sample.zip" "$work/sample/sample.zip"
     archive="$work/sample/sample.zip"
 fi
 [ -f "$archive" ] || { echo "make_sea: no such archive: $archive" >&2; exit 1; }
@@ -49,9 +47,9 @@ esac
 
 windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
-. "$top/tools/wine-session.sh"
+. "$top/tools/wine-env.sh"
+wine_env "$build"
 wine_session_start
-trap wine_session_stop EXIT INT TERM
 
 # The profile: the SEA goes beside the archive (never over an existing
 # file) and expands silently into a folder beside itself.
@@ -68,18 +66,21 @@ printf '%s\r\n' \
     "CREATE_PATH_IF_REQUIRED=CHECKED" \
     "PANEL_END" >"$profiles/Sample.txt"
 
+# The new SEA is the one program in the archive's folder that was not there
+# before: whole names compared, whatever characters the archive's name has.
 folder=$(dirname "$archive")
-stem=$(basename "$archive" | sed 's/\.[^.]*$//')
-before=$(ls "$folder" | grep -i "^$stem\(_[0-9]*\)\{0,1\}\.exe$" || true)
+programs() { find "$folder" -maxdepth 1 -type f -iname '*.exe' -printf '%f\n' | LC_ALL=C sort; }
+programs >"$work/before"
 start=$(date +%s.%N)
-timeout 120 wine "$tolvex" "$(windows_path "$archive")" -quiet -profile Sample </dev/null >/dev/null 2>&1
-after=$(ls "$folder" | grep -i "^$stem\(_[0-9]*\)\{0,1\}\.exe$" || true)
-sea=$(printf '%s\n' "$after" | grep -vxF "$before" | head -n 1 || true)
-if [ -z "$sea" ]; then
-    echo "make_sea: the builder made no SEA (is the profile or archive refused?)" >&2
-    exit 1
-fi
-sea="$folder/$sea"
+status=0
+timeout 120 wine "$tolvex" "$(windows_path "$archive")" -quiet -profile Sample </dev/null >/dev/null 2>&1 || status=$?
+programs | LC_ALL=C comm -13 "$work/before" - >"$work/new"
+case $(wc -l <"$work/new") in
+1) ;;
+0) echo "make_sea: the builder made no SEA (exit status $status; is the profile or archive refused?)" >&2; exit 1 ;;
+*) echo "make_sea: more than one new program in $folder:" $(cat "$work/new") >&2; exit 1 ;;
+esac
+sea="$folder/$(cat "$work/new")"
 printf 'SEA: %s\n     (%s, %s bytes, built in %.1f s)\n' "$sea" "$(windows_path "$sea")" \
     "$(stat -c %s "$sea")" "$(awk "BEGIN { print $(date +%s.%N) - $start }")"
 # The host tool reads the block back with the stubs' own library.

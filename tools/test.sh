@@ -13,9 +13,14 @@ if [ -x "$top/tools/fuzz.sh" ]; then
     "$top/tools/fuzz.sh" short
 fi
 
-. "$top/tools/wine-session.sh"
+. "$top/tools/wine-env.sh"
+wine_env "$build"
 wine_session_start
-trap wine_session_stop EXIT INT TERM
 # Wine's shell folder browser now and then drops a selection it was given
-# while it is still filling its tree; a program that fails gets one more run.
-ctest --test-dir "$build/win32" --output-on-failure --repeat until-pass:2
+# while it is still filling its tree. Only the cases that drive it (ctest
+# label "browser", see tolvex_test) get a second run; any other failure,
+# intermittent or not, fails the run.
+status=0
+ctest --test-dir "$build/win32" --output-on-failure -LE browser || status=1
+ctest --test-dir "$build/win32" --output-on-failure -L browser --repeat until-pass:2 || status=1
+exit "$status"

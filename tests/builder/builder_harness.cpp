@@ -6,7 +6,7 @@
 
 namespace harness {
 
-std::string fixture(const std::string& name) { return windows_path(BUILDER_FIXTURES "/" + name); }
+std::string fixture(const std::string& name) { return windows_path(TOLVEX_FIXTURES "/" + name); }
 
 std::string work_folder(const std::string& name) {
     const std::string root = windows_path(BUILDER_WORK);

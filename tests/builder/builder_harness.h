@@ -18,7 +18,7 @@ constexpr const char* failed_caption = "SEA Creation failed...";
 constexpr const char* created_caption = "Your SEA file has been created...";
 
 using guidriver::windows_path;
-std::string fixture(const std::string& name);        // made by make_fixtures.sh
+std::string fixture(const std::string& name);        // made by tests/fixtures/make_fixtures.py
 std::string work_folder(const std::string& name);    // fresh and empty
 std::string tolvex_exe();
 std::string quoted(const std::string& path);

@@ -51,7 +51,7 @@ TEST(CommandLine, QuietBuildWithAProfileShowsNoWindow) {
 
     guidriver::process expand(quoted(folder + "\\a.exe"));
     EXPECT_EQ(expand.wait_exit(), 0u);
-    EXPECT_EQ(read_file(folder + "\\out\\hello.txt"), read_file(fixture("tree/hello.txt")));
+    EXPECT_EQ(read_file(folder + "\\out\\hello.txt"), read_file(fixture("sample/hello.txt")));
 }
 
 TEST(CommandLine, QuietBuildStillAsksForTheNameWhenTheTargetSaysSo) {

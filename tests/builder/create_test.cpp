@@ -69,7 +69,7 @@ void expect_extracts(const std::string& sea, const std::string& out) {
     for (const char* name : {"hello.txt", "docs\\readme.txt", "docs\\numbers.txt"}) {
         std::string unix_name = name;
         std::replace(unix_name.begin(), unix_name.end(), '\\', '/');
-        EXPECT_EQ(read_file(out + "\\" + name), read_file(fixture("tree/" + unix_name))) << name;
+        EXPECT_EQ(read_file(out + "\\" + name), read_file(fixture("sample/" + unix_name))) << name;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/stream/transforms.h"
 #include "foundation/stream/vector_output.h"
 #include "foundation/un/exception.h"
+#include "tests/support/recording_output.h"
 
 namespace stream {
 namespace {
@@ -54,24 +55,7 @@ private:
     std::size_t at_ = 0;
 };
 
-// Records every write it receives, and how often it was flushed.
-class recording_output : public output {
-public:
-    using output::put;
-    using output::write;
-    void write(const void* buffer, std::uint32_t count) override {
-        const auto* p = static_cast<const std::uint8_t*>(buffer);
-        data.insert(data.end(), p, p + count);
-        writes.push_back(count);
-    }
-    void put(std::uint8_t byte) override { write(&byte, 1); }
-    std::uint64_t position() override { return data.size(); }
-    void flush() override { ++flushes; }
-
-    bytes data;
-    std::vector<std::uint32_t> writes;
-    int flushes = 0;
-};
+using test_support::recording_output;
 
 // An output with only put and position: the base behaviour of the rest.
 class put_output : public output {

@@ -7,13 +7,14 @@
 
 #include "foundation/format/folders.h"
 #include "foundation/stream/crc32.h"
+#include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
-#include "tests/zip/memory_streams.h"
+#include "tests/support/byte_builder.h"
 #include "zip/format/zip/archive.h"
 
 namespace {
 
-using zip_test::bytes_builder;
+using test_support::byte_builder;
 
 struct entry {
     std::string name;
@@ -27,25 +28,25 @@ struct entry {
 
 // Stored data under whatever method the entry names.
 std::vector<std::uint8_t> build_zip(const std::vector<entry>& entries, const std::string& comment = "") {
-    bytes_builder zip, central;
+    byte_builder zip, central;
     for (const entry& e : entries) {
         const std::uint32_t offset = std::uint32_t(zip.bytes.size());
         const std::uint32_t crc = stream::crc32::of(e.data.data(), e.data.size());
         const std::uint32_t size = std::uint32_t(e.data.size());
         const std::uint16_t flags = e.descriptor ? 8 : 0;
-        zip.text("PK\x03\x04").u16(e.version).u16(flags).u16(e.method).u16(0).u16(0x5021);
-        zip.u32(e.descriptor ? 0 : crc).u32(e.descriptor ? 0 : size).u32(e.descriptor ? 0 : size);
-        zip.u16(std::uint16_t(e.name.size())).u16(0).text(e.name).text(e.data);
+        zip.text("PK\x03\x04").u16le(e.version).u16le(flags).u16le(e.method).u16le(0).u16le(0x5021);
+        zip.u32le(e.descriptor ? 0 : crc).u32le(e.descriptor ? 0 : size).u32le(e.descriptor ? 0 : size);
+        zip.u16le(std::uint16_t(e.name.size())).u16le(0).text(e.name).text(e.data);
         if (e.descriptor)
-            zip.text("PK\x07\x08").u32(crc ^ e.descriptor_crc_xor).u32(size).u32(size);
-        central.text("PK\x01\x02").u16(20).u16(e.version).u16(flags).u16(e.method).u16(0).u16(0x5021);
-        central.u32(crc ^ e.central_crc_xor).u32(size).u32(size).u16(std::uint16_t(e.name.size()));
-        central.u16(0).u16(0).u16(0).u16(0).u32(0).u32(offset).text(e.name);
+            zip.text("PK\x07\x08").u32le(crc ^ e.descriptor_crc_xor).u32le(size).u32le(size);
+        central.text("PK\x01\x02").u16le(20).u16le(e.version).u16le(flags).u16le(e.method).u16le(0).u16le(0x5021);
+        central.u32le(crc ^ e.central_crc_xor).u32le(size).u32le(size).u16le(std::uint16_t(e.name.size()));
+        central.u16le(0).u16le(0).u16le(0).u16le(0).u32le(0).u32le(offset).text(e.name);
     }
     const std::uint32_t directory = std::uint32_t(zip.bytes.size());
     zip.bytes.insert(zip.bytes.end(), central.bytes.begin(), central.bytes.end());
-    zip.text("PK\x05\x06").u16(0).u16(0).u16(std::uint16_t(entries.size())).u16(std::uint16_t(entries.size()));
-    zip.u32(std::uint32_t(central.bytes.size())).u32(directory).u16(std::uint16_t(comment.size())).text(comment);
+    zip.text("PK\x05\x06").u16le(0).u16le(0).u16le(std::uint16_t(entries.size())).u16le(std::uint16_t(entries.size()));
+    zip.u32le(std::uint32_t(central.bytes.size())).u32le(directory).u16le(std::uint16_t(comment.size())).text(comment);
     return zip.bytes;
 }
 

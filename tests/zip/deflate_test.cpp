@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
-#include "tests/zip/memory_streams.h"
+#include "tests/support/recording_output.h"
 #include "zip/algorithm/deflate/decompressor.h"
 #include "zip/algorithm/zip/huft.h"
 
 namespace {
 
-using zip_test::recording_output;
+using test_support::recording_output;
 
 // Packs values least significant bit first, Huffman codes most significant
 // bit first, as Deflate stores them.
@@ -89,7 +90,7 @@ result inflate(const std::vector<std::uint8_t>& compressed) {
         if (n == stream::unknown)
             break;
     }
-    r.bytes = out.bytes;
+    r.bytes = out.data;
     r.writes = out.writes;
     return r;
 }

@@ -6,8 +6,9 @@
 #include <ctime>
 
 #include "foundation/stream/crc32.h"
+#include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
-#include "tests/zip/memory_streams.h"
+#include "tests/support/byte_builder.h"
 #include "zip/format/zip/archive.h"
 #include "zip/format/zip/encryption_header.h"
 #include "zip/format/zip/headers.h"
@@ -16,11 +17,11 @@
 namespace {
 
 using namespace format::zip;
-using zip_test::bytes_builder;
+using test_support::byte_builder;
 
-bytes_builder end_record(std::uint16_t comment_length) {
-    bytes_builder b;
-    b.text("PK\x05\x06").u16(0).u16(0).u16(1).u16(1).u32(46).u32(0).u16(comment_length);
+byte_builder end_record(std::uint16_t comment_length) {
+    byte_builder b;
+    b.text("PK\x05\x06").u16le(0).u16le(0).u16le(1).u16le(1).u32le(46).u32le(0).u16le(comment_length);
     return b;
 }
 
@@ -64,10 +65,10 @@ TEST(EndHeader, ReadsItsFieldsAndComment) {
     EXPECT_EQ(std::string(h.comment.begin(), h.comment.end()), "abc");
 }
 
-bytes_builder local_record(const std::string& name, std::uint16_t version, std::uint16_t method) {
-    bytes_builder b;
-    b.text("PK\x03\x04").u16(version).u16(0).u16(method).u16(0x6000).u16(0x2821);
-    b.u32(0x12345678).u32(5).u32(5).u16(std::uint16_t(name.size())).u16(2).text(name).u16(0xCAFE);
+byte_builder local_record(const std::string& name, std::uint16_t version, std::uint16_t method) {
+    byte_builder b;
+    b.text("PK\x03\x04").u16le(version).u16le(0).u16le(method).u16le(0x6000).u16le(0x2821);
+    b.u32le(0x12345678).u32le(5).u32le(5).u16le(std::uint16_t(name.size())).u16le(2).text(name).u16le(0xCAFE);
     return b;
 }
 
@@ -115,9 +116,9 @@ TEST(CentralHeader, NamesDecodeAsTheirWriterMeantThem) {
     // An Info-ZIP Unicode path field: version 1, CRC-32 of the stored name,
     // then the UTF-8 name.
     auto unicode_field = [](const std::string& stored, const std::string& name, std::uint32_t crc_change = 0) {
-        bytes_builder f;
-        f.u16(0x7075).u16(std::uint16_t(5 + name.size())).u8(1);
-        f.u32(stream::crc32::of(stored.data(), stored.size()) ^ crc_change).text(name);
+        byte_builder f;
+        f.u16le(0x7075).u16le(std::uint16_t(5 + name.size())).u8(1);
+        f.u32le(stream::crc32::of(stored.data(), stored.size()) ^ crc_change).text(name);
         return f.bytes;
     };
     struct name_case {
@@ -138,10 +139,10 @@ TEST(CentralHeader, NamesDecodeAsTheirWriterMeantThem) {
          L"old.txt"},
     };
     for (const auto& c : cases) {
-        bytes_builder b;
-        b.text("PK\x01\x02").u16(c.made_by).u16(20).u16(c.flags).u16(8).u16(0).u16(0);
-        b.u32(0).u32(0).u32(0).u16(std::uint16_t(c.stored.size())).u16(std::uint16_t(c.extra.size())).u16(0);
-        b.u16(0).u16(0).u32(0).u32(0).text(c.stored);
+        byte_builder b;
+        b.text("PK\x01\x02").u16le(c.made_by).u16le(20).u16le(c.flags).u16le(8).u16le(0).u16le(0);
+        b.u32le(0).u32le(0).u32le(0).u16le(std::uint16_t(c.stored.size())).u16le(std::uint16_t(c.extra.size())).u16le(0);
+        b.u16le(0).u16le(0).u32le(0).u32le(0).text(c.stored);
         b.bytes.insert(b.bytes.end(), c.extra.begin(), c.extra.end());
         stream::memory_input in(b.bytes);
         central_header h;
@@ -197,8 +198,8 @@ TEST(LocalHeader, DosTimeIsLocalTime) {
 }
 
 TEST(ExtendedHeader, SignatureIsRequiredWhenStrict) {
-    auto with = bytes_builder().text("PK\x07\x08").u32(1).u32(2).u32(3).bytes;
-    auto without = bytes_builder().u32(1).u32(2).u32(3).u32(4).bytes;
+    auto with = byte_builder().text("PK\x07\x08").u32le(1).u32le(2).u32le(3).bytes;
+    auto without = byte_builder().u32le(1).u32le(2).u32le(3).u32le(4).bytes;
     extended_header h;
     stream::memory_input good(with);
     EXPECT_EQ(h.read(good, true), 16u);

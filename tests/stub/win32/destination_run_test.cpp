@@ -12,7 +12,7 @@ using namespace harness;
 // The Info-ZIP tree archive expands here; the folder stays afterwards
 // because files went into it.
 void expect_tree_in(const std::string& folder, const char* why) {
-    EXPECT_EQ(tree_difference(fixture("tree"), folder), "") << why;
+    EXPECT_EQ(tree_difference(fixture("folders"), folder), "") << why;
 }
 
 // The stub presets the browser as it opens. Wine's browser may rebuild its
@@ -46,7 +46,7 @@ TEST(StubDestination, TokensResolveInAnyLetterCase) {
     };
     for (const token_case& c : cases) {
         remove_tree(c.removed);
-        std::string sea = write_sea(folder, "tokens", general(c.expansion_path, false, true), "infozip_tree.zip");
+        std::string sea = write_sea(folder, "tokens", general(c.expansion_path, false, true), "infozip_folders.zip");
         guidriver::process run(command_for(sea));
         ASSERT_TRUE(ended_without_message(run)) << c.why;
         expect_tree_in(c.expected, c.why);
@@ -57,7 +57,7 @@ TEST(StubDestination, TokensResolveInAnyLetterCase) {
 
 TEST(StubDestination, RelativePathOffersTheBrowser) {
     std::string folder = work_folder("relative");
-    std::string sea = write_sea(folder, "relative", general("Files", false, true), "infozip_tree.zip");
+    std::string sea = write_sea(folder, "relative", general("Files", false, true), "infozip_folders.zip");
     guidriver::process run(command_for(sea), folder);
     HWND browser = guidriver::wait_folder_browser(run.id());
     ASSERT_TRUE(browser);
@@ -70,7 +70,7 @@ TEST(StubDestination, RelativePathOffersTheBrowser) {
 TEST(StubDestination, CreatedFoldersGoAgainWhenTheBrowserIsCancelled) {
     std::string folder = work_folder("created");
     std::string sea = write_sea(folder, "created", general("<Folder containing SEA>\\A\\B\\C", true, true),
-                                "infozip_tree.zip");
+                                "infozip_folders.zip");
     guidriver::process run(command_for(sea));
     HWND browser = guidriver::wait_folder_browser(run.id());
     ASSERT_TRUE(browser);
@@ -87,7 +87,7 @@ TEST(StubDestination, BrowserShowsTheTitleAndTakesTheChosenFolder) {
     std::string preset = folder + "\\preset", chosen = folder + "\\chosen";
     CreateDirectoryA(preset.c_str(), nullptr);
     CreateDirectoryA(chosen.c_str(), nullptr);
-    std::string sea = write_sea(folder, "browse", general(preset, true, false), "infozip_tree.zip");
+    std::string sea = write_sea(folder, "browse", general(preset, true, false), "infozip_folders.zip");
 
     guidriver::process run(command_for(sea));
     HWND browser = guidriver::wait_folder_browser(run.id());
@@ -109,7 +109,7 @@ TEST(StubDestination, BrowserPresetsAFolderBelowTheDesktop) {
     std::string target = desktop_folder() + "\\Stub Browse Test";
     remove_tree(target);
     std::string sea = write_sea(folder, "below", general("<Recipient's Desktop>\\Stub Browse Test", true, true),
-                                "infozip_tree.zip");
+                                "infozip_folders.zip");
     guidriver::process run(command_for(sea));
     HWND browser = guidriver::wait_folder_browser(run.id());
     ASSERT_TRUE(browser);
@@ -123,7 +123,7 @@ TEST(StubDestination, BrowserPresetsAFolderBelowTheDesktop) {
 
 TEST(StubDestination, MissingDestinationOffersTheBrowser) {
     std::string folder = work_folder("missing");
-    std::string sea = write_sea(folder, "missing", general(folder + "\\not there"), "infozip_tree.zip");
+    std::string sea = write_sea(folder, "missing", general(folder + "\\not there"), "infozip_folders.zip");
     guidriver::process run(command_for(sea));
     HWND browser = guidriver::wait_folder_browser(run.id());
     ASSERT_TRUE(browser);

@@ -12,7 +12,7 @@ using namespace harness;
 TEST(StubExtraction, ExistingDestinationExtractsWithoutAsking) {
     // Info-ZIP and 7-Zip archives of the same tree: deflated files, folder
     // entries, an empty folder.
-    for (const char* archive : {"infozip_tree.zip", "7zz_tree.zip"}) {
+    for (const char* archive : {"infozip_folders.zip", "7zz_folders.zip"}) {
         std::string folder = work_folder("existing");
         std::string out = folder + "\\out";
         CreateDirectoryA(out.c_str(), nullptr);
@@ -21,7 +21,7 @@ TEST(StubExtraction, ExistingDestinationExtractsWithoutAsking) {
         guidriver::process run(command_for(sea));
         ASSERT_TRUE(ended_with_0(run)) << archive;
         EXPECT_TRUE(guidriver::top_windows(run.id()).empty());
-        EXPECT_EQ(tree_difference(fixture("tree"), out), "") << archive;
+        EXPECT_EQ(tree_difference(fixture("folders"), out), "") << archive;
         EXPECT_TRUE(is_folder(out + "\\data\\empty")) << archive;
     }
 }
@@ -86,7 +86,7 @@ TEST(StubExtraction, PasswordDialogMasksAndChecksThePassword) {
     std::string folder = work_folder("password");
     std::string out = folder + "\\out";
     CreateDirectoryA(out.c_str(), nullptr);
-    std::string sea = write_sea(folder, "secret", general(out), "infozip_encrypted.zip");
+    std::string sea = write_sea(folder, "secret", general(out), "infozip_secret.zip");
 
     {  // the right password
         guidriver::process run(command_for(sea));

@@ -7,7 +7,7 @@
 
 namespace harness {
 
-std::string fixture(const std::string& name) { return guidriver::windows_path(STUB_FIXTURES "/" + name); }
+std::string fixture(const std::string& name) { return guidriver::windows_path(TOLVEX_FIXTURES "/" + name); }
 
 // In the recipient's temporary folder, on drive C: of the prefix: Wine's
 // folder browser cannot show folders of the Z: drive. One test's folder at

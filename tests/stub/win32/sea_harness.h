@@ -18,7 +18,7 @@ constexpr const char* error_caption = "Varrow Self-Extracting Archive";
 constexpr const char* dialog_caption = "Self-Extracting Archive";
 constexpr const char* password = "open sesame";  // of infozip_encrypted.zip
 
-// A fixture made by make_fixtures.py, as a Windows path.
+// A fixture made by tests/fixtures/make_fixtures.py, as a Windows path.
 std::string fixture(const std::string& name);
 // A fresh, empty folder for one test.
 std::string work_folder(const std::string& name);

@@ -37,7 +37,7 @@ TEST(StubSettings, UnusableSettingsEndSilently) {
         {"block where the scan does not look", misplaced},
     };
     for (const unusable_case& c : cases) {
-        std::string sea = write_sea(folder, "unusable", c.block, "infozip_tree.zip");
+        std::string sea = write_sea(folder, "unusable", c.block, "infozip_folders.zip");
         guidriver::process run(command_for(sea));
         EXPECT_TRUE(ended_silently(run)) << c.why;
         EXPECT_FALSE(exists(out + "\\readme.txt")) << c.why;
@@ -45,7 +45,7 @@ TEST(StubSettings, UnusableSettingsEndSilently) {
 
     // The same SEA with its block intact does expand: the cases above fail
     // for their reason only.
-    guidriver::process run(command_for(write_sea(folder, "usable", good, "infozip_tree.zip")));
+    guidriver::process run(command_for(write_sea(folder, "usable", good, "infozip_folders.zip")));
     EXPECT_TRUE(ended_with_0(run));
     EXPECT_TRUE(exists(out + "\\readme.txt"));
 }

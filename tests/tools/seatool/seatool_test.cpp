@@ -14,18 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path build = TOLVEX_BINARY_DIR;
-const fs::path fixtures = build / "tests/tools/seatool/fixtures";
+const fs::path fixtures = TOLVEX_FIXTURES;
 const fs::path work = build / "tests/tools/seatool/work";
-
-class fixture_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        const std::string command =
-            "sh '" TOLVEX_SOURCE_DIR "/tests/zip/make_fixtures.sh' '" + fixtures.string() + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new fixture_environment);
 
 struct run_result {
     int status;

@@ -7,8 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
-#include "tests/zip/memory_streams.h"
+#include "tests/support/recording_output.h"
 #include "tests/zip/zlib_raw.h"
 #include "zip/algorithm/deflate/decompressor.h"
 
@@ -30,12 +31,12 @@ private:
 
 std::vector<std::uint8_t> inflate(const std::vector<std::uint8_t>& compressed, std::uint32_t chunk) {
     trickle_input in(compressed, chunk);
-    zip_test::recording_output out;
+    test_support::recording_output out;
     algorithm::deflate::decompressor d;
     d.start(in);
     while (d.produce(out, 1048576) != stream::unknown) {
     }
-    return out.bytes;
+    return out.data;
 }
 
 TEST(DeflateZlib, DecodesWhatZlibWrites) {

@@ -1,9 +1,9 @@
-// The reader against archives made at test time by the real ZIP writers
-// (make_fixtures.sh): each must extract byte for byte, with its modification
-// times, or fail with the one clear error the case names. Then the shapes a
-// self-extractor meets: a stub and settings block in front, offsets counted
-// from the file's start, a wrong password, damage, odd end records, and
-// names that try to leave the destination.
+// The reader against archives made by the real ZIP writers (see
+// tests/fixtures/make_fixtures.py): each must extract byte for byte, with its
+// modification times, or fail with the one clear error the case names. Then
+// the shapes a self-extractor meets: a stub and settings block in front,
+// offsets counted from the file's start, a wrong password, damage, odd end
+// records, and names that try to leave the destination.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,18 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path fixtures = fs::path(TOLVEX_BINARY_DIR) / "tests/zip/fixtures";
+const fs::path fixtures = TOLVEX_FIXTURES;
 const fs::path scratch = fs::path(TOLVEX_BINARY_DIR) / "tests/zip/scratch";
-
-class fixture_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        const std::string command =
-            "sh '" TOLVEX_SOURCE_DIR "/tests/zip/make_fixtures.sh' '" + fixtures.string() + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new fixture_environment);
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -1,0 +1,93 @@
+# The project's Wine environment, sourced by every script that runs Windows
+# programs (tools/wine-run, tools/test.sh, tools/make_sea.sh,
+# stub/make_screenshots.sh); nothing else sets it.
+#
+#   . "$top/tools/wine-env.sh"
+#   wine_env "$build"              the build tree; its prefix is $build/wine
+#   wine_session_start [CLEANUP]   a display and one Wine server until the
+#                                  script ends; then CLEANUP (shell text) runs
+#
+# The prefix lives in the build tree, never in ~/.wine; no Mono or Gecko
+# install prompts (there is no network); Wine's debug output is off.
+
+wine_env() {
+    export WINEPREFIX="$1/wine"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree=;mshtml="
+}
+
+# A new prefix links the user's Desktop, Documents and the like to $HOME.
+# Programs under test must write into the prefix, never the real home; and
+# the home folder's constant changes make the shell's folder browser refresh
+# its tree and drop the selection a test has just made.
+wine_own_folders() {
+    for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+        if [ -L "$folder" ]; then
+            rm -f "$folder" && mkdir -p "$folder"
+        fi
+    done
+}
+
+# Makes the prefix the first time (about 15 s); later calls cost a file test.
+wine_prefix() {
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        wine wineboot </dev/null >/dev/null 2>&1
+        wine_own_folders
+    fi
+}
+
+# Starts the persistent server and brings the prefix up to date. Every
+# standard stream is on /dev/null: Wine's background services would
+# otherwise inherit a test runner's output pipe, and the runner would wait
+# for them forever.
+wine_server_start() {
+    mkdir -p "$WINEPREFIX"
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine wineboot </dev/null >/dev/null 2>&1
+    wine_own_folders
+}
+
+# A virtual display, unless the caller has one. Xvfb picks a free display
+# number itself and writes it to the given descriptor once it accepts
+# connections, so Wine never starts before the display is there.
+wine_display() {
+    [ -z "${DISPLAY:-}" ] || return 0
+    wine_display_number=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$wine_display_number" </dev/null >/dev/null 2>&1 &
+    wine_xvfb_pid=$!
+    wine_wait=0
+    while [ ! -s "$wine_display_number" ]; do
+        if ! kill -0 "$wine_xvfb_pid" 2>/dev/null || [ "$wine_wait" -ge 100 ]; then
+            rm -f "$wine_display_number"
+            echo "wine-env: the virtual display (Xvfb) did not start within 10 s" >&2
+            return 1
+        fi
+        sleep 0.1
+        wine_wait=$((wine_wait + 1))
+    done
+    export DISPLAY=":$(cat "$wine_display_number")"
+    rm -f "$wine_display_number"
+}
+
+wine_session_start() {
+    : "${WINEPREFIX:?wine_env BUILD_TREE comes first}"
+    # The clean-up is in place before anything starts, so a display or
+    # server that started is stopped whatever fails after it.
+    wine_session_cleanup=${1:-}
+    trap wine_session_stop EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    wine_display
+    wine_server_start
+}
+
+wine_session_stop() {
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    if [ -n "${wine_xvfb_pid:-}" ]; then
+        kill "$wine_xvfb_pid" 2>/dev/null || true
+        wait "$wine_xvfb_pid" 2>/dev/null || true
+        wine_xvfb_pid=
+    fi
+    eval "${wine_session_cleanup:-}"
+}
