@@ -51,7 +51,7 @@ std::int64_t date_of(const yo::path& path) {
     for (const any::string& component : path.components())
         native /= component.wide();
     const auto written = fs::last_write_time(native);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
     return seconds.count() + 2082844800;  // 1904 to 1970
 }
