@@ -10,8 +10,10 @@
 #include <filesystem>
 
 #include "foundation/stream/crc16.h"
+#include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
-#include "tests/qvx5/archive_maker.h"
+#include "qvx5/format/qvx5/archive.h"
+#include "tests/qvx5/extraction.h"
 
 namespace {
 
@@ -48,8 +50,10 @@ public:
 std::int64_t date_of(const yo::path& path) {
     namespace fs = std::filesystem;
     fs::path native;
-    for (const any::string& component : path.components())
-        native /= component.wide();
+    for (const any::string& component : path.components()) {
+        const std::string utf8 = component.utf8();  // wide text would go through the C locale
+        native /= fs::path(std::u8string(utf8.begin(), utf8.end()));
+    }
     const auto written = fs::last_write_time(native);
     const auto seconds = std::chrono::floor<std::chrono::seconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
@@ -71,7 +75,7 @@ std::size_t find(const bytes& archive, const std::string& text) {
 TEST(Qvx5Archive, FilesAndAFolderComeOutAsTheyWentIn) {
     // Two top-level files, a folder holding a file, and a file after the
     // folder: the walk must come back out through the folder's marker.
-    const bytes archive = archive_maker()
+    const bytes archive = qvx5_maker()
                               .file(windows_item("first.txt", 0x20), "first file\r\n")
                               .file(windows_item("second.txt", 0x20, date_2), "second\r\n")
                               .folder(windows_item("docs", 0x10, date_2))
@@ -95,8 +99,26 @@ TEST(Qvx5Archive, FilesAndAFolderComeOutAsTheyWentIn) {
     EXPECT_EQ(date_of(under(root, "docs")), date_2) << "a folder's time survives the files written into it";
 }
 
+// The tree the Wine tests expand through the stub, here through the host's
+// file layer: bytes, dates and the read-only state (the host knows no other
+// attribute).
+TEST(Qvx5Archive, TheSampleTreeComesOutWhole) {
+    ASSERT_EQ(extract(sample_archive(), "sample"), "");
+    const yo::path root = test_folder("sample");
+    for (const sample_entry& e : sample_tree()) {
+        const yo::path path = under(root, e.path);
+        ASSERT_TRUE(yo::item(path).exists()) << e.path;
+        EXPECT_EQ(yo::item(path).is_directory(), e.folder) << e.path;
+        EXPECT_EQ(date_of(path), e.date) << e.path;
+        if (!e.folder) {
+            EXPECT_EQ(read_back(root, e.path), e.data) << e.path;
+            EXPECT_EQ(read_only(path), e.locked || (e.attributes & yo::attribute::read_only)) << e.path;
+        }
+    }
+}
+
 TEST(Qvx5Archive, ListReportsEveryEntryAndExtractsNothing) {
-    const bytes archive = archive_maker()
+    const bytes archive = qvx5_maker()
                               .folder(windows_item("a"))
                               .folder(windows_item("b"))
                               .file(windows_item("c.txt"), "c")
@@ -115,7 +137,7 @@ TEST(Qvx5Archive, ListReportsEveryEntryAndExtractsNothing) {
 
 TEST(Qvx5Archive, AnArchiveBehindOtherBytesIsReadFromWhereItStarts) {
     const std::size_t prefix = 3000;
-    const bytes archive = archive_maker({}, prefix).file(windows_item("behind.txt"), "behind a stub").finish();
+    const bytes archive = qvx5_maker({}, prefix).file(windows_item("behind.txt"), "behind a stub").finish();
     std::uint64_t after = 0;
     ASSERT_EQ(extract(archive, "behind", nullptr, prefix, &after), "");
     EXPECT_EQ(read_back(test_folder("behind"), "behind.txt"), "behind a stub");
@@ -123,7 +145,7 @@ TEST(Qvx5Archive, AnArchiveBehindOtherBytesIsReadFromWhereItStarts) {
 }
 
 TEST(Qvx5Archive, EverySystemCodeReadsItsOwnHeaderOrNone) {
-    archive_maker maker;
+    qvx5_maker maker;
     const auto with_code = [](const std::string& name, std::uint8_t code) {
         writer::item item = plain_item(name);
         item.header.system = code;
@@ -174,7 +196,7 @@ TEST(Qvx5Archive, MacFilesExtractTheirDataForksOnly) {
     mac_folder.header.system = qvx5::system_mac;
     mac_folder.header.system_header.emplace<qvx5::mac_header>();
     const std::string resource = "RESOURCE FORK BYTES, never written";
-    const bytes archive = archive_maker()
+    const bytes archive = qvx5_maker()
                               .folder(std::move(mac_folder))
                               .file(std::move(with_resource), "the data fork", &resource)
                               .file(std::move(without), "the second data fork")
@@ -192,7 +214,7 @@ TEST(Qvx5Archive, LockedEntriesAreReadOnlyAndZeroAttributesNormal) {
     locked.header.flags |= qvx5::flag_locked;
     writer::item locked_plain = plain_item("locked without header.txt");
     locked_plain.header.flags |= qvx5::flag_locked;
-    const bytes archive = archive_maker()
+    const bytes archive = qvx5_maker()
                               .file(std::move(locked), "locked")
                               .file(std::move(locked_plain), "locked too")
                               .file(windows_item("zero.txt", 0), "attributes 0")
@@ -212,14 +234,14 @@ TEST(Qvx5Archive, LockedEntriesAreReadOnlyAndZeroAttributesNormal) {
 
 TEST(Qvx5Archive, AnEmptyDataForkMakesAnEmptyFileAndReadsNothing) {
     writer::item empty = windows_item("empty.txt");
-    const bytes made = archive_maker().file(std::move(empty), "").file(windows_item("next.txt"), "next").finish();
+    const bytes made = qvx5_maker().file(std::move(empty), "").file(windows_item("next.txt"), "next").finish();
     ASSERT_EQ(extract(made, "empty"), "");
     EXPECT_EQ(read_back(test_folder("empty"), "empty.txt"), "");
     EXPECT_EQ(read_back(test_folder("empty"), "next.txt"), "next");
 }
 
 TEST(Qvx5Archive, SkippedFilesAreNotMadeAndTheNextStillComesOut) {
-    const bytes archive = archive_maker()
+    const bytes archive = qvx5_maker()
                               .file(windows_item("skipped.txt"), "not wanted")
                               .file(windows_item("kept.txt"), "wanted")
                               .finish();
@@ -232,7 +254,7 @@ TEST(Qvx5Archive, SkippedFilesAreNotMadeAndTheNextStillComesOut) {
 
 TEST(Qvx5Archive, ProgressIsTheInputPositionWhileForksAreRead) {
     const std::string big(200000, 'x');
-    const bytes archive = archive_maker().file(windows_item("big.txt"), big).finish();
+    const bytes archive = qvx5_maker().file(windows_item("big.txt"), big).finish();
     recording_handler handler;
     ASSERT_EQ(extract(archive, "progress", &handler), "");
     // At most once per 32768 bytes, and once at each end.
@@ -260,7 +282,7 @@ TEST(Qvx5Archive, NamesAreRewrittenAndDecoded) {
         {"OEM text when flagged", std::move(oem), false, "\xC3\x84rger.txt"},
     };
     EXPECT_EQ(cases[5].item.header.raw_name, "\x8Erger.txt");
-    archive_maker maker;
+    qvx5_maker maker;
     for (name_case& c : cases) {
         if (c.folder)
             maker.folder(std::move(c.item)).end();
@@ -294,7 +316,7 @@ TEST(Qvx5Archive, UnsafeNamesAreRefused) {
         {"NUL", false, "NUL"},
     };
     for (const unsafe_case& c : cases) {
-        archive_maker maker;
+        qvx5_maker maker;
         maker.file(windows_item("harmless.txt"), "harmless");
         if (c.folder)
             maker.folder(windows_item(c.name)).file(windows_item("escaped.txt"), "escaped").end();
@@ -307,7 +329,7 @@ TEST(Qvx5Archive, UnsafeNamesAreRefused) {
     EXPECT_FALSE(yo::item(under(test_folder(""), "evil.txt")).exists());
     EXPECT_FALSE(yo::item(under(test_folder(""), "escaped.txt")).exists());
     // A NUL character, which the system would end the name at: refused too.
-    const bytes nul = archive_maker().file(windows_item(std::string("..\0x", 4)), "escaped").finish();
+    const bytes nul = qvx5_maker().file(windows_item(std::string("..\0x", 4)), "escaped").finish();
     EXPECT_NE(extract(nul, "unsafe").find("unsafe entry name"), std::string::npos);
 }
 
@@ -345,7 +367,7 @@ TEST(Qvx5Archive, OffsetsThatLeadBackEndTheWalk) {
         {"a later entry that leads back to the first", "second.txt", "first.txt"},
     };
     for (const loop_case& c : cases) {
-        bytes archive = archive_maker()
+        bytes archive = qvx5_maker()
                             .file(windows_item("first.txt"), "1")
                             .file(windows_item("self.txt"), "2")
                             .folder(windows_item("loop"))
@@ -382,7 +404,7 @@ TEST(Qvx5Archive, DamagedHeadersAndDataAreReported) {
          "algorithm::unicode::utf8_coder exception: invalid character in a UTF8 pair."},
     };
     for (const damage_case& c : cases) {
-        bytes archive = archive_maker().file(windows_item("file.txt", 0x20), "stored data").finish();
+        bytes archive = qvx5_maker().file(windows_item("file.txt", 0x20), "stored data").finish();
         archive[c.where(archive)] ^= c.change;
         EXPECT_EQ(extract(archive, "damaged"), c.error) << c.why;
     }
@@ -394,7 +416,7 @@ TEST(Qvx5Archive, ZeroCheckValuesAreNotChecked) {
     item.item_check = qvx5::check_mode::unchecked;
     item.system_check = qvx5::check_mode::unchecked;
     item.data_check = false;
-    bytes archive = archive_maker().file(std::move(item), "stored data").finish();
+    bytes archive = qvx5_maker().file(std::move(item), "stored data").finish();
     archive[header_of(archive, "unchecked.txt") + 14] ^= 0x01;  // the first date
     archive[find(archive, "stored data")] ^= 0x20;
     ASSERT_EQ(extract(archive, "unchecked"), "");
@@ -402,7 +424,7 @@ TEST(Qvx5Archive, ZeroCheckValuesAreNotChecked) {
 }
 
 TEST(Qvx5Archive, ForksThatEndEarlyAreDamaged) {
-    bytes archive = archive_maker().file(windows_item("short.txt"), "twelve bytes").finish();
+    bytes archive = qvx5_maker().file(windows_item("short.txt"), "twelve bytes").finish();
     archive.resize(archive.size() - 4);
     set_u32(archive, 84, std::uint32_t(archive.size()));  // the archive size
     EXPECT_EQ(extract(archive, "short"), "stream::safe_input exception: unexpected end of file.");

@@ -2,7 +2,7 @@
 // holding one file, and what the reader makes of those bytes.
 #include <gtest/gtest.h>
 
-#include "tests/qvx5/archive_maker.h"
+#include "tests/qvx5/extraction.h"
 #include "tests/support/byte_builder.h"
 
 namespace {
@@ -38,7 +38,7 @@ bytes documented_example() {
 
 TEST(Qvx5Layout, TheDocumentedExample) {
     writer::item docs = plain_item("docs", example_date);
-    const bytes made = archive_maker()
+    const bytes made = qvx5_maker()
                            .folder(std::move(docs))
                            .file(windows_item("a.txt", 0x20, example_date), "hi")
                            .end()

@@ -1,52 +1,11 @@
-#include "tests/qvx5/archive_maker.h"
+#include "tests/qvx5/extraction.h"
 
 #include "foundation/format/folders.h"
+#include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
+#include "qvx5/format/qvx5/archive.h"
 
 namespace qvx5_test {
-
-writer::item windows_item(const std::string& name, std::uint32_t attributes, std::uint32_t date) {
-    writer::item item = plain_item(name, date);
-    item.header.system = format::qvx5::system_windows;
-    item.header.system_header.emplace<format::qvx5::windows_header>().attributes = attributes;
-    return item;
-}
-
-writer::item plain_item(const std::string& name, std::uint32_t date) {
-    writer::item item = writer::named(any::string::from_utf8(name));
-    item.header.modified_date = date;
-    item.header.first_date = date;
-    return item;
-}
-
-archive_maker::archive_maker(format::qvx5::archive_header header, std::size_t prefix)
-    : bytes_(prefix, 0x90), out_(bytes_, prefix) {
-    writer_.emplace(out_, out_, std::move(header));
-}
-
-archive_maker& archive_maker::file(writer::item item, const std::string& data, const std::string* resource) {
-    stream::memory_input in(stream::block(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
-    std::optional<stream::memory_input> fork;
-    if (resource)
-        fork.emplace(stream::block(reinterpret_cast<const std::uint8_t*>(resource->data()), resource->size()));
-    writer_->add_file(std::move(item), in, fork ? &*fork : nullptr);
-    return *this;
-}
-
-archive_maker& archive_maker::folder(writer::item item) {
-    writer_->begin_folder(std::move(item));
-    return *this;
-}
-
-archive_maker& archive_maker::end() {
-    writer_->end_folder();
-    return *this;
-}
-
-bytes archive_maker::finish() {
-    writer_->finish();
-    return bytes_;
-}
 
 yo::path test_folder(const std::string& name) { return under(yo::path(any::string("qvx5_test_out")), name); }
 
