@@ -2,8 +2,8 @@
 
 #include "foundation/format/folders.h"
 #include "foundation/stream/memory_input.h"
-#include "foundation/un/exception.h"
 #include "qvx5/format/qvx5/archive.h"
+#include "tests/support/extract.h"
 
 namespace qvx5_test {
 
@@ -27,12 +27,7 @@ std::string extract(const bytes& archive, const std::string& folder, format::han
     format::qvx5::archive reader(in, in, yo::path(any::string("test.qvx")));
     if (handler)
         reader.set_handler(*handler);
-    std::string error;
-    try {
-        reader.extract_all(destination);
-    } catch (const un::exception& e) {
-        error = e.message();
-    }
+    const std::string error = test_support::extraction_error(reader, destination);
     if (position_after)
         *position_after = in.position();
     return error;

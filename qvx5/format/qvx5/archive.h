@@ -33,21 +33,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/format/archive.h"
 #include "foundation/format/archive_source.h"
 #include "foundation/yo/item.h"
 #include "qvx5/format/qvx5/headers.h"
 
 namespace format::qvx5 {
 
-class archive : public format::archive {
+class archive : public format::source_archive {
 public:
-    // The source's data fork must be open for reading.
-    explicit archive(yo::file& source) : source_(source), name_(source.path()) {}
-    // An archive held by any random-access input (memory, for tools and
-    // fuzzing); `name` stands in for the archive file's path.
-    archive(stream::input& in, stream::random& seeker, yo::path name)
-        : source_(in, seeker), name_(std::move(name)) {}
+    using source_archive::source_archive;
 
     void list() override;
     // Starts at the input's position; leaves it at the archive's end.
@@ -77,8 +71,6 @@ private:
     void extract_file(const entry& file, const yo::path& inside, yo::directory& destination);
     void restore_attributes(const yo::item& item, const item_header& header);
 
-    format::archive_source source_;
-    yo::path name_;
     std::uint64_t base_ = 0;
     std::string password_;
     archive_header header_;
