@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake g++ make googletest
-g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth
+g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine xvfb xauth
 zip unzip 7zip libarchive-tools default-jdk-headless
 python3-aiosmtpd zlib1g-dev libdeflate-dev libbz2-dev
 imagemagick xdotool clang libclang-rt-14-dev"

@@ -28,6 +28,19 @@ wine_own_folders() {
     done
 }
 
+# Wine draws caption buttons with its Marlett font and dialogs in "MS Shell
+# Dlg" (Tahoma), but Wine 8 does not load the TrueType fonts of Debian's
+# fonts-wine from the package's folder: without copies in the prefix every
+# title bar shows "0 1 r" and dialogs another font than a person sees.
+wine_fonts() {
+    fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    [ -d "$fonts" ] || return 0
+    for font in /usr/share/wine/fonts/*.ttf; do
+        [ -f "$font" ] && [ ! -f "$fonts/${font##*/}" ] && cp "$font" "$fonts/"
+    done
+    return 0
+}
+
 # Makes the prefix the first time (about 15 s); later calls cost a file test.
 wine_prefix() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -35,6 +48,7 @@ wine_prefix() {
         wine wineboot </dev/null >/dev/null 2>&1
         wine_own_folders
     fi
+    wine_fonts
 }
 
 # Starts the persistent server and brings the prefix up to date. Every
@@ -46,6 +60,7 @@ wine_server_start() {
     wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot </dev/null >/dev/null 2>&1
     wine_own_folders
+    wine_fonts
 }
 
 # A virtual display, unless the caller has one. Xvfb picks a free display

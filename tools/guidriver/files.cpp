@@ -1,3 +1,8 @@
+// Paths reach the system through the wide-character functions, as the stubs'
+// own file layer does: a test sees every name the program under test made,
+// also names the ANSI page cannot hold. A path is read as UTF-8 when it is
+// well-formed UTF-8, else in the ANSI page (the builder's tests speak the
+// builder's ANSI); names found are given back in UTF-8.
 #include "tools/guidriver/files.h"
 
 #include <windows.h>
@@ -6,21 +11,49 @@
 
 namespace guidriver {
 
+namespace {
+
+std::wstring wide(const std::string& path) {
+    UINT page = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int count = MultiByteToWideChar(page, flags, path.data(), int(path.size()), nullptr, 0);
+    if (count == 0 && !path.empty()) {
+        page = CP_ACP;
+        flags = 0;
+        count = MultiByteToWideChar(page, flags, path.data(), int(path.size()), nullptr, 0);
+    }
+    std::wstring text(count > 0 ? std::size_t(count) : 0, L'\0');
+    if (count > 0)
+        MultiByteToWideChar(page, flags, path.data(), int(path.size()), text.data(), count);
+    return text;
+}
+
+std::string utf8(const wchar_t* text) {
+    const int count = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(count > 1 ? std::size_t(count) : 1, '\0');
+    if (count > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), count, nullptr, nullptr);
+    bytes.pop_back();  // the terminator
+    return bytes;
+}
+
+}  // namespace
+
 std::string windows_path(std::string unix_path) {
     std::replace(unix_path.begin(), unix_path.end(), '/', '\\');
     return "Z:" + unix_path;
 }
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool is_folder(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string read_file(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::string bytes(GetFileSize(file, nullptr), '\0');
@@ -32,7 +65,7 @@ std::string read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD done = 0;
@@ -42,31 +75,32 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 std::vector<std::string> matching(const std::string& folder, const std::string& pattern) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide(folder + "\\" + pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        std::string name = found.cFileName;
+        std::string name = utf8(found.cFileName);
         if (name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
 
 void remove_tree(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring native = wide(path);
+    DWORD attributes = GetFileAttributesW(native.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        DeleteFileA(path.c_str());
+        DeleteFileW(native.c_str());
         return;
     }
     for (const std::string& name : matching(path))
         remove_tree(path + "\\" + name);
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(native.c_str());
 }
 
 }  // namespace guidriver

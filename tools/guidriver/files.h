@@ -1,6 +1,8 @@
 // File helpers the Wine tests share: Windows forms of build-tree paths, and
-// reading, writing, listing and removing files through the ANSI functions,
-// so tests see the files exactly as the programs under test do.
+// reading, writing, listing and removing files. Paths go through the
+// wide-character functions, as the stubs' file layer does, so tests see
+// every name the programs under test make: UTF-8 when well-formed, else the
+// ANSI page; listed names come back in UTF-8.
 #pragma once
 
 #include <string>

@@ -26,6 +26,23 @@ TEST(StubExtraction, ExistingDestinationExtractsWithoutAsking) {
     }
 }
 
+// The name the archive means is the name the recipient gets: names beyond
+// the ANSI page (Greek, Japanese) too, whichever way the writer marked them.
+TEST(StubExtraction, NamesBeyondAsciiComeOutAsWritten) {
+    for (const char* archive :
+         {"infozip_unicode.zip", "7zz_unicode.zip", "bsdtar_unicode.zip", "jar_unicode.zip", "python_unicode.zip"}) {
+        std::string folder = work_folder("unicode");
+        std::string out = folder + "\\out";
+        CreateDirectoryA(out.c_str(), nullptr);
+        std::string sea = write_sea(folder, "unicode", general(out), archive);
+
+        guidriver::process run(command_for(sea));
+        ASSERT_TRUE(ended_with_0(run)) << archive;
+        EXPECT_EQ(tree_difference(fixture("unicode"), out), "") << archive;
+        EXPECT_EQ(guidriver::matching(out, "*.txt").size(), 3u) << archive << ": nothing else";
+    }
+}
+
 TEST(StubExtraction, OverwritePromptNamesTheFileAndDecides) {
     std::string folder = work_folder("overwrite");
     std::string out = folder + "\\out";

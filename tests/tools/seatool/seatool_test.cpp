@@ -85,6 +85,18 @@ TEST(Seatool, ExtractsTheArchiveOfASeaAndReportsErrors) {
               std::string::npos)
         << r.output;
 
+    // Absolute paths, and bytes in front of the archive that no settings
+    // block explains: extracted, with a warning.
+    r = run("extract " + (fixtures / "infozip_prefixed.zip").string() + " " + (work / "prefixed").string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("seatool: warning: 3000 bytes in front of the archive"), std::string::npos) << r.output;
+    EXPECT_EQ(fs::file_size(work / "prefixed/hello.txt"), fs::file_size(fixtures / "sample/hello.txt"));
+
+    // Names beyond ASCII come out as UTF-8, the host's file names.
+    r = run("extract " + (fixtures / "7zz_unicode.zip").string() + " " + (work / "unicode").string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(work / "unicode" / "\u65e5\u672c\u8a9e.txt"));
+
     EXPECT_EQ(run("extract").status, 2);
 }
 

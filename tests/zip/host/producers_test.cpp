@@ -37,7 +37,7 @@ void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-yo::path to_path(const fs::path& p) { return yo::path(any::string(p.string())); }
+yo::path to_path(const fs::path& p) { return yo::path(any::string::from_system(p.string())); }
 
 // Answers the reader's questions like a user would, and remembers them.
 class test_handler : public format::handler {
@@ -46,15 +46,17 @@ public:
     int password_calls = 0;
     std::vector<std::string> skip;  // last components to refuse
     std::vector<std::uint64_t> positions;
+    std::vector<std::string> notices;
 
     bool file(yo::file& item) override {
-        return std::find(skip.begin(), skip.end(), item.path().last().narrow()) == skip.end();
+        return std::find(skip.begin(), skip.end(), item.path().last().system()) == skip.end();
     }
     void password(std::string& text) override {
         ++password_calls;
         text = answer;
     }
     void progress(std::uint64_t position) override { positions.push_back(position); }
+    void notice(const std::string& text) override { notices.push_back(text); }
 };
 
 struct outcome {
@@ -97,8 +99,10 @@ std::time_t mtime(const fs::path& p) {
 }
 
 // Every file and folder of `expected` is in `actual` with the same bytes and
-// (files) the same modification time, and nothing else is.
-void expect_same_tree(const fs::path& expected, const fs::path& actual, const std::string& label) {
+// (files, unless the source tree's times were never made to fit DOS times)
+// the same modification time, and nothing else is.
+void expect_same_tree(const fs::path& expected, const fs::path& actual, const std::string& label,
+                      bool times = true) {
     std::map<std::string, bool> want, got;
     for (const auto& e : fs::recursive_directory_iterator(expected))
         want[fs::relative(e.path(), expected).string()] = e.is_directory();
@@ -109,7 +113,9 @@ void expect_same_tree(const fs::path& expected, const fs::path& actual, const st
         if (is_dir || !got.count(name))
             continue;
         EXPECT_TRUE(read_file(expected / name) == read_file(actual / name)) << label << ": " << name;
-        EXPECT_EQ(mtime(actual / name), mtime(expected / name)) << label << ": time of " << name;
+        if (times) {
+            EXPECT_EQ(mtime(actual / name), mtime(expected / name)) << label << ": time of " << name;
+        }
     }
 }
 
@@ -134,6 +140,32 @@ TEST(Producers, EveryWriterExtractsToTheSourceTree) {
         expect_same_tree(fixtures / "tree", out, c.archive);
         EXPECT_EQ(r.position_after, fs::file_size(fixtures / c.archive)) << c.archive;
     }
+}
+
+// The name the archive means is the name the recipient gets, whichever way
+// its writer marked UTF-8 (the flag, the Unicode path field, the Unix host).
+TEST(Producers, NamesBeyondAsciiComeOutAsWritten) {
+    for (const char* archive :
+         {"infozip_unicode.zip", "7zz_unicode.zip", "bsdtar_unicode.zip", "jar_unicode.zip", "python_unicode.zip"}) {
+        const fs::path out = scratch / archive;
+        EXPECT_EQ(extract(fixtures / archive, out).error, "") << archive;
+        expect_same_tree(fixtures / "unicode", out, archive, false);
+    }
+}
+
+// Another program glued in front (cat loader.exe data.zip): every stored
+// offset is short by its length, and the archive still reads, with a notice.
+TEST(Producers, BytesInFrontThatNothingExplainsAreSkippedWithANotice) {
+    const fs::path out = scratch / "prefixed";
+    test_handler handler;
+    EXPECT_EQ(extract(fixtures / "infozip_prefixed.zip", out, handler).error, "");
+    expect_same_tree(fixtures / "sample", out, "prefixed", false);
+    ASSERT_EQ(handler.notices.size(), 1u);
+    EXPECT_EQ(handler.notices[0], "3000 bytes in front of the archive; offsets are read relative to its start");
+
+    test_handler plain;
+    EXPECT_EQ(extract(fixtures / "infozip_sample.zip", scratch / "not prefixed", plain).error, "");
+    EXPECT_TRUE(plain.notices.empty()) << "nothing to tell for an archive that reads as it says";
 }
 
 TEST(Producers, StandardInputEntryTakesTheArchiveName) {
