@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "builder/framework/help.h"
-#include "foundation/any/utf8.h"
 #include "builder/framework/startup.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
@@ -99,7 +98,7 @@ TEST(CommandLine, QuietBuildOfAQvx5ArchiveExpandsThroughTheQvx5Stub) {
 
     guidriver::process expand(quoted(folder + "\\sample.exe"));
     EXPECT_EQ(expand.wait_exit(), 0u);
-    EXPECT_EQ(test_support::sample_difference(any::utf8::decode(folder + "\\out")), "");
+    EXPECT_EQ(test_support::sample_difference(folder + "\\out"), "");
 }
 #endif
 

@@ -4,7 +4,6 @@
 // first left read-only; a damaged fork shows the reader's message.
 #include <gtest/gtest.h>
 
-#include "foundation/any/utf8.h"
 #include "tests/stub/win32/sea_harness.h"
 #include "tests/support/qvx5/maker.h"
 #include "tests/support/qvx5/win32/check_tree.h"
@@ -29,7 +28,7 @@ TEST(Qvx5Stub, ExpandsTheSampleTreeWithNamesTimesAndAttributes) {
     const std::string sea = write_qvx5_sea(f.work, "sample", general(out), test_support::sample_archive());
     guidriver::process run(command_for(sea));
     ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
-    EXPECT_EQ(test_support::sample_difference(any::utf8::decode(out)), "");
+    EXPECT_EQ(test_support::sample_difference(out), "");
 }
 
 TEST(Qvx5Stub, ASecondRunAsksAndReplacesReadOnlyFiles) {
