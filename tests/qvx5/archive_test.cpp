@@ -14,6 +14,7 @@
 #include "foundation/un/exception.h"
 #include "qvx5/format/qvx5/archive.h"
 #include "tests/qvx5/extraction.h"
+#include "tests/support/byte_builder.h"
 
 namespace {
 
@@ -331,6 +332,53 @@ TEST(Qvx5Archive, UnsafeNamesAreRefused) {
     // A NUL character, which the system would end the name at: refused too.
     const bytes nul = qvx5_maker().file(windows_item(std::string("..\0x", 4)), "escaped").finish();
     EXPECT_NE(extract(nul, "unsafe").find("unsafe entry name"), std::string::npos);
+}
+
+// ---- What the writer never makes ------------------------------------------------------
+
+// An archive of one file, made by hand, every check value 0 (not checked).
+bytes hand_made(std::uint8_t method, std::uint8_t encryption, const std::string& name, const std::string& data) {
+    test_support::byte_builder b;
+    b.text("Packrite archive").text("2001");
+    b.text(" Varrow Packrite archive, fixed identification text, rev 5").u8(0x0D).u8(0x0A).u8(0x1A).u8(0);
+    const std::uint32_t size = std::uint32_t(100 + 48 + name.size() + data.size());
+    b.u8(5).u8(0).u32be(size).u32be(100).u16be(1).u32be(100).u16be(0);
+    b.u32be(0xA5A5A5A5).u8(0).u8(0).u16be(std::uint16_t(48 + name.size())).u16be(0).u32be(date_1).u32be(date_1);
+    b.u32be(0).u32be(0).u32be(0).u16be(std::uint16_t(name.size())).u16be(0);
+    b.u32be(std::uint32_t(data.size())).u32be(std::uint32_t(data.size())).u16be(0).u8(0).u8(0).u8(method).u8(encryption);
+    b.text(name).text(data);
+    return b.bytes;
+}
+
+// Methods and encryptions are checked in this order, before the file is
+// made; decryption and methods 13 and 15 are refused until they are built.
+TEST(Qvx5Archive, ForksThisReaderCannotExtractAreRefusedBeforeTheirFile) {
+    struct method_case {
+        const char* why;
+        std::uint8_t method, encryption;
+        const char* error;
+    } cases[] = {
+        {"stored, by hand", 0, 0, ""},
+        {"a method named but not implemented", 16, 0, "unknown compression method"},
+        {"127 likewise", 127, 0, "unknown compression method"},
+        {"a method the format does not name", 99, 0, "unsupported compression method"},
+        {"the method is checked first", 99, 7, "unsupported compression method"},
+        {"an encryption the format does not name", 0, 7, "unknown encryption method"},
+        {"encrypted forks, until decryption is built", 0, 5, "unknown encryption method"},
+        {"method 13, until its decoder is built", 13, 0, "unknown compression method"},
+        {"method 15, until its decoder is built", 15, 0, "unknown compression method"},
+    };
+    for (const method_case& c : cases) {
+        const std::string name = "m" + std::to_string(c.method) + "e" + std::to_string(c.encryption) + ".txt";
+        const std::string error = extract(hand_made(c.method, c.encryption, name, "fork bytes"), "methods");
+        const std::string expected =
+            *c.error ? std::string("format::qvx5::item_reader exception: ") + c.error + "." : "";
+        EXPECT_EQ(error, expected) << c.why;
+        EXPECT_EQ(exists(test_folder("methods"), name), !*c.error) << c.why;
+    }
+    // An empty fork reads nothing, so nothing about it is refused.
+    ASSERT_EQ(extract(hand_made(99, 7, "empty.txt", ""), "methods"), "");
+    EXPECT_EQ(read_back(test_folder("methods"), "empty.txt"), "");
 }
 
 // ---- Damage the writer never makes ----------------------------------------------------
