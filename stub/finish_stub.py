@@ -3,11 +3,17 @@
 multiple of 1024 bytes, so that the settings block after it starts on a
 1024-byte boundary of every SEA, and refuses a stub that contains the
 settings block's magic bytes anywhere, because the stub's scan of its own
-file would take that hit for its block. Prints the final size.
+file would take that hit for its block, refuses a stub whose link map
+shows a member of a library it must not carry (another reader), and one
+larger than the stubs' size budget. Prints the final size.
 
-Usage: finish_stub.py MAGIC program.exe
-  MAGIC  the settings block's magic number in hexadecimal, as the build
-         defines it (settings/CMakeLists.txt); blocks store it big-endian
+Usage: finish_stub.py MAGIC program.exe MAP FOREIGN BUDGET
+  MAGIC    the settings block's magic number in hexadecimal, as the build
+           defines it (settings/CMakeLists.txt); blocks store it big-endian
+  MAP      the linker's map of the program
+  FOREIGN  comma-separated library file names (libzip.a,...) of which no
+           member may be linked
+  BUDGET   the largest size a finished stub may have, in bytes
 """
 import os
 import sys
@@ -15,17 +21,30 @@ import sys
 WINDOW = 1024
 
 
+def refuse(path, why):
+    os.remove(path)  # so that the next build does not take it for up to date
+    sys.exit(f"{path}: {why}")
+
+
 def main():
     magic = int(sys.argv[1], 16).to_bytes(4, "big")
-    path = sys.argv[2]
+    path, link_map, foreign, budget = sys.argv[2], sys.argv[3], sys.argv[4].split(","), int(sys.argv[5])
+    with open(link_map, encoding="latin-1") as f:
+        for line in f:
+            for library in foreign:
+                # Members show as ".../libname.a(member.obj)".
+                if f"/{library}(" in line:
+                    refuse(path, f"links {line.strip()}, a member of {library}; "
+                           "a stub carries its own reader only")
     with open(path, "rb") as f:
         data = f.read()
     hit = data.find(magic)
     if hit >= 0:
-        os.remove(path)  # so that the next build does not take it for up to date
-        sys.exit(f"{path}: the settings block's magic bytes occur at offset {hit}; "
-                 "the stub would mistake its own bytes for its settings block")
+        refuse(path, f"the settings block's magic bytes occur at offset {hit}; "
+               "the stub would mistake its own bytes for its settings block")
     padded = data + bytes(-len(data) % WINDOW)
+    if len(padded) > budget:
+        refuse(path, f"{len(padded)} bytes, more than the stubs' budget of {budget}")
     if len(padded) != len(data):
         with open(path, "wb") as f:
             f.write(padded)

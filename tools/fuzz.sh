@@ -22,7 +22,7 @@ flags=-fsanitize=fuzzer-no-link
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DTOLVEX_FUZZ=ON -DTOLVEX_SANITIZE=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=$flags -DCMAKE_CXX_FLAGS=$flags >/dev/null
 targets=$(cat "$build/tests/fuzz/targets.txt")
-cmake --build "$build" -j "${JOBS:-2}" --target $targets seamaker_cli fixtures >/dev/null
+cmake --build "$build" -j "${JOBS:-2}" --target $targets seamaker_cli seatool fixtures >/dev/null
 fixtures=$build/fixtures
 
 # ---- Seeds -------------------------------------------------------------------------
@@ -39,6 +39,14 @@ for zip in stored encrypted stream; do
         --out "$seeds/fuzz_settings/$zip.sea" --title "Fuzz seed" --create-path
     cp "$seeds/fuzz_settings/$zip.sea" "$seeds/fuzz_zip/"
 done
+# QVX5 archives of the small trees, made by seatool, one with OEM names and
+# a comment, and a SEA of one.
+seatool=$build/tools/seatool/seatool
+"$seatool" qvx5 create "$seeds/fuzz_qvx5/sample.qvx" "$fixtures/sample"
+"$seatool" qvx5 create --oem-names --comment "Fuzz seed" "$seeds/fuzz_qvx5/three.qvx" "$fixtures/three"
+"$seatool" qvx5 create "$seeds/fuzz_qvx5/files.qvx" "$fixtures/sample/hello.txt" "$fixtures/sample/docs"
+"$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_qvx5/three.qvx" \
+    --out "$seeds/fuzz_qvx5/three.sea" --title "Fuzz seed" --create-path
 /usr/bin/python3 - "$fixtures/tree" "$seeds/fuzz_deflate" <<'PY'
 import os, sys, zlib
 tree, out = sys.argv[1], sys.argv[2]

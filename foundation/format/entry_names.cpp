@@ -45,7 +45,7 @@ bool is_safe_entry_name(const yo::path& name) {
         return false;  // "/..." is absolute
     for (const any::string& component : components) {
         const std::wstring& text = component.wide();
-        if (text.find(L':') != std::wstring::npos)
+        if (text.find_first_of(std::wstring_view(L":\0", 2)) != std::wstring::npos)
             return false;
         // Backslashes are separators to Windows: check each piece.
         std::size_t start = 0;

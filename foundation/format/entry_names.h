@@ -12,8 +12,10 @@ namespace format {
 // False for a name that could leave the destination or reach something that
 // is not a file below it: an absolute name ("/..." or "\..."), a ".."
 // component (also the variants Windows trims to it, and with "\" inside a
-// component), a ":" anywhere (a drive or a stream), or a Windows device name
-// (CON, NUL, COM1...; also with an extension or trailing blanks).
+// component), a ":" anywhere (a drive or a stream), a NUL character (the
+// system would end the name there, so "..<NUL>x" would mean ".."), or a
+// Windows device name (CON, NUL, COM1...; also with an extension or trailing
+// blanks).
 bool is_safe_entry_name(const yo::path& name);
 
 // Raises format::exception "unsafe entry name "<raw_name>"" with the

@@ -1,5 +1,5 @@
-// The safe, window and counting filters: each forwards to its source and
-// checks, clips or counts what comes back.
+// The safe, window, counting and check filters: each forwards to its source
+// and checks, clips, counts or folds what comes back.
 #include "foundation/stream/input_filters.h"
 
 #include <algorithm>
@@ -159,6 +159,23 @@ std::uint64_t counting_input::raw_copy_to(output& target, std::uint64_t count) {
 void counting_input::raw_consume(std::uint32_t count) {
     source().consume(count);
     this->count(count);
+}
+
+// --- check_input ---
+
+std::uint32_t check_input::raw_read(void* buffer, std::uint32_t count) {
+    const std::uint32_t n = source().read(buffer, count);
+    check_->update(buffer, n);
+    return n;
+}
+
+int check_input::raw_get() {
+    const int byte = source().get();
+    if (byte != end_of_data) {
+        const std::uint8_t value = std::uint8_t(byte);
+        check_->update(&value, 1);
+    }
+    return byte;
 }
 
 }  // namespace stream

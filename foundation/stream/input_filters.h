@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/stream/check_value.h"
 #include "foundation/stream/input.h"
 
 namespace stream {
@@ -114,6 +115,27 @@ private:
     std::uint64_t threshold_;
     std::uint64_t running_;
     std::uint64_t since_notice_ = 0;
+};
+
+// Feeds every byte it delivers into a check value (owned by the caller): the
+// input-side twin of stream::check_output, for records whose check value
+// covers their bytes as they lie in the file. Skipped bytes are read, so
+// they count too. Bytes given back would count twice when read again, so a
+// reader over it never gives any back.
+class check_input : public input_filter {
+public:
+    check_input(input& source, check_value& check) : input_filter(source), check_(&check) {}
+
+protected:
+    std::uint32_t raw_read(void* buffer, std::uint32_t count) override;
+    int raw_get() override;
+    std::uint64_t raw_skip(std::uint64_t count) override { return input::raw_skip(count); }
+    std::uint64_t raw_copy_to(output& target, std::uint64_t count) override {
+        return input::raw_copy_to(target, count);
+    }
+
+private:
+    check_value* check_;
 };
 
 }  // namespace stream

@@ -18,10 +18,9 @@ void vector_output::write(const void* buffer, std::uint32_t count) {
 }
 
 void vector_output::put(std::uint8_t byte) {
-    if (position_ < array_->size())
-        (*array_)[position_] = byte;
-    else
-        array_->push_back(byte);
+    if (array_->size() <= position_)
+        array_->resize(position_ + 1);
+    (*array_)[position_] = byte;
     ++position_;
 }
 

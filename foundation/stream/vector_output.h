@@ -1,15 +1,18 @@
 // stream::vector_output: writes into a growable byte array (not owned) from
-// a start position; readers pass the array's length to append.
+// a start position; readers pass the array's length to append. Seeking
+// moves the write position, so a writer can go back and fill in a record
+// (a position past the end grows the array with zeros on the next write).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "foundation/stream/output.h"
+#include "foundation/stream/random.h"
 
 namespace stream {
 
-class vector_output : public output {
+class vector_output : public output, public random {
 public:
     vector_output(std::vector<std::uint8_t>& array, std::uint64_t start) : array_(&array), position_(start) {}
 
@@ -23,6 +26,7 @@ public:
     std::uint64_t copy_from(input& source, std::uint64_t count) override;
     std::uint64_t position() override { return position_; }
     std::uint64_t size() override { return position_; }
+    void seek(std::uint64_t position) override { position_ = position; }
     void resize(std::uint64_t new_size) override;
 
 private:

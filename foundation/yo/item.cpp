@@ -47,6 +47,17 @@ bool item::set_times(std::optional<time> creation, std::optional<time> last_writ
     return sys::set_times(native(path_).c_str(), given(creation), given(last_write), given(last_access));
 }
 
+std::optional<std::uint32_t> item::attributes() const {
+    std::uint32_t found = 0;
+    if (!sys::get_attributes(native(path_).c_str(), found))
+        return std::nullopt;
+    return found;
+}
+
+bool item::set_attributes(std::uint32_t attributes) const {
+    return sys::set_attributes(native(path_).c_str(), attributes);
+}
+
 void directory::create(bool) {
     if (path().empty() || exists())
         return;

@@ -3,6 +3,7 @@
 // go to the system's file functions with the path's wide text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "foundation/yo/fork.h"
@@ -10,6 +11,15 @@
 #include "foundation/yo/time.h"
 
 namespace yo {
+
+// The Windows file attribute bits the readers restore.
+namespace attribute {
+inline constexpr std::uint32_t read_only = 0x01;
+inline constexpr std::uint32_t hidden = 0x02;
+inline constexpr std::uint32_t system = 0x04;
+inline constexpr std::uint32_t directory = 0x10;
+inline constexpr std::uint32_t normal = 0x80;  // no other bit set
+}  // namespace attribute
 
 class item {
 public:
@@ -28,6 +38,11 @@ public:
     // exception) when the path cannot be opened or the times not set.
     bool set_times(std::optional<time> creation, std::optional<time> last_write,
                    std::optional<time> last_access) const;
+    // The attribute bits, or nullopt when they cannot be read. The host
+    // build knows only directory and read-only (see system_file_posix.cpp).
+    std::optional<std::uint32_t> attributes() const;
+    // False (never an exception) when they cannot be set.
+    bool set_attributes(std::uint32_t attributes) const;
     const yo::path& path() const { return path_; }
     yo::path parent() const { return path_.parent(); }
 

@@ -38,6 +38,10 @@ bool flush(handle h);
 bool remove_file(const wchar_t* path);
 // False when the path's attributes cannot be read.
 bool attributes(const wchar_t* path, bool& directory);
+// The Windows attribute bits of a file or folder (see yo::attribute); false
+// when they cannot be read or set.
+bool get_attributes(const wchar_t* path, std::uint32_t& attributes);
+bool set_attributes(const wchar_t* path, std::uint32_t attributes);
 bool create_directory(const wchar_t* path);
 bool remove_directory(const wchar_t* path);
 // Null times stay unchanged; false when the path cannot be opened or the

@@ -1,6 +1,8 @@
 // The host build's file calls: POSIX with the behaviour of the Windows
 // functions the win32 build uses. Share modes have no POSIX counterpart and
-// are not imitated; the creation time cannot be set and is ignored. Paths
+// are not imitated; the creation time cannot be set and is ignored. Of the
+// attribute bits only "directory" and "read-only" (no write permission)
+// have a meaning here. Paths
 // arrive as wide text joined with backslashes, as Windows takes them; here
 // they become UTF-8 with slashes.
 #include "foundation/yo/system_file.h"
@@ -141,6 +143,35 @@ bool attributes(const wchar_t* path, bool& directory) {
     bool found = stat(native(path).c_str(), &info) == 0;
     directory = found && S_ISDIR(info.st_mode);
     return found;
+}
+
+namespace {
+constexpr std::uint32_t read_only = 0x01, directory_bit = 0x10, normal = 0x80;
+constexpr mode_t write_bits = S_IWUSR | S_IWGRP | S_IWOTH;
+}  // namespace
+
+bool get_attributes(const wchar_t* path, std::uint32_t& attributes) {
+    struct stat info;
+    if (stat(native(path).c_str(), &info) != 0)
+        return false;
+    attributes = (S_ISDIR(info.st_mode) ? directory_bit : 0) | ((info.st_mode & S_IWUSR) ? 0 : read_only);
+    if (attributes == 0)
+        attributes = normal;
+    return true;
+}
+
+bool set_attributes(const wchar_t* path, std::uint32_t attributes) {
+    const std::string name = native(path);
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0)
+        return false;
+    // A read-only folder on Windows still takes new files; here it would
+    // not, so folders keep their permissions.
+    if (S_ISDIR(info.st_mode))
+        return true;
+    const mode_t mode = info.st_mode & 07777;
+    const mode_t wanted = (attributes & read_only) ? mode & ~write_bits : (mode & S_IWUSR) ? mode : mode | S_IWUSR;
+    return wanted == mode || chmod(name.c_str(), wanted) == 0;
 }
 
 bool create_directory(const wchar_t* path) { return mkdir(native(path).c_str(), 0777) == 0; }

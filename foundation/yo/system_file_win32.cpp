@@ -95,6 +95,14 @@ bool attributes(const wchar_t* path, bool& directory) {
     return found != INVALID_FILE_ATTRIBUTES;
 }
 
+bool get_attributes(const wchar_t* path, std::uint32_t& attributes) {
+    const DWORD found = GetFileAttributesW(path);
+    attributes = found;
+    return found != INVALID_FILE_ATTRIBUTES;
+}
+
+bool set_attributes(const wchar_t* path, std::uint32_t attributes) { return SetFileAttributesW(path, attributes); }
+
 bool create_directory(const wchar_t* path) { return CreateDirectoryW(path, nullptr); }
 
 bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(path); }

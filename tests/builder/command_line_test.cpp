@@ -6,6 +6,8 @@
 #include "builder/framework/startup.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
+#include "tests/support/qvx5/maker.h"
+#include "tests/support/qvx5/win32/check_tree.h"
 
 namespace {
 
@@ -67,6 +69,36 @@ TEST(CommandLine, QuietBuildStillAsksForTheNameWhenTheTargetSaysSo) {
     EXPECT_EQ(run.wait_exit(), 0u);
     EXPECT_TRUE(exists(folder + "\\setup.exe"));  // a three-letter extension becomes .exe
     EXPECT_FALSE(exists(folder + "\\setup.txt"));
+}
+#endif
+
+#ifdef QVX5_STUB
+// A .QVX archive (the sample tree, made by our writer) built quietly: the
+// SEA is the QVX5 stub, the block and the archive, and it expands with the
+// archive's names, times and attributes.
+TEST(CommandLine, QuietBuildOfAQvx5ArchiveExpandsThroughTheQvx5Stub) {
+    const std::string folder = work_folder("quiet qvx5");
+    const std::string archive = folder + "\\sample.QVX";
+    const test_support::qvx5_bytes bytes = test_support::sample_archive();
+    write_file(archive, std::string(bytes.begin(), bytes.end()));
+    standard_profile(folder + "\\out");
+
+    guidriver::process run(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet -profile Standard");
+    EXPECT_EQ(run.wait_exit(), 0u);
+    EXPECT_TRUE(guidriver::top_windows(run.id()).empty());
+    const std::string sea = read_file(folder + "\\sample.exe");
+    const std::string stub = read_file(windows_path(QVX5_STUB));
+    ASSERT_FALSE(stub.empty());
+    ASSERT_GT(sea.size(), stub.size());
+    EXPECT_TRUE(sea.compare(0, stub.size(), stub) == 0) << "the QVX5 stub heads the SEA";
+    settings::memory_source source(reinterpret_cast<const std::uint8_t*>(sea.data()), sea.size());
+    const auto block = settings::read_block(source);
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(sea.substr(block->archive_start()) == read_file(archive)) << "the archive unchanged";
+
+    guidriver::process expand(quoted(folder + "\\sample.exe"));
+    EXPECT_EQ(expand.wait_exit(), 0u);
+    EXPECT_EQ(test_support::sample_difference(folder + "\\out"), "");
 }
 #endif
 

@@ -56,6 +56,15 @@ TEST(EntryNames, OnlyNamesThatStayInsideAreAccepted) {
     }
 }
 
+// The system ends a name at a NUL character: what follows it must not hide a
+// parent reference (or anything else) in front of it.
+TEST(EntryNames, ANulCharacterMakesANameUnsafe) {
+    yo::path name(any::string(std::wstring(L"dir/..\0x", 8)), L"/");
+    EXPECT_FALSE(format::is_safe_entry_name(name));
+    name = yo::path(any::string(std::wstring(L"a\0b.txt", 7)), L"/");
+    EXPECT_FALSE(format::is_safe_entry_name(name));
+}
+
 TEST(TargetPath, NamesBelowTheDestinationAndTheStemForUnnamedEntries) {
     struct target_case {
         const char* reason;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/stream/binary_input.h"
+#include "foundation/stream/binary_output.h"
 #include "foundation/stream/buffered_input.h"
 #include "foundation/stream/crc16.h"
 #include "foundation/stream/crc32.h"
@@ -383,6 +384,26 @@ TEST(BinaryInput, ReadsBothByteOrders) {
     }
 }
 
+TEST(BinaryOutput, WritesBothByteOrdersAsBinaryInputReadsThem) {
+    for (byte_order order : {byte_order::little, byte_order::big}) {
+        bytes array;
+        vector_output target(array, 0);
+        binary_output fields(target, order);
+        fields.write_u8(0xA5);
+        fields.write_u16(0x0102);
+        fields.write_u32(0x03040506);
+        fields.write("xy", 2);
+        fields.write_zeros(3);
+        ASSERT_EQ(array.size(), 12u);
+        EXPECT_EQ(array[1], order == byte_order::big ? 0x01 : 0x02);
+        memory_input source(array);
+        binary_input back(source, order);
+        EXPECT_EQ(back.read_u8(), 0xA5);
+        EXPECT_EQ(back.read_u16(), 0x0102);
+        EXPECT_EQ(back.read_u32(), 0x03040506u);
+    }
+}
+
 // --- outputs ---
 
 TEST(Output, BaseBehaviour) {
@@ -479,6 +500,13 @@ TEST(VectorOutput, OverwritesAppendsAndRefusesToTruncate) {
     out.resize(12);
     EXPECT_EQ(array.size(), 12u);
 
+    // A writer goes back to fill in a record, and on past the end.
+    out.seek(1);
+    out.write("--", 2);
+    out.seek(14);
+    out.put('!');
+    EXPECT_EQ(array, text(std::string("a--dXYZ12\0\0\0\0\0!", 15)));
+
     // copy_from reads straight into the array and keeps only what arrived.
     bytes into = text("head");
     vector_output appender(into, into.size());
@@ -526,6 +554,26 @@ TEST(CheckOutput, PassesEverythingAndCountsWithEitherCheck) {
         EXPECT_EQ(check->value(), check == &c32 ? crc32::of(target.data.data(), target.data.size())
                                                  : crc16::of(target.data.data(), target.data.size()));
     }
+}
+
+// The input-side twin: what a reader takes by read, get, skip or peek and
+// consume is folded once, in order.
+TEST(CheckInput, FoldsEveryByteDelivered) {
+    const bytes data = sequence(70000);
+    memory_input source(data);
+    crc16 check;
+    check_input in(source, check);
+    std::uint8_t head[10];
+    EXPECT_EQ(in.read(head, 10), 10u);
+    EXPECT_EQ(in.get(), data[10]);
+    EXPECT_EQ(in.skip(65536), 65536u);
+    const block view = in.peek(100);
+    ASSERT_FALSE(view.empty());
+    in.consume(std::uint32_t(view.size()));
+    recording_output rest;
+    in.copy_to(rest, unknown);
+    EXPECT_EQ(check.value(), crc16::of(data.data(), data.size()));
+    EXPECT_EQ(in.get(), end_of_data);
 }
 
 // --- transforms ---

@@ -10,6 +10,7 @@
 #include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/extract.h"
 #include "zip/format/zip/archive.h"
 
 namespace {
@@ -79,12 +80,7 @@ std::string extract(const std::vector<std::uint8_t>& zip, const char* folder = "
     yo::directory destination(root);
     stream::memory_input in(zip);
     format::zip::archive reader(in, in, yo::path(any::string(archive_name)));
-    std::string error;
-    try {
-        reader.extract_all(destination);
-    } catch (const un::exception& e) {
-        error = e.message();
-    }
+    const std::string error = test_support::extraction_error(reader, destination);
     if (position_after)
         *position_after = in.position();
     return error;

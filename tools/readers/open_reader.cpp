@@ -1,25 +1,18 @@
 #include "tools/readers/open_reader.h"
 
-#include "foundation/un/exception.h"
+#include "qvx5/format/qvx5/archive.h"
 #include "zip/format/zip/archive.h"
 
 namespace format {
 
-namespace {
-
-// The one place that knows the readers: the QVX5 reader joins here.
-[[noreturn]] void no_reader(archive_kind) {
-    throw format::exception("QVX5 archives are not supported by this build", "format::open_reader");
-}
-
-}  // namespace
-
+// The one place that knows the readers.
 opened_archive open_reader(yo::file& file) {
     opened_archive opened{open_sea(file.data()), nullptr};
     file.data().set_position(opened.sea.archive_start);
-    if (opened.sea.kind != archive_kind::zip)
-        no_reader(opened.sea.kind);
-    opened.reader = std::make_unique<zip::archive>(file);
+    if (opened.sea.kind == archive_kind::qvx5)
+        opened.reader = std::make_unique<qvx5::archive>(file);
+    else
+        opened.reader = std::make_unique<zip::archive>(file);
     return opened;
 }
 
@@ -27,9 +20,10 @@ opened_archive open_reader(stream::input& in, stream::random& seeker, settings::
                            const yo::path& name) {
     opened_archive opened{inspect_sea(contents), nullptr};
     seeker.seek(opened.sea.archive_start);
-    if (opened.sea.kind != archive_kind::zip)
-        no_reader(opened.sea.kind);
-    opened.reader = std::make_unique<zip::archive>(in, seeker, name);
+    if (opened.sea.kind == archive_kind::qvx5)
+        opened.reader = std::make_unique<qvx5::archive>(in, seeker, name);
+    else
+        opened.reader = std::make_unique<zip::archive>(in, seeker, name);
     return opened;
 }
 

@@ -20,8 +20,7 @@ struct opened_archive {
 };
 
 // Over a file whose data fork is open for reading; leaves the fork at the
-// archive's start, where the reader begins. Raises format::exception for a
-// kind this build has no reader for.
+// archive's start, where the reader begins.
 opened_archive open_reader(yo::file& file);
 
 // Over bytes held by any random-access input (memory, for fuzzing);

@@ -1,12 +1,15 @@
-// seatool info: where the settings block is, whether it verifies, and every
-// chunk with the fields the stub would read from it.
+// seatool info: where the settings block is, whether it verifies, every
+// chunk with the fields the stub would read from it, and the archive's
+// entries as its reader lists them.
 #include <cstdio>
 #include <string>
 
 #include "foundation/format/sea.h"
 #include "foundation/un/exception.h"
 #include "foundation/yo/item.h"
+#include "qvx5/format/qvx5/archive.h"
 #include "settings/chunks.h"
+#include "tools/readers/open_reader.h"
 #include "tools/seatool/seatool.h"
 
 namespace seatool {
@@ -80,46 +83,83 @@ void show_post(const settings::settings_block& block, const settings::chunk_entr
     blob("command lines", p.command_lines);
 }
 
+class listing : public format::handler {
+public:
+    bool folder(yo::directory& item) override { return show("folder", item); }
+    bool file(yo::file& item) override { return show("file  ", item); }
+    void notice(const std::string& text) override { std::printf("  (%s)\n", text.c_str()); }
+
+private:
+    static bool show(const char* kind, const yo::item& item) {
+        std::printf("  %s %s\n", kind, item.path().join().system().c_str());
+        return true;
+    }
+};
+
+// The archive's kind and entries (a reader's error passes on).
+int list_archive(yo::file& sea) {
+    format::opened_archive archive = format::open_reader(sea);
+    const bool qvx5 = archive.sea.kind == format::archive_kind::qvx5;
+    std::printf("%s archive at offset %llu\n", qvx5 ? "QVX5" : "ZIP", (unsigned long long)archive.sea.archive_start);
+    listing handler;
+    archive.reader->set_handler(handler);
+    archive.reader->list();
+    if (qvx5) {
+        const auto& header = static_cast<format::qvx5::archive&>(*archive.reader).header();
+        if (!header.comment_1.empty())
+            std::printf("  comment \"%s\"\n", header.comment_1.c_str());
+    }
+    return 0;
+}
+
+// Where the block is, and its chunks; 1 when it does not verify.
+int show_block(const std::string& file, yo::file& sea) {
+    const format::sea_contents sea_file = format::open_sea(sea.data());
+    const auto& position = sea_file.block_position;
+    if (!position) {
+        std::printf("%s: no settings block (a plain archive)\n", file.c_str());
+        return 0;
+    }
+    const auto& block = sea_file.block;
+    if (!block) {
+        std::printf("%s: settings block at offset %llu does not verify (checksum or size)\n", file.c_str(),
+                    (unsigned long long)*position);
+        return 1;
+    }
+    std::printf("%s: settings block at offset %llu, %u bytes, verifies\n", file.c_str(),
+                (unsigned long long)block->position, block->size());
+    std::printf("archive from offset %llu, %llu bytes\n", (unsigned long long)block->archive_start(),
+                (unsigned long long)(sea.data().size() - block->archive_start()));
+    const settings::chunk_directory chunks = settings::walk_chunks(*block);
+    for (const settings::chunk_view& c : settings::list_chunks(*block)) {
+        const settings::chunk_entry entry{c.offset, c.length};
+        std::printf("  chunk \"%s\" at %u, %u bytes%s\n", tag_text(c.tag).c_str(), c.offset, c.length,
+                    settings::in_force(entry) ? "" : " (off)");
+        // Only the chunk the stub would use (the last of its tag) is parsed.
+        auto is = [&](const settings::chunk_entry& used) { return used.offset == c.offset; };
+        if (c.tag == settings::tag_prop && is(chunks.prop))
+            show_general(*block, chunks.prop);
+        else if (c.tag == settings::tag_ndlg && is(chunks.ndlg))
+            show_notification(*block, chunks.ndlg);
+        else if (c.tag == settings::tag_emal && is(chunks.emal))
+            show_email(*block, chunks.emal);
+        else if (c.tag == settings::tag_post && is(chunks.post))
+            show_post(*block, chunks.post);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int info(const std::string& file) {
     try {
         yo::file sea(host_path(file));
         sea.data().open();
-        const format::sea_contents sea_file = format::open_sea(sea.data());
-        const auto& position = sea_file.block_position;
-        if (!position) {
-            std::printf("%s: no settings block (a plain archive)\n", file.c_str());
-            return 0;
-        }
-        const auto& block = sea_file.block;
-        if (!block) {
-            std::printf("%s: settings block at offset %llu does not verify (checksum or size)\n", file.c_str(),
-                        (unsigned long long)*position);
+        if (show_block(file, sea) != 0)
             return 1;
-        }
-        std::printf("%s: settings block at offset %llu, %u bytes, verifies\n", file.c_str(),
-                    (unsigned long long)block->position, block->size());
-        std::printf("archive from offset %llu, %llu bytes\n", (unsigned long long)block->archive_start(),
-                    (unsigned long long)(sea.data().size() - block->archive_start()));
-        const settings::chunk_directory chunks = settings::walk_chunks(*block);
-        for (const settings::chunk_view& c : settings::list_chunks(*block)) {
-            const settings::chunk_entry entry{c.offset, c.length};
-            std::printf("  chunk \"%s\" at %u, %u bytes%s\n", tag_text(c.tag).c_str(), c.offset, c.length,
-                        settings::in_force(entry) ? "" : " (off)");
-            // Only the chunk the stub would use (the last of its tag) is parsed.
-            auto is = [&](const settings::chunk_entry& used) { return used.offset == c.offset; };
-            if (c.tag == settings::tag_prop && is(chunks.prop))
-                show_general(*block, chunks.prop);
-            else if (c.tag == settings::tag_ndlg && is(chunks.ndlg))
-                show_notification(*block, chunks.ndlg);
-            else if (c.tag == settings::tag_emal && is(chunks.emal))
-                show_email(*block, chunks.emal);
-            else if (c.tag == settings::tag_post && is(chunks.post))
-                show_post(*block, chunks.post);
-        }
-        return 0;
+        return list_archive(sea);
     } catch (const un::exception& e) {
+        std::fflush(stdout);
         std::fprintf(stderr, "seatool: %s\n", e.message().c_str());
         return 1;
     }

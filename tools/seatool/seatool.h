@@ -1,8 +1,10 @@
-// seatool: extract the archive of a SEA (or a plain archive) and show a
-// SEA's settings block, on Linux, with the libraries the stubs use.
+// seatool: extract the archive of a SEA (or a plain archive), show a SEA's
+// settings block and the archive's entries, and make QVX5 archives, on
+// Linux, with the libraries the stubs use.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/yo/path.h"
 
@@ -17,8 +19,14 @@ struct extract_options {
     bool skip_existing = false;
 };
 
-// Both return the process exit code and print their own errors.
+struct create_options {
+    std::string comment;     // the archive's comment
+    bool oem_names = false;  // names in the OEM code page instead of UTF-8
+};
+
+// Each returns the process exit code and prints its own errors.
 int extract(const std::string& file, const std::string& destination, const extract_options& options);
 int info(const std::string& file);
+int create_qvx5(const std::string& archive, const std::vector<std::string>& paths, const create_options& options);
 
 }  // namespace seatool

@@ -1,6 +1,7 @@
-// The built stub program as the builder will carry it: a whole number of
-// 1024-byte blocks without the settings magic, one icon group 137 with the
-// one 32x32 32-bit image the builder replaces, its dialogs and its texts.
+// The built stub programs as the builder will carry them, the ZIP and the
+// QVX5 stub alike: a whole number of 1024-byte blocks without the settings
+// magic, one icon group 137 with the one 32x32 32-bit image the builder
+// replaces, their dialogs and their texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,16 +33,34 @@ struct group_icon {
 };
 #pragma pack(pop)
 
+struct stub_case {
+    const char* name;
+    seamaker::bytes (*program)();
+};
+const stub_case stubs[] = {{"wendlock_zip", harness::stub_program}, {"wendlock_qvx5", harness::qvx5_stub_program}};
+
 TEST(StubProgram, IsPaddedAndFreeOfTheSettingsMagic) {
-    seamaker::bytes program = harness::stub_program();
-    EXPECT_EQ(program.size() % 1024, 0u);
-    const std::uint8_t magic[] = {0xBD, 0x05, 0xFE, 0xEF};
-    EXPECT_EQ(std::search(program.begin(), program.end(), std::begin(magic), std::end(magic)), program.end());
+    for (const stub_case& s : stubs) {
+        seamaker::bytes program = s.program();
+        EXPECT_EQ(program.size() % 1024, 0u) << s.name;
+        const std::uint8_t magic[] = {0xBD, 0x05, 0xFE, 0xEF};
+        EXPECT_EQ(std::search(program.begin(), program.end(), std::begin(magic), std::end(magic)), program.end())
+            << s.name;
+    }
 }
 
+void expect_resources(const std::string& path);
+
 TEST(StubProgram, CarriesOneIconImageDialogsAndTexts) {
-    std::string path = harness::work_folder("resources") + "\\wendlock_zip.exe";
-    seamaker::write_file(path, harness::stub_program());
+    for (const stub_case& s : stubs) {
+        SCOPED_TRACE(s.name);
+        std::string path = harness::work_folder("resources") + "\\" + s.name + ".exe";
+        seamaker::write_file(path, s.program());
+        expect_resources(path);
+    }
+}
+
+void expect_resources(const std::string& path) {
     data_module stub(path);
     ASSERT_TRUE(stub.module);
 

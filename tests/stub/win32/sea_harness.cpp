@@ -42,6 +42,18 @@ seamaker::bytes stub_program() {
     return program;
 }
 
+seamaker::bytes qvx5_stub_program() {
+    static const seamaker::bytes program = seamaker::read_file(guidriver::windows_path(QVX5_STUB_PROGRAM));
+    return program;
+}
+
+std::string write_qvx5_sea(const std::string& folder, const std::string& name, const settings::general_settings& g,
+                           const seamaker::bytes& archive) {
+    std::string path = folder + "\\" + name + ".exe";
+    seamaker::write_file(path, seamaker::assemble(qvx5_stub_program(), seamaker::standard_block(g), archive));
+    return path;
+}
+
 std::string write_sea(const std::string& folder, const std::string& name, const seamaker::bytes& block,
                       const std::string& archive) {
     std::string path = folder + "\\" + name + ".exe";

@@ -32,7 +32,11 @@ std::string write_sea(const std::string& folder, const std::string& name, const 
                       const std::string& archive);
 std::string write_sea(const std::string& folder, const std::string& name, const settings::general_settings& g,
                       const std::string& archive);
-seamaker::bytes stub_program();
+seamaker::bytes stub_program();       // the ZIP stub
+seamaker::bytes qvx5_stub_program();  // the QVX5 stub
+// The QVX5 stub + block + archive bytes, written as folder\name.exe.
+std::string write_qvx5_sea(const std::string& folder, const std::string& name, const settings::general_settings& g,
+                           const seamaker::bytes& archive);
 std::string command_for(const std::string& path);
 
 // The stub's windows, found by caption and by a control only they have.

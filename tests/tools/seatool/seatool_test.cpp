@@ -1,9 +1,11 @@
 // The seatool command line on a SEA made by seamaker: info shows the block
 // and its fields, extract finds the archive after it, and failures exit
-// non-zero with the error text.
+// non-zero with the error text; QVX5 archives made by seatool come back
+// as they went in.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,20 +38,20 @@ run_result run(const std::string& arguments) {
     return r;
 }
 
-fs::path make_sea(const char* archive) {
+fs::path make_sea(const fs::path& archive) {
     fs::create_directories(work);
     const fs::path stub = work / "stub.bin";
     std::ofstream(stub, std::ios::binary) << std::string(4096, '\0');
-    const fs::path sea = work / (std::string(archive) + ".exe");
+    const fs::path sea = work / (archive.filename().string() + ".exe");
     const std::string command = (build / "tools/seamaker/seamaker").string() + " --stub " + stub.string() +
-                                " --archive " + (fixtures / archive).string() + " --out " + sea.string() +
+                                " --archive " + archive.string() + " --out " + sea.string() +
                                 " --title 'Tool test' --create-path";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return sea;
 }
 
 TEST(Seatool, InfoShowsTheSettingsBlock) {
-    const fs::path sea = make_sea("infozip_deflated.zip");
+    const fs::path sea = make_sea(fixtures / "infozip_deflated.zip");
     const run_result r = run("info " + sea.string());
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("settings block at offset 4096"), std::string::npos) << r.output;
@@ -63,7 +65,7 @@ TEST(Seatool, InfoShowsTheSettingsBlock) {
 }
 
 TEST(Seatool, ExtractsTheArchiveOfASeaAndReportsErrors) {
-    const fs::path sea = make_sea("infozip_encrypted.zip");
+    const fs::path sea = make_sea(fixtures / "infozip_encrypted.zip");
     const fs::path out = work / "out";
     fs::remove_all(out);
     run_result r = run("extract --password secret " + sea.string() + " " + out.string());
@@ -96,6 +98,72 @@ TEST(Seatool, ExtractsTheArchiveOfASeaAndReportsErrors) {
     EXPECT_TRUE(fs::exists(work / "unicode" / "\u65e5\u672c\u8a9e.txt"));
 
     EXPECT_EQ(run("extract").status, 2);
+}
+
+// The files below `expected` and `actual` differ in none of their bytes,
+// modification times and write permission; "" or the first difference.
+std::string tree_difference(const fs::path& expected, const fs::path& actual) {
+    std::size_t count = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(expected)) {
+        const fs::path other = actual / fs::relative(e.path(), expected);
+        ++count;
+        if (e.is_directory() != fs::is_directory(other))
+            return other.string() + " is missing or of another kind";
+        if ((fs::status(e.path()).permissions() & fs::perms::owner_write) !=
+            (fs::status(other).permissions() & fs::perms::owner_write))
+            return other.string() + ": read-only differs";
+        const auto seconds = [](const fs::path& p) {
+            return std::chrono::floor<std::chrono::seconds>(fs::last_write_time(p).time_since_epoch()).count();
+        };
+        if (seconds(e.path()) != seconds(other))
+            return other.string() + ": time differs";
+        if (e.is_directory())
+            continue;
+        std::ifstream a(e.path(), std::ios::binary), b(other, std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(a), {}) != std::string(std::istreambuf_iterator<char>(b), {}))
+            return other.string() + ": bytes differ";
+    }
+    return count == 0 ? "nothing below " + expected.string() : "";
+}
+
+// A QVX5 archive of the ZIP reader's tree (a name above ASCII, an empty
+// file and folder, 200 KB of noise, a read-only file), made by seatool,
+// shown by info and extracted alone and behind a SEA's block.
+TEST(Seatool, MakesQvx5ArchivesAndReadsThemBack) {
+    const fs::path tree = work / "qvx5 tree";
+    fs::remove_all(tree);
+    fs::copy(fixtures / "tree", tree, fs::copy_options::recursive);
+    const fs::path locked = tree / "docs/readme.md";
+    fs::last_write_time(locked, fs::last_write_time(fixtures / "tree/docs/readme.md"));
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(fixtures / "tree"))
+        fs::last_write_time(tree / fs::relative(e.path(), fixtures / "tree"), fs::last_write_time(e.path()));
+
+    const fs::path archive = work / "tree.qvx";
+    run_result r = run("qvx5 create --comment 'made by the test' " + archive.string() + " '" + tree.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    r = run("info " + archive.string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("QVX5 archive at offset 0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  file   qvx5 tree/caf\xC3\xA9.txt"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  folder qvx5 tree/empty folder"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  comment \"made by the test\""), std::string::npos) << r.output;
+
+    const fs::path sea = make_sea(archive);
+    for (const fs::path& source : {archive, sea}) {
+        const fs::path out = work / "qvx5 out";
+        fs::remove_all(out);
+        r = run("extract " + source.string() + " '" + out.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(tree_difference(tree, out / "qvx5 tree"), "") << source;
+    }
+
+    EXPECT_EQ(run("qvx5 create " + archive.string()).status, 2) << "no PATH";
+    r = run("qvx5 create " + (work / "none.qvx").string() + " " + (work / "missing").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(work / "none.qvx")) << "a failed archive is removed";
 }
 
 }  // namespace

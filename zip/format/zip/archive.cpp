@@ -29,33 +29,13 @@ constexpr std::uint32_t directory_buffer = 65536;
 // other reading of the offset.
 bool archive::read_at(std::uint64_t position, format::header& header) {
     try {
-        seeker_->seek(position);
-        stream::safe_input safe(*in_);
+        source_.seeker().seek(position);
+        stream::safe_input safe(source_.input());
         header.read(safe, true);
         return true;
     } catch (const un::exception&) {
         return false;
     }
-}
-
-void archive::with_source(const std::function<void()>& walk) {
-    if (source_ == nullptr) {
-        walk();
-        return;
-    }
-    stream::fork_input in(source_->data());
-    struct attach {
-        archive& self;
-        attach(archive& a, stream::fork_input& in) : self(a) {
-            self.in_ = &in;
-            self.seeker_ = &in;
-        }
-        ~attach() {
-            self.in_ = nullptr;
-            self.seeker_ = nullptr;
-        }
-    } attached(*this, in);
-    walk();
 }
 
 yo::path archive::target_path(const yo::directory& destination, const entry_header& header) const {
@@ -66,15 +46,15 @@ void archive::check_name(const entry_header& header) { format::check_entry_name(
 
 bool archive::read_directory(std::vector<entry_record>& records,
                              const std::function<void(const central_header&)>& each) {
-    stream::input& in = *in_;
+    stream::input& in = source_.input();
     base_ = in.position();
     after_end_ = base_;
-    const std::uint64_t end_position = end_header::locate(in, *seeker_);
+    const std::uint64_t end_position = end_header::locate(in, source_.seeker());
     if (end_position == stream::unknown)
         fail("cannot locate the end header");
     if (end_position == 0)
         return false;
-    seeker_->seek(end_position);
+    source_.seeker().seek(end_position);
     end_.read(in, true);
     if (end_.this_disk != 0)
         fail("segmented multi-part archives are not supported");
@@ -105,7 +85,7 @@ bool archive::read_directory(std::vector<entry_record>& records,
     if (!directory)
         fail("cannot locate the central directory");
 
-    seeker_->seek(*directory);
+    source_.seeker().seek(*directory);
     stream::buffered_input headers(in, directory_buffer);
     records.clear();
     for (unsigned i = 0; i < end_.total_entries; ++i) {
@@ -121,7 +101,7 @@ bool archive::read_directory(std::vector<entry_record>& records,
 }
 
 void archive::list() {
-    with_source([this] {
+    source_.use([this] {
         std::vector<entry_record> records;
         read_directory(records, [this](const central_header& header) {
             const yo::path path = target_path(yo::directory(yo::empty_path), header);
@@ -133,18 +113,18 @@ void archive::list() {
                 notify().file(file);
             }
         });
-        seeker_->seek(after_end_);
+        source_.seeker().seek(after_end_);
     });
 }
 
 void archive::extract_all(yo::directory& destination) {
-    with_source([&] {
+    source_.use([&] {
         std::vector<entry_record> records;
         if (read_directory(records, [](const central_header&) {})) {
             for (const entry_record& record : records)
                 extract_entry(destination, record);
         }
-        seeker_->seek(after_end_);
+        source_.seeker().seek(after_end_);
     });
 }
 
@@ -179,7 +159,7 @@ void archive::read_local_header(const entry_record& record) {
 }
 
 void archive::extract_file(const yo::path& target) {
-    stream::input& in = *in_;
+    stream::input& in = source_.input();
     yo::file file(target);
     if (!notify().file(file))
         return;

@@ -24,19 +24,14 @@
 
 #include "foundation/stream/fork_stream.h"
 #include "foundation/yo/item.h"
-#include "foundation/format/archive.h"
+#include "foundation/format/archive_source.h"
 #include "zip/format/zip/headers.h"
 
 namespace format::zip {
 
-class archive : public format::archive {
+class archive : public format::source_archive {
 public:
-    // The source's data fork must be open for reading.
-    explicit archive(yo::file& source) : source_(&source), name_(source.path()) {}
-    // An archive held by any random-access input (memory, for tools and
-    // fuzzing); `name` stands in for the archive file's path.
-    archive(stream::input& in, stream::random& seeker, yo::path name)
-        : in_(&in), seeker_(&seeker), name_(std::move(name)) {}
+    using source_archive::source_archive;
 
     void list() override;
     // Starts at the input's position; leaves it after the end record.
@@ -52,8 +47,6 @@ private:
 
     // Reads the end record and the central directory into records; returns
     // false for an archive without entries. Leaves `after_end` set.
-    // Runs `walk` over the source: a stream on the data fork for a file.
-    void with_source(const std::function<void()>& walk);
     bool read_directory(std::vector<entry_record>& records, const std::function<void(const central_header&)>& each);
     bool read_at(std::uint64_t position, format::header& header);
     void read_local_header(const entry_record& record);
@@ -64,10 +57,6 @@ private:
     // destination (the shared rule, foundation/format/entry_names.h).
     static void check_name(const entry_header& header);
 
-    yo::file* source_ = nullptr;
-    stream::input* in_ = nullptr;
-    stream::random* seeker_ = nullptr;
-    yo::path name_;
     std::uint64_t base_ = 0;
     std::uint64_t after_end_ = 0;
     std::uint64_t prefix_ = 0;  // unexplained bytes in front, when found

@@ -1,0 +1,230 @@
+// The archive walk: the archive header, then the entries by their offsets,
+// one folder level per entry object.
+#include "qvx5/format/qvx5/archive.h"
+
+#include "foundation/format/entry_names.h"
+#include "foundation/format/folders.h"
+#include "foundation/stream/buffered_input.h"
+#include "foundation/stream/fork_stream.h"
+#include "foundation/stream/input_filters.h"
+#include "foundation/un/exception.h"
+#include "qvx5/format/qvx5/item_reader.h"
+
+namespace format::qvx5 {
+
+namespace {
+
+constexpr const char* where = "format::qvx5::archive";
+constexpr std::uint64_t progress_threshold = 32768;
+// Headers are read through a buffer (one system read instead of one per
+// field); most entries' headers fit.
+constexpr std::uint32_t header_buffer = 1024;
+
+// Bits that keep CreateFile from replacing an existing file.
+constexpr std::uint32_t blocking_attributes = yo::attribute::read_only | yo::attribute::hidden | yo::attribute::system;
+
+}  // namespace
+
+void archive::list() {
+    source_.use([this] { walk(nullptr); });
+}
+
+void archive::extract_all(yo::directory& destination) {
+    source_.use([&] { walk(&destination); });
+}
+
+void archive::walk(yo::directory* destination) {
+    stream::input& in = source_.input();
+    base_ = in.position();
+    {
+        stream::buffered_input buffered(in, header_buffer);
+        header_.read(buffered, true);
+    }
+    // The archive password is asked for and checked here once decryption is
+    // built; until then encrypted forks are refused where they are met.
+    relative_ = yo::path();
+    levels_.assign(1, entry{});
+    visited_.clear();
+    // A header that takes the whole archive leaves no room for entries.
+    if (header_.size() < header_.archive_size)
+        read_entry(header_.first_entry, 0);
+
+    std::size_t level = 0;
+    while (levels_[level].offset != 0) {
+        const item_header& header = levels_[level].header;
+        if (std::holds_alternative<std::monostate>(header.info)) {
+            throw un::exception(destination ? "non-file and non-folder in big::qvx5::reader::decode_all()"
+                                            : "non-file and non-folder in qvx5 reader",
+                                "un");
+        } else if (header.is_end_of_folder()) {
+            // Its next entry is its folder's next (read_entry set it); at
+            // the top there is no folder to go back to.
+            if (level == 0)
+                break;
+            const std::uint32_t next = header.next;
+            --level;
+            if (destination)
+                finish_folder(levels_[level]);
+            read_entry(next, level);
+        } else if (header.is_folder()) {
+            const std::uint32_t first_child = header.folder_information().first_child;
+            const yo::path path = inside();
+            if (destination) {
+                make_folder(levels_[level], path, *destination);
+            } else {
+                yo::directory folder(path);
+                notify().folder(folder);
+            }
+            if (levels_.size() == level + 1)
+                levels_.emplace_back();
+            levels_[++level] = entry{};
+            read_entry(first_child, level);
+        } else {
+            const yo::path path = inside();
+            if (destination) {
+                extract_file(levels_[level], path, *destination);
+            } else {
+                yo::file file(path);
+                notify().file(file);
+            }
+            read_entry(header.next, level);
+        }
+    }
+    // Folders whose chain ended without its marker are left here.
+    if (destination) {
+        for (std::size_t open = level; open-- > 0;)
+            finish_folder(levels_[open]);
+    }
+    source_.seeker().seek(base_ + header_.archive_size);
+}
+
+void archive::read_entry(std::uint32_t offset, std::size_t level) {
+    entry& object = levels_[level];
+    if (offset == 0 || offset >= header_.archive_size) {
+        object.offset = 0;
+        return;
+    }
+    if (object.named && !relative_.empty())
+        relative_.remove_last();
+    object.named = false;
+    object.target = yo::path();
+    // Every entry is reached through exactly one offset; a second visit is
+    // a chain that loops (or joins another), which would never end.
+    if (!visited_.insert(offset).second)
+        throw format::exception("entry offsets revisit an entry", where);
+
+    stream::input& in = source_.input();
+    source_.seeker().seek(base_ + offset);
+    std::uint64_t consumed;
+    {
+        stream::buffered_input buffered(in, header_buffer);
+        consumed = object.header.read(buffered, true);
+    }
+    object.offset = offset;
+    object.data = base_ + offset + consumed;
+    item_header& header = object.header;
+    if (header.is_end_of_folder()) {
+        header.name = any::string();
+        header.next = level > 0 ? levels_[level - 1].header.next : 0;
+        return;
+    }
+    // A folder's name is one folder; a file's name may make folders with "/".
+    std::wstring name = header.name.wide();
+    const bool folder = header.is_folder();
+    for (wchar_t& c : name) {
+        if (c == L'\\' || (folder && c == L'/'))
+            c = L'_';
+    }
+    relative_.append(any::string(std::move(name)));
+    object.named = true;
+}
+
+yo::path archive::inside() const {
+    yo::path path(any::string(), L"/");
+    for (const any::string& component : relative_.components()) {
+        const yo::path pieces(component, L"/");
+        for (const any::string& piece : pieces.components())
+            path.append(piece);
+    }
+    format::check_entry_name(path, path.join().system(), where);
+    return path;
+}
+
+namespace {
+
+yo::path below(const yo::directory& destination, const yo::path& inside) {
+    yo::path target = destination.path();
+    for (const any::string& component : inside.components())
+        target.append(component);
+    return target;
+}
+
+}  // namespace
+
+void archive::make_folder(entry& folder, const yo::path& inside, yo::directory& destination) {
+    const yo::path target = below(destination, inside);
+    yo::directory item(target);
+    notify().folder(item);  // the folder is made whatever the answer
+    format::create_directories(target);
+    folder.target = target;
+}
+
+void archive::finish_folder(const entry& folder) {
+    if (folder.target.empty())
+        return;
+    const yo::directory item(folder.target);
+    item.set_times(std::nullopt, time_from_date(folder.header.modified_date), std::nullopt);
+    restore_attributes(item, folder.header);
+}
+
+void archive::extract_file(const entry& file, const yo::path& inside, yo::directory& destination) {
+    const item_header& header = file.header;
+    yo::file item(below(destination, inside));
+    if (!notify().file(item))
+        return;
+    const fork_info& data = header.fork_information();
+    item_reader reader(data, password_);
+    // A fork that cannot be extracted is refused before a file the
+    // recipient had is replaced by an empty one.
+    if (data.uncompressed_size != 0)
+        reader.prepare();
+    format::create_directories(item.parent());
+    // Agreeing to replace a file includes one left read-only (or hidden) by
+    // an earlier extraction, which the system would refuse to replace.
+    if (const auto attributes = item.attributes(); attributes && (*attributes & blocking_attributes))
+        item.set_attributes(yo::attribute::normal);
+    item.create(true);
+    {
+        stream::fork_output out(item.data());
+        // Only the data fork is written; a Mac file's resource fork comes
+        // first and is passed over.
+        std::uint64_t start = file.data;
+        if (header.has_mac_header() && header.mac().has_resource_fork())
+            start += header.mac().resource_fork.compressed_size;
+        source_.seeker().seek(start);
+        if (data.uncompressed_size != 0) {
+            stream::counting_input counted(
+                source_.input(), [this](std::uint64_t position) { notify().progress(position); }, start,
+                progress_threshold);
+            reader.extract(counted, out);
+        }
+    }
+    item.data().close(false);
+    item.set_times(std::nullopt, time_from_date(header.modified_date), std::nullopt);
+    restore_attributes(item, header);
+}
+
+// Failures are not reported: the data are out, and attributes are a detail
+// the file system may not have.
+void archive::restore_attributes(const yo::item& item, const item_header& header) {
+    if (header.has_windows_header()) {
+        const std::uint32_t attributes = header.windows().attributes;
+        item.set_attributes(attributes != 0 ? attributes : yo::attribute::normal);
+    }
+    if (header.flags & flag_locked) {
+        if (const auto attributes = item.attributes())
+            item.set_attributes(*attributes | yo::attribute::read_only);
+    }
+}
+
+}  // namespace format::qvx5

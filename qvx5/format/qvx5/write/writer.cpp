@@ -1,0 +1,179 @@
+#include "qvx5/format/qvx5/write/writer.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "foundation/stream/crc16.h"
+#include "foundation/stream/output_filters.h"
+#include "foundation/stream/transforms.h"
+#include "foundation/un/exception.h"
+#include "qvx5/algorithm/unicode/utf8_coder.h"
+
+namespace format::qvx5 {
+
+namespace {
+
+constexpr const char* where = "format::qvx5::writer";
+constexpr std::int64_t seconds_1904_to_1970 = 2082844800;
+// Offsets and sizes are 32-bit: an archive ends before this.
+constexpr std::uint64_t largest_archive = 0xFFFFFFFF;
+
+[[noreturn]] void fail(const char* what) { throw format::exception(what, where); }
+
+void mark_comments(item_header& header) {
+    if (!header.comment_1.empty() || !header.comment_2.empty())
+        header.flags |= flag_comments;
+}
+
+}  // namespace
+
+std::uint32_t date_from_unix(std::int64_t seconds) {
+    return std::uint32_t(std::clamp<std::int64_t>(seconds + seconds_1904_to_1970, 0, 0xFFFFFFFF));
+}
+
+writer::item writer::named(const any::string& name, bool oem_name) {
+    item entry;
+    if (oem_name) {
+        entry.header.raw_name = name.narrow();
+        entry.header.flags |= flag_oem_name;
+    } else {
+        entry.header.raw_name = algorithm::unicode::utf8_coder::encode(name);
+    }
+    entry.header.name = name;
+    return entry;
+}
+
+writer::writer(stream::output& target, stream::random& seeker, archive_header header)
+    : target_(&target), seeker_(&seeker), start_(target.position()), header_(std::move(header)) {
+    if (!header_.comment_1.empty() || !header_.comment_2.empty())
+        header_.flags |= archive_comments;
+    header_.write_to(*target_);
+    end_ = header_.size();
+    levels_.emplace_back();
+}
+
+std::uint64_t writer::entry_size(const item& entry) const {
+    std::uint64_t size = entry.header.size();
+    if (!entry.header.is_end_of_folder()) {
+        size += std::visit(
+            [](const auto& header) -> std::uint64_t {
+                if constexpr (std::is_same_v<std::decay_t<decltype(header)>, std::monostate>)
+                    return 0;
+                else
+                    return header.size();
+            },
+            entry.header.system_header);
+    }
+    return size;
+}
+
+void writer::advance(std::uint64_t count) {
+    end_ += count;
+    if (end_ > largest_archive)
+        fail("the archive would pass 4 GiB, beyond its 32-bit offsets");
+}
+
+void writer::write_at(std::uint64_t offset, const item& entry) {
+    seeker_->seek(start_ + offset);
+    entry.header.write_to(*target_, entry.item_check, entry.system_check);
+    seeker_->seek(start_ + end_);
+}
+
+std::uint64_t writer::start_entry() {
+    const std::uint64_t at = end_;
+    if (std::optional<pending>& last = levels_.back()) {
+        last->entry.header.next = std::uint32_t(at);
+        write_at(last->offset, last->entry);
+    }
+    return at;
+}
+
+void writer::store(stream::input& source, fork_info& fork, bool checked) {
+    stream::crc16 crc;
+    stream::check_output out(*target_, crc);
+    stream::copy_transform copy;
+    const std::uint64_t count = copy.process_full(source, out);
+    advance(count);
+    fork.uncompressed_size = std::uint32_t(count);
+    fork.compressed_size = std::uint32_t(count);
+    fork.check = checked ? std::uint16_t(crc.value()) : 0;
+}
+
+void writer::begin_folder(item folder) {
+    const std::uint64_t at = start_entry();
+    item_header& header = folder.header;
+    header.flags |= flag_folder;
+    mark_comments(header);
+    if (!std::holds_alternative<folder_info>(header.info))
+        header.info.emplace<folder_info>();
+    if (auto* mac = std::get_if<mac_header>(&header.system_header); mac && !mac->described())
+        mac->describe(true);
+    // The children (or the marker of an empty folder) follow right after it.
+    const std::uint64_t size = entry_size(folder);
+    std::get<folder_info>(header.info).first_child = std::uint32_t(at + size);
+    write_at(at, folder);
+    advance(size);
+    seeker_->seek(start_ + end_);
+    levels_.back() = pending{at, std::move(folder)};
+    levels_.emplace_back();
+    ++entries_;
+}
+
+void writer::end_folder() {
+    if (levels_.size() < 2)
+        fail("no folder to end");
+    const std::uint64_t at = start_entry();
+    item marker;
+    marker.header.flags = flag_folder;
+    marker.header.info.emplace<folder_info>().first_child = end_of_folder;
+    write_at(at, marker);
+    advance(entry_size(marker));
+    seeker_->seek(start_ + end_);
+    levels_.pop_back();
+}
+
+void writer::add_file(item file, stream::input& data, stream::input* resource) {
+    const std::uint64_t at = start_entry();
+    item_header& header = file.header;
+    header.flags &= std::uint16_t(~flag_folder);
+    mark_comments(header);
+    fork_info& fork = std::holds_alternative<fork_info>(header.info) ? std::get<fork_info>(header.info)
+                                                                      : header.info.emplace<fork_info>();
+    fork.method = method_stored;
+    fork.encryption = encryption_none;
+    mac_header* mac = std::get_if<mac_header>(&header.system_header);
+    if (resource && !mac)
+        fail("a resource fork needs a Mac header");
+    if (mac) {
+        if (!mac->described())
+            mac->describe(false);
+        mac->mac_flags = resource ? mac->mac_flags | mac_resource_fork : mac->mac_flags & ~mac_resource_fork;
+        mac->resource_fork.method = method_stored;
+        mac->resource_fork.encryption = encryption_none;
+    }
+    // The headers first, to be filled in once the forks are stored.
+    write_at(at, file);
+    advance(entry_size(file));
+    seeker_->seek(start_ + end_);
+    if (resource)
+        store(*resource, mac->resource_fork, file.data_check);
+    store(data, fork, file.data_check);
+    write_at(at, file);
+    levels_.back() = pending{at, std::move(file)};
+    ++entries_;
+}
+
+std::uint64_t writer::finish() {
+    while (levels_.size() > 1)
+        end_folder();
+    header_.archive_size = std::uint32_t(end_);
+    header_.first_entry = entries_ > 0 ? std::uint32_t(header_.size()) : 0;
+    header_.count = std::uint16_t(std::min<std::uint32_t>(entries_, 0xFFFF));
+    seeker_->seek(start_);
+    header_.write_to(*target_);
+    seeker_->seek(start_ + end_);
+    target_->flush();
+    return end_;
+}
+
+}  // namespace format::qvx5

@@ -1,0 +1,79 @@
+// The QVX5 stub as a recipient meets it under Wine: a SEA of an archive our
+// writer made expands with its Greek and Japanese names, times and
+// attributes; a second run asks before replacing and replaces what the
+// first left read-only; a damaged fork shows the reader's message.
+#include <gtest/gtest.h>
+
+#include "tests/stub/win32/sea_harness.h"
+#include "tests/support/qvx5/maker.h"
+#include "tests/support/qvx5/win32/check_tree.h"
+
+namespace {
+
+using namespace harness;
+using test_support::qvx5_maker;
+using test_support::windows_item;
+
+// A fresh work folder for the SEA, with the destination "out" in it.
+struct folders {
+    std::string work, out;
+    explicit folders(const std::string& test) : work(work_folder(test)), out(work + "\\out") {
+        CreateDirectoryA(out.c_str(), nullptr);
+    }
+};
+
+TEST(Qvx5Stub, ExpandsTheSampleTreeWithNamesTimesAndAttributes) {
+    const folders f("qvx5 sample");
+    const std::string& out = f.out;
+    const std::string sea = write_qvx5_sea(f.work, "sample", general(out), test_support::sample_archive());
+    guidriver::process run(command_for(sea));
+    ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
+    EXPECT_EQ(test_support::sample_difference(out), "");
+}
+
+TEST(Qvx5Stub, ASecondRunAsksAndReplacesReadOnlyFiles) {
+    const folders f("qvx5 again");
+    const std::string& out = f.out;
+    auto locked = windows_item("locked.txt", 0x20);
+    locked.header.flags |= format::qvx5::flag_locked;
+    const std::string sea =
+        write_qvx5_sea(f.work, "again", general(out), qvx5_maker().file(std::move(locked), "new").finish());
+    {
+        guidriver::process run(command_for(sea));
+        ASSERT_TRUE(ended_without_message(run));
+    }
+    const std::string file = out + "\\locked.txt";
+    ASSERT_TRUE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY);
+    // The recipient's own change, made possible for a moment.
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    write_file(file, "changed");
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+
+    guidriver::process run(command_for(sea));
+    HWND prompt = wait_error_box(run.id());
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(guidriver::message_box_text(prompt), file + " already exists. Overwrite it?");
+    EXPECT_TRUE(guidriver::click(prompt, IDOK));
+    ASSERT_TRUE(ended_without_message(run));
+    EXPECT_EQ(read_file(file), "new");
+    EXPECT_TRUE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Qvx5Stub, DamagedForkShowsTheCrcMessage) {
+    const folders f("qvx5 crc");
+    const std::string& out = f.out;
+    const std::string data = "This fork is stored and one of its bytes will be changed.";
+    seamaker::bytes archive = qvx5_maker().file(windows_item("damaged.txt", 0x20), data).finish();
+    archive[archive.size() - 10] ^= 0x20;
+    const std::string sea = write_qvx5_sea(f.work, "damaged", general(out), archive);
+
+    guidriver::process run(command_for(sea));
+    HWND box = wait_error_box(run.id());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(guidriver::message_box_text(box), "format::qvx5::item_reader exception: CRC mismatch, data is invalid.");
+    EXPECT_TRUE(guidriver::click(box, IDOK));
+    EXPECT_TRUE(ended_with_0(run));
+}
+
+}  // namespace
