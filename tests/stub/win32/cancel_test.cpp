@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "foundation/format/archive.h"
 #include "stub/app/reader.h"
@@ -17,19 +18,20 @@ namespace {
 enum class finish { quietly, cancel_pending, cancel_during_last_notice };
 finish how_to_finish = finish::quietly;
 
+// A window procedure's calling convention, which a lambda cannot take in
+// the 32-bit build.
+BOOL CALLBACK take_dialog(HWND window, LPARAM out) {
+    char name[16] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (std::string(name) != "#32770")
+        return TRUE;
+    *reinterpret_cast<HWND*>(out) = window;
+    return FALSE;
+}
+
 HWND progress_window() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM out) {
-            char name[16] = "";
-            GetClassNameA(window, name, sizeof name);
-            if (std::string(name) != "#32770")
-                return TRUE;
-            *reinterpret_cast<HWND*>(out) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), take_dialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
