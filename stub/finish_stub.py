@@ -44,11 +44,13 @@ def main():
                "the stub would mistake its own bytes for its settings block")
     padded = data + bytes(-len(data) % WINDOW)
     if len(padded) > budget:
-        refuse(path, f"{len(padded)} bytes, more than the stubs' budget of {budget}")
+        refuse(path, f"{len(padded)} bytes, over the stubs' budget of {budget} bytes "
+               "(TOLVEX_STUB_BUDGET in stub/CMakeLists.txt); the size report above shows where the bytes go")
     if len(padded) != len(data):
         with open(path, "wb") as f:
             f.write(padded)
-    print(f"{path}: {len(padded)} bytes ({len(padded) // WINDOW} x {WINDOW})")
+    within = f", budget {budget}" if budget is not None else ""
+    print(f"{path}: {len(padded)} bytes ({len(padded) // WINDOW} x {WINDOW}{within})")
 
 
 if __name__ == "__main__":

@@ -2,14 +2,118 @@
 # Runs the speed benchmarks: configures an optimized host build without
 # sanitizers in <build>/bench (TOLVEX_BUILD moves <build>, as for
 # tools/build.sh) with the benchmarks switched on, builds them and runs every
-# benchmark program found there. Each prints its ratio against a peer.
+# benchmark program found there. Each prints its ratio against a peer
+# measured in the same run. Then the cases that need whole programs:
+#  - many files: the system's /usr/include zipped, extracted by seatool and
+#    by unzip -q;
+#  - one ZIP64 entry of 5 GiB through seatool (against unzip);
+#  - under Wine, a 32-bit build (<build>/bench-win32): the decoder against
+#    zlib for Windows, and the real stub on both archives, the many files
+#    against a plain Win32 program copying the same tree;
+# each with its time and peak memory.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${TOLVEX_BUILD:-$top/build}/bench
+root=${TOLVEX_BUILD:-$top/build}
+build=$root/bench
 cmake -S "$top" -B "$build" -DTOLVEX_BENCH=ON -DTOLVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "${JOBS:-2}" --target benchmarks
+cmake --build "$build" -j "${JOBS:-2}" --target benchmarks seatool seamaker_cli
 for program in "$build"/benchmarks/*; do
     [ -f "$program" ] && [ -x "$program" ] || continue
     echo "== $(basename "$program")"
     "$program"
 done
+
+data=$build/bench-data
+out=$data/extracted
+mkdir -p "$data"
+seatool=$build/tools/seatool/seatool
+
+# measure LABEL COMMAND...: runs the command into a fresh $out and prints its
+# time and peak resident memory; leaves the seconds in $seconds.
+measure() {
+    label=$1
+    shift
+    rm -rf "$out" && mkdir -p "$out"
+    sync
+    /usr/bin/time -f "%e %M" -o "$data/time.txt" "$@" >/dev/null
+    read -r seconds peak <"$data/time.txt"
+    echo "$label: $seconds s, peak memory $((peak / 1024)) MiB"
+}
+ratio() { echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'; }
+
+# ---- Many files ------------------------------------------------------------------
+echo "== many_files"
+many=$data/usr_include.zip
+if [ ! -s "$many" ]; then
+    (cd /usr && zip -q -r -X "$many.part" include)
+    mv "$many.part" "$many"
+fi
+echo "$(unzip -Z -t "$many")"
+measure seatool "$seatool" extract "$many" "$out"
+ours=$seconds
+measure "unzip -q" unzip -q "$many" -d "$out"
+echo "seatool / unzip time: $(ratio "$ours" "$seconds") (goal: at most 1)"
+
+# ---- ZIP64 at scale ------------------------------------------------------------
+# One entry of 5 GiB of zeros, so the archive is a few MB; zip writing to a
+# pipe makes it ZIP64 (an 8-byte-size data descriptor). What comes out must
+# be 5 GiB again, written to disk like any extraction.
+echo "== zip64_5gib"
+big=$data/zeros_5gib.zip
+expected=5368709120
+if [ ! -s "$big" ]; then
+    head -c "$expected" /dev/zero | zip -q - - >"$big.part"
+    mv "$big.part" "$big"
+fi
+check_big() {
+    got=$(find "$out" -type f -size +1G -printf '%s\n' | head -n 1)
+    if [ "${got:-0}" != "$expected" ]; then
+        echo "zip64_5gib: $1 wrote ${got:-nothing}, not $expected bytes" >&2
+        exit 1
+    fi
+}
+measure seatool "$seatool" extract "$big" "$out"
+check_big seatool
+ours=$seconds
+measure unzip unzip -q "$big" -d "$out"
+echo "seatool / unzip time: $(ratio "$ours" "$seconds")"
+
+rm -rf "$out"
+
+# ---- The 32-bit build under Wine ---------------------------------------------------
+# What recipients run: the decoder against zlib cross-built for Windows, and
+# the real stub on the many-file archive against a plain Win32 program
+# copying the same tree file by file, then on the 5 GiB entry.
+win32=$root/bench-win32
+cmake -S "$top" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw32.cmake" -DTOLVEX_BENCH=ON \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$win32" -j "${JOBS:-2}" --target benchmarks wendlock_zip >/dev/null
+. "$top/tools/wine-env.sh"
+wine_env "$root"
+wine_session_start 'rm -rf "$out"'
+windows() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+
+echo "== deflate_bench (32-bit, under Wine)"
+wine "$win32/benchmarks/deflate_bench.exe" "$(windows "$data")"
+
+sea_of() {  # archive, SEA: the stub, a settings block expanding into $out
+    "$build/tools/seamaker/seamaker" --stub "$win32/stub/wendlock_zip.exe" --archive "$1" --out "$2" \
+        --path "$(windows "$out")" --create-path
+}
+echo "== many_files (stub under Wine)"
+sea=$data/usr_include.exe
+sea_of "$many" "$sea"
+measure "stub under Wine" wine "$sea"
+ours=$seconds
+measure "plain Win32 copy of /usr/include under Wine" wine "$win32/benchmarks/tree_copy.exe" "$(windows /usr/include)" \
+    "$(windows "$out/include")"
+echo "stub / copy time: $(ratio "$ours" "$seconds") (goal: at most 1.5)"
+rm -f "$sea"
+
+echo "== zip64_5gib (stub under Wine)"
+sea=$data/zeros_5gib.exe
+sea_of "$big" "$sea"
+# wine becomes the stub's own process, so this peak is the stub's.
+measure "stub under Wine" wine "$sea"
+check_big "the stub"
+rm -f "$sea" && rm -rf "$out"

@@ -1,20 +1,24 @@
 #include "foundation/format/sea.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/un/exception.h"
 
 namespace format {
 
-std::size_t fork_source::read_at(std::uint64_t position, void* buffer, std::size_t count) {
+namespace {
+constexpr std::size_t read_ahead = 65536;
+}  // namespace
+
+std::size_t fork_source::read_fork(std::uint64_t position, std::uint8_t* buffer, std::size_t count) {
     std::size_t done = 0;
     try {
         if (position >= fork_->size())
             return 0;
         fork_->set_position(position);
         while (done < count) {
-            const std::uint32_t n =
-                fork_->read(static_cast<std::uint8_t*>(buffer) + done, std::uint32_t(count - done));
+            const std::uint32_t n = fork_->read(buffer + done, std::uint32_t(count - done));
             if (n == 0)
                 break;
             done += n;
@@ -23,6 +27,23 @@ std::size_t fork_source::read_at(std::uint64_t position, void* buffer, std::size
         // What arrived before the failure stands; the caller sees a short read.
     }
     return done;
+}
+
+std::size_t fork_source::read_at(std::uint64_t position, void* buffer, std::size_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    if (count > read_ahead)
+        return read_fork(position, bytes, count);
+    if (position < ahead_start_ || position + count > ahead_start_ + ahead_.size()) {
+        ahead_.resize(read_ahead);
+        ahead_.resize(read_fork(position, ahead_.data(), read_ahead));
+        ahead_start_ = position;
+    }
+    const std::size_t n = position - ahead_start_ >= ahead_.size()
+                              ? 0
+                              : std::min<std::size_t>(count, ahead_.size() - std::size_t(position - ahead_start_));
+    if (n > 0)
+        std::memcpy(bytes, ahead_.data() + (position - ahead_start_), n);
+    return n;
 }
 
 std::uint64_t fork_source::size() {

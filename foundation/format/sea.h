@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "foundation/yo/fork.h"
 #include "settings/block.h"
@@ -13,7 +14,10 @@
 namespace format {
 
 // The settings library's view of an open fork. A read that fails reads as
-// the end of the file: the block search then simply ends.
+// the end of the file: the block search then simply ends. The search reads
+// 1024 bytes at a time; the fork is read ahead in larger blocks, so that a
+// long search (a plain archive has no block to find) costs one system read
+// per block rather than three calls per kilobyte.
 class fork_source : public settings::byte_source {
 public:
     explicit fork_source(yo::fork& fork) : fork_(&fork) {}
@@ -21,7 +25,11 @@ public:
     std::uint64_t size() override;
 
 private:
+    std::size_t read_fork(std::uint64_t position, std::uint8_t* buffer, std::size_t count);
+
     yo::fork* fork_;
+    std::vector<std::uint8_t> ahead_;  // the bytes at ahead_start_
+    std::uint64_t ahead_start_ = 0;
 };
 
 enum class archive_kind { zip, qvx5 };

@@ -79,21 +79,27 @@ std::uint64_t input::position() {
 }
 
 block input::peek(std::uint32_t wanted) {
-    if (pending() > 0)
-        return {pushed_.data() + read_position_, pending()};
-    if (std::optional<block> own = raw_peek(wanted))
-        return *own;
-    // No view of its own: read a block into the push-back buffer and lend it.
-    // (Into the spare array: a raw_read made of get() calls must find the
-    // push-back buffer empty.)
-    spare_.resize(std::max<std::uint32_t>(wanted, 1));
-    std::uint32_t n = raw_read(spare_.data(), std::uint32_t(spare_.size()));
-    spare_.resize(n);
-    std::swap(pushed_, spare_);
+    wanted = std::max<std::uint32_t>(wanted, 1);
+    const std::uint32_t held = pending();
+    if (held == 0) {
+        if (std::optional<block> own = raw_peek(wanted))
+            return *own;
+    } else if (held >= wanted) {
+        return pending_block();
+    }
+    // No view of its own, or given-back bytes in front of it: top the
+    // push-back buffer up with one raw_read and lend it. (The read goes into
+    // the spare array with the push-back buffer set aside: a raw_read made of
+    // get() calls must find it empty.)
+    std::vector<std::uint8_t> kept(pushed_.begin() + read_position_, pushed_.end());
+    drop_pending();
+    spare_.resize(wanted - held);
+    const std::uint32_t n = raw_read(spare_.data(), wanted - held);
+    kept.insert(kept.end(), spare_.begin(), spare_.begin() + n);
     spare_.clear();
-    read_position_ = 0;
-    base_position_ = raw_position() - n;
-    return {pushed_.data(), n};
+    pushed_ = std::move(kept);
+    base_position_ = raw_position() - pushed_.size();
+    return pending_block();
 }
 
 void input::consume(std::uint32_t count) {

@@ -6,8 +6,15 @@
 // each compressed once with zlib level 6 and decoded until at least 100 MiB
 // came out per decoder (median round, decoders taking turns). Prints MB/s
 // per kind and overall, and the ratios.
-#include <libdeflate.h>
+//
+// The host program gathers the data and also leaves it in its data folder.
+// The same program built for 32-bit Windows (what recipients run) takes
+// that folder as its argument and runs under Wine against zlib cross-built
+// for Windows; there is no libdeflate there.
 #include <zlib.h>
+#ifdef TOLVEX_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +27,7 @@
 
 #include "foundation/stream/memory_input.h"
 #include "foundation/stream/transforms.h"
+#include "tests/bench/bench.h"
 #include "tests/zip/zlib_raw.h"
 #include "zip/algorithm/deflate/decompressor.h"
 
@@ -34,6 +42,12 @@ constexpr std::size_t target_output = 100 * mib;
 bytes read_file(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
+}
+
+#ifndef _WIN32
+void write_file(const fs::path& p, const bytes& data) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
 bytes gunzip(const bytes& gz) {
@@ -84,6 +98,7 @@ bytes gather(std::vector<const char*> roots, std::vector<std::string> extensions
     all.resize(std::min(all.size(), limit));
     return all;
 }
+#endif
 
 // Where extracted bytes would go: counts them and touches each block, so
 // nothing can be optimised away.
@@ -128,12 +143,14 @@ std::size_t zlib(const bytes& compressed) {
     return total;
 }
 
+#ifdef TOLVEX_LIBDEFLATE
 std::size_t with_libdeflate(const bytes& compressed, bytes& out) {
     static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     std::size_t got = 0;
     libdeflate_deflate_decompress(d, compressed.data(), compressed.size(), out.data(), out.size(), &got);
     return got;
 }
+#endif
 
 // Runs the decoders in turn, round after round, until each produced at least
 // target_output bytes, and takes each one's median round: other work on the
@@ -162,18 +179,38 @@ std::vector<double> megabytes_per_second(std::size_t expected, const std::vector
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     struct kind {
         const char* name;
+        const char* file;  // in the data folder
         bytes data;
     };
-    std::vector<kind> kinds;
-    kinds.push_back({"text (manual pages)", gather({"/usr/share/man"}, {".gz"}, 24 * mib, true)});
-    kinds.push_back({"source code", gather({"/usr/include", "/usr/lib/python3"}, {".h", ".py"}, 24 * mib, false)});
-    kinds.push_back({"compressed (gzip files)", gather({"/usr/share/doc", "/usr/share/man"}, {".gz"}, 8 * mib, false)});
+    std::vector<kind> kinds = {{"text (manual pages)", "deflate_text.bin", {}},
+                               {"source code", "deflate_source.bin", {}},
+                               {"compressed (gzip files)", "deflate_compressed.bin", {}}};
+    if (argc > 1) {
+        for (kind& k : kinds)
+            k.data = read_file(fs::path(argv[1]) / k.file);
+    } else {
+#ifdef _WIN32
+        std::fprintf(stderr, "usage: deflate_bench DATA_FOLDER (left there by the host's deflate_bench)\n");
+        return 2;
+#else
+        kinds[0].data = gather({"/usr/share/man"}, {".gz"}, 24 * mib, true);
+        kinds[1].data = gather({"/usr/include", "/usr/lib/python3"}, {".h", ".py"}, 24 * mib, false);
+        kinds[2].data = gather({"/usr/share/doc", "/usr/share/man"}, {".gz"}, 8 * mib, false);
+        for (const kind& k : kinds)
+            write_file(bench::data_dir() / k.file, k.data);
+#endif
+    }
 
-    std::printf("Deflate decoding, zlib level 6 data, at least %zu MiB out per decoder and kind\n",
-                target_output / mib);
+#ifdef TOLVEX_LIBDEFLATE
+    const char* peers = "zlib and libdeflate";
+#else
+    const char* peers = "zlib";
+#endif
+    std::printf("Deflate decoding (%zu-bit build), zlib level 6 data, at least %zu MiB out per decoder and kind, "
+                "against %s\n", sizeof(void*) * 8, target_output / mib, peers);
     std::printf("%-26s %9s %7s %10s %10s %10s %9s %9s\n", "kind", "MiB", "ratio", "ours MB/s", "zlib MB/s",
                 "libdefl.", "ours/zlib", "ours/ldf");
     double time_ours = 0, time_zlib = 0, time_ldf = 0, total_mb = 0;
@@ -181,25 +218,34 @@ int main() {
         if (k.data.empty())
             continue;
         const bytes compressed = zip_test::deflate_raw(k.data, 6);
-        bytes out(k.data.size());
         const std::size_t n = k.data.size();
-        const auto speeds = megabytes_per_second(n, {[&] { return ours(compressed); }, [&] { return zlib(compressed); },
-                                                     [&] { return with_libdeflate(compressed, out); }});
-        const double a = speeds[0], b = speeds[1], c = speeds[2];
+        std::vector<std::function<std::size_t()>> decoders = {[&] { return ours(compressed); },
+                                                              [&] { return zlib(compressed); }};
+#ifdef TOLVEX_LIBDEFLATE
+        bytes out(k.data.size());
+        decoders.push_back([&] { return with_libdeflate(compressed, out); });
+#endif
+        auto speeds = megabytes_per_second(n, decoders);
+#ifdef TOLVEX_LIBDEFLATE
         if (out != k.data) {
             std::fprintf(stderr, "deflate_bench: libdeflate disagrees with the source\n");
             return 1;
         }
+#else
+        speeds.push_back(0);
+#endif
+        const double a = speeds[0], b = speeds[1], c = speeds[2];
         std::printf("%-26s %9.1f %6.1f%% %10.0f %10.0f %10.0f %9.2f %9.2f\n", k.name, double(n) / mib,
-                    100.0 * double(compressed.size()) / double(n), a, b, c, a / b, a / c);
+                    100.0 * double(compressed.size()) / double(n), a, b, c, a / b, c > 0 ? a / c : 0.0);
         const double mb = double(n) / 1e6;
         total_mb += mb;
         time_ours += mb / a;
         time_zlib += mb / b;
-        time_ldf += mb / c;
+        time_ldf += c > 0 ? mb / c : 0;
     }
-    const double a = total_mb / time_ours, b = total_mb / time_zlib, c = total_mb / time_ldf;
+    const double a = total_mb / time_ours, b = total_mb / time_zlib, c = time_ldf > 0 ? total_mb / time_ldf : 0;
     std::printf("%-26s %9s %7s %10.0f %10.0f %10.0f %9.2f %9.2f\n", "overall (equal bytes/kind)", "", "", a, b, c,
-                a / b, a / c);
+                a / b, c > 0 ? a / c : 0.0);
+    std::printf("goals: ours/libdeflate at least 0.8 on the host; ours/zlib at least 1.3 in the 32-bit build\n");
     return 0;
 }

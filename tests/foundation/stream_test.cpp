@@ -529,6 +529,25 @@ TEST(Crc32, MatchesTheCheckValueAndFoldsLikeSingleSteps) {
     }
 }
 
+// Both ways of folding a block (carry-less multiplication where the
+// processor has it, the tables always) agree with single steps at every
+// length around the multiplying path's thresholds (64 bytes, 16-byte
+// blocks) and from every alignment, starting from any register.
+TEST(Crc32, MultiplyingAndTableFoldsAgree) {
+    const bytes data = sequence(1200);
+    int differences = 0;
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t n = 0; n + offset <= 600; ++n) {
+            std::uint32_t stepped = 0x1234ABCDu;
+            for (std::size_t i = 0; i < n; ++i)
+                stepped = crc32::step(stepped, data[offset + i]);
+            differences += crc32::fold(0x1234ABCDu, data.data() + offset, n) != stepped;
+            differences += crc32::fold_by_tables(0x1234ABCDu, data.data() + offset, n) != stepped;
+        }
+    }
+    EXPECT_EQ(differences, 0) << (crc32::folds_by_multiplication() ? "multiplying" : "tables only");
+}
+
 TEST(Crc16, MatchesTheArcCheckValue) {
     EXPECT_EQ(crc16::of("123456789", 9), 0xBB3Du);
     EXPECT_EQ(crc16::of("", 0), 0u);

@@ -19,6 +19,7 @@ struct byte_builder {
     }
     byte_builder& u16le(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
     byte_builder& u32le(std::uint32_t v) { return u16le(v & 0xFFFF).u16le(v >> 16); }
+    byte_builder& u64le(std::uint64_t v) { return u32le(std::uint32_t(v)).u32le(std::uint32_t(v >> 32)); }
     byte_builder& u16be(unsigned v) { return u8(v >> 8 & 0xFF).u8(v & 0xFF); }
     byte_builder& u32be(std::uint32_t v) { return u16be(v >> 16).u16be(v & 0xFFFF); }
     byte_builder& text(std::string_view s) {

@@ -4,6 +4,7 @@
 // name of a "-" entry, and where the input is left.
 #include <gtest/gtest.h>
 
+#include <optional>
 
 #include "foundation/format/folders.h"
 #include "foundation/stream/crc32.h"
@@ -131,6 +132,108 @@ TEST(ArchiveWalk, BrokenDirectoriesFailClearly) {
     auto bad_local = zip;
     bad_local[0] = 'X';
     EXPECT_EQ(extract(bad_local), "format::zip::archive exception: cannot locate a local header.");
+}
+
+// ---- ZIP64 ------------------------------------------------------------------------------
+
+// A ZIP64 archive of stored entries as a writer that defers everything to
+// ZIP64 records makes it: every 32-bit size, offset and count all ones, the
+// values in ZIP64 extra fields, a ZIP64 end record and its locator. Each
+// field of `zip64_damage` that is set replaces one value with one that
+// contradicts the archive.
+struct zip64_damage {
+    std::optional<std::uint64_t> end_offset{};        // where the locator says the ZIP64 end record is
+    std::optional<std::uint64_t> directory_offset{};  // in the ZIP64 end record
+    std::optional<std::uint64_t> entries{};           // in the ZIP64 end record
+    std::optional<std::uint64_t> local_offset{};      // the first entry's, in its central ZIP64 field
+    std::optional<std::uint64_t> compressed_size{};   // the first entry's, in both its ZIP64 fields
+    bool short_field = false;                         // the first entry's central field lacks the offset
+};
+
+std::vector<std::uint8_t> build_zip64(const std::vector<entry>& entries, const zip64_damage& damage = {}) {
+    constexpr std::uint32_t all_ones = 0xFFFFFFFFu;
+    byte_builder zip, central;
+    bool first = true;
+    for (const entry& e : entries) {
+        const std::uint64_t offset = zip.bytes.size();
+        const std::uint32_t crc = stream::crc32::of(e.data.data(), e.data.size());
+        const std::uint64_t size = e.data.size();
+        const std::uint16_t flags = e.descriptor ? 8 : 0;
+        zip.text("PK\x03\x04").u16le(45).u16le(flags).u16le(0).u16le(0).u16le(0x5021);
+        zip.u32le(e.descriptor ? 0 : crc).u32le(all_ones).u32le(all_ones);
+        zip.u16le(std::uint16_t(e.name.size())).u16le(20).text(e.name);
+        const std::uint64_t stored_size = first && damage.compressed_size ? *damage.compressed_size : size;
+        zip.u16le(1).u16le(16).u64le(e.descriptor ? 0 : size).u64le(e.descriptor ? 0 : stored_size).text(e.data);
+        if (e.descriptor)
+            zip.text("PK\x07\x08").u32le(crc).u64le(size).u64le(size);
+
+        const bool short_field = first && damage.short_field;
+        central.text("PK\x01\x02").u16le(45).u16le(45).u16le(flags).u16le(0).u16le(0).u16le(0x5021);
+        central.u32le(crc).u32le(all_ones).u32le(all_ones).u16le(std::uint16_t(e.name.size()));
+        central.u16le(short_field ? 20 : 28).u16le(0).u16le(0).u16le(0).u32le(0).u32le(all_ones).text(e.name);
+        central.u16le(1).u16le(short_field ? 16 : 24).u64le(size);
+        central.u64le(stored_size);
+        if (!short_field)
+            central.u64le(first && damage.local_offset ? *damage.local_offset : offset);
+        first = false;
+    }
+    const std::uint64_t directory = zip.bytes.size();
+    zip.bytes.insert(zip.bytes.end(), central.bytes.begin(), central.bytes.end());
+    const std::uint64_t record = zip.bytes.size();
+    zip.text("PK\x06\x06").u64le(44).u16le(45).u16le(45).u32le(0).u32le(0);
+    zip.u64le(entries.size()).u64le(damage.entries.value_or(entries.size()));
+    zip.u64le(central.bytes.size()).u64le(damage.directory_offset.value_or(directory));
+    zip.text("PK\x06\x07").u32le(0).u64le(damage.end_offset.value_or(record)).u32le(1);
+    zip.text("PK\x05\x06").u16le(0).u16le(0).u16le(0xFFFF).u16le(0xFFFF).u32le(all_ones).u32le(all_ones).u16le(0);
+    return zip.bytes;
+}
+
+TEST(Zip64, EverythingDeferredToZip64RecordsExtracts) {
+    entry described{"d.txt", "with an 8-byte-size descriptor"};
+    described.descriptor = true;
+    const auto zip = build_zip64({{"a.txt", "first"}, described, {"b/c.txt", "third"}});
+    std::uint64_t after = 0;
+    ASSERT_EQ(extract(zip, "zip64", "test.zip", &after), "");
+    EXPECT_EQ(read_back("zip64/a.txt"), "first");
+    EXPECT_EQ(read_back("zip64/d.txt"), "with an 8-byte-size descriptor");
+    EXPECT_EQ(read_back("zip64/b/c.txt"), "third");
+    EXPECT_EQ(after, zip.size()) << "left after the end record";
+
+    // Behind a stub, with offsets relative to the archive: both readings
+    // hold for the ZIP64 end record's offset too.
+    std::vector<std::uint8_t> sea(3000, 'S');
+    sea.insert(sea.end(), zip.begin(), zip.end());
+    stream::memory_input in(sea);
+    in.seek(3000);
+    format::zip::archive reader(in, in, yo::path(any::string("sea.exe")));
+    const yo::path root = under(out_root, "zip64_sea");
+    format::create_directories(root);
+    yo::directory destination(root);
+    EXPECT_NO_THROW(reader.extract_all(destination));
+    EXPECT_EQ(read_back("zip64_sea/b/c.txt"), "third");
+}
+
+TEST(Zip64, ContradictoryRecordsFailClearly) {
+    const std::vector<entry> entries = {{"a.txt", "first"}, {"b.txt", "second"}};
+    const std::uint64_t far = std::uint64_t(1) << 40;  // far past the end of any test archive
+    const std::string prefix = "format::zip::archive exception: contradictory ZIP64 record: ";
+    struct damage_case {
+        const char* why;
+        zip64_damage damage;
+        std::string error;
+    } cases[] = {
+        {"locator points past the end", {.end_offset = far}, "the ZIP64 end record is not where its locator points."},
+        {"directory past its end record", {.directory_offset = far},
+         "the central directory does not end before the ZIP64 end record."},
+        {"more entries than headers fit", {.entries = far}, "more entries than the central directory can hold."},
+        {"local header past the directory", {.local_offset = far},
+         "the local header of \"a.txt\" lies past the central directory."},
+        {"size beyond the directory", {.compressed_size = far}, "the size of \"a.txt\" does not fit in the archive."},
+        {"field lacks the offset it must hold", {.short_field = true},
+         "the ZIP64 extra field of \"a.txt\" is too short."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(extract(build_zip64(entries, c.damage), "zip64_damaged"), prefix + c.error) << c.why;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ namespace {
 enum class finish { quietly, cancel_pending, cancel_during_last_notice };
 finish how_to_finish = finish::quietly;
 
+// A window procedure's calling convention, which a lambda cannot take in
+// the 32-bit build.
 BOOL CALLBACK take_dialog(HWND window, LPARAM out) {
     char name[16] = "";
     GetClassNameA(window, name, sizeof name);

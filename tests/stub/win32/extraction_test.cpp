@@ -43,6 +43,29 @@ TEST(StubExtraction, NamesBeyondAsciiComeOutAsWritten) {
     }
 }
 
+TEST(StubExtraction, Zip64ArchivesExtract) {
+    std::string folder = work_folder("zip64");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+
+    // Python zipfile with ZIP64 records everywhere: extra fields in both
+    // headers, a ZIP64 end record and its locator.
+    std::string sea = write_sea(folder, "tree", general(out), "python_folders_zip64.zip");
+    guidriver::process run(command_for(sea));
+    ASSERT_TRUE(ended_with_0(run));
+    EXPECT_TRUE(guidriver::top_windows(run.id()).empty());
+    EXPECT_EQ(tree_difference(fixture("folders"), out), "");
+    EXPECT_TRUE(is_folder(out + "\\data\\empty"));
+
+    // zip's default output to a pipe for a stream of unknown length: one
+    // entry "-" (named after the SEA) with a ZIP64 field and an 8-byte-size
+    // data descriptor.
+    sea = write_sea(folder, "piped", general(out), "infozip_stdin_zip64.zip");
+    guidriver::process piped(command_for(sea));
+    ASSERT_TRUE(ended_with_0(piped));
+    EXPECT_EQ(read_file(out + "\\piped"), read_file(fixture("tree\\docs\\deep\\nested\\text.txt")));
+}
+
 TEST(StubExtraction, OverwritePromptNamesTheFileAndDecides) {
     std::string folder = work_folder("overwrite");
     std::string out = folder + "\\out";

@@ -38,6 +38,11 @@ run_result run(const std::string& arguments) {
     return r;
 }
 
+std::string read_bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
 fs::path make_sea(const fs::path& archive) {
     fs::create_directories(work);
     const fs::path stub = work / "stub.bin";
@@ -164,6 +169,30 @@ TEST(Seatool, MakesQvx5ArchivesAndReadsThemBack) {
     r = run("qvx5 create " + (work / "none.qvx").string() + " " + (work / "missing").string());
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(work / "none.qvx")) << "a failed archive is removed";
+}
+
+TEST(Seatool, ExtractsZip64ArchivesBehindASettingsBlock) {
+    struct zip64_case {
+        const char* archive;
+        const char* why;
+        const char* extracted;  // a file that must come out, relative to the destination
+        const char* source;     // what it was made from, relative to the fixtures
+    } cases[] = {
+        {"python_zip64_all.zip", "ZIP64 fields in both headers, ZIP64 end record", "docs/deep/nested/text.txt",
+         "tree/docs/deep/nested/text.txt"},
+        {"python_zip64_stream.zip", "8-byte-size data descriptors", "docs/deep/nested/noise.bin",
+         "tree/docs/deep/nested/noise.bin"},
+        {"infozip_stdin_zip64.zip", "zip's default output to a pipe (the entry \"-\" takes the SEA's stem)",
+         "infozip_stdin_zip64.zip", "tree/docs/deep/nested/text.txt"},
+    };
+    for (const auto& c : cases) {
+        const fs::path sea = make_sea(fixtures / c.archive);
+        const fs::path out = work / "zip64" / c.archive;
+        fs::remove_all(out);
+        const run_result r = run("extract " + sea.string() + " " + out.string());
+        EXPECT_EQ(r.status, 0) << c.why << ": " << r.output;
+        EXPECT_EQ(read_bytes(out / c.extracted), read_bytes(fixtures / c.source)) << c.why;
+    }
 }
 
 }  // namespace

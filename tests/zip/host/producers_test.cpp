@@ -132,6 +132,7 @@ TEST(Producers, EveryWriterExtractsToTheSourceTree) {
         {"bsdtar_stored.zip", ""},          {"python_deflated.zip", ""},
         {"python_stored.zip", ""},          {"python_stream.zip", ""},
         {"jar_deflated.zip", ""},           {"jar_stored.zip", ""},
+        {"python_zip64_all.zip", ""},       {"python_zip64_stream.zip", ""},
     };
     for (const auto& c : cases) {
         const fs::path out = scratch / c.archive;
@@ -169,9 +170,18 @@ TEST(Producers, BytesInFrontThatNothingExplainsAreSkippedWithANotice) {
 }
 
 TEST(Producers, StandardInputEntryTakesTheArchiveName) {
-    const fs::path out = scratch / "stdin";
-    EXPECT_EQ(extract(fixtures / "infozip_stdin.zip", out).error, "");
-    EXPECT_TRUE(read_file(out / "infozip_stdin") == read_file(fixtures / "tree/docs/deep/nested/text.txt"));
+    struct stdin_case {
+        const char* archive;
+        const char* why;
+    } cases[] = {
+        {"infozip_stdin", "plain records (-fz-)"},
+        {"infozip_stdin_zip64", "zip's default for a pipe: version 4.5, ZIP64 field, 8-byte descriptor sizes"},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = scratch / c.archive;
+        EXPECT_EQ(extract(fixtures / (std::string(c.archive) + ".zip"), out).error, "") << c.why;
+        EXPECT_TRUE(read_file(out / c.archive) == read_file(fixtures / "tree/docs/deep/nested/text.txt")) << c.why;
+    }
 }
 
 TEST(Producers, Zip64ExtraFieldWithPlainSizesExtracts) {
@@ -195,8 +205,6 @@ TEST(Producers, UnsupportedFeaturesFailClearly) {
         {"7zz_bzip2.zip", "bzip2", "format::zip::archive exception: unsupported compression method."},
         {"7zz_lzma.zip", "LZMA", "format::zip::archive exception: unsupported compression method."},
         {"7zz_aes.zip", "AES", "format::zip::archive exception: unsupported compression method."},
-        {"infozip_stdin_zip64.zip", "ZIP64 data descriptor",
-         "format::zip::archive exception: unsupported compression method."},
     };
     for (const auto& c : cases) {
         const fs::path out = scratch / c.archive;

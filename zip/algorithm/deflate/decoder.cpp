@@ -83,8 +83,9 @@ constexpr unsigned fixed_distance_lookup_bits = 5;
 
 // ---- Buffer geometry ---------------------------------------------------------
 //
-// Input: one block, plus the 8 bytes before the read position kept across
-// refills so that whole bytes still in the bit buffer can be handed back.
+// Input: views of about one block; the 8 bytes before the read position stay
+// unconsumed across views, so that the whole bytes still in the bit buffer
+// can be left to whoever reads the source next.
 constexpr std::size_t in_block = 32768;
 constexpr std::size_t in_keep = 8;
 // Output: 32 KiB of history, then several windows decoded in place so that
@@ -123,13 +124,11 @@ inline std::uint8_t* copy_match(std::uint8_t* out, unsigned distance, unsigned l
 
 }  // namespace
 
-decoder::decoder()
-    : in_buf_(new std::uint8_t[in_keep + in_block + 8]), out_buf_(new std::uint8_t[out_area + out_slack]) {
-    std::memset(out_buf_.get(), 0, history);
-}
+decoder::decoder() : out_buf_(new std::uint8_t[out_area + out_slack]) { std::memset(out_buf_.get(), 0, history); }
 
-void decoder::start(source& in) {
+void decoder::start(stream::input& in) {
     in_ = &in;
+    in_buf_ = nullptr;
     in_pos_ = in_len_ = 0;
     in_ended_ = false;
     overread_ = 0;
@@ -146,14 +145,17 @@ void decoder::start(source& in) {
 // hold copies of input bytes not yet counted (the word refill loads more than
 // it counts), which later refills OR in again unchanged.
 
+// Consumes what the bit buffer has taken, but for the last few bytes, and
+// looks at what follows; the data has ended when nothing new comes.
 void decoder::fetch() {
     const std::size_t keep = in_pos_ < in_keep ? in_pos_ : in_keep;
-    std::memmove(in_buf_.get(), in_buf_.get() + in_pos_ - keep, in_len_ - in_pos_ + keep);
-    in_len_ -= in_pos_ - keep;
+    const std::size_t held = keep + (in_len_ - in_pos_);
+    in_->consume(std::uint32_t(in_pos_ - keep));
+    const stream::block view = in_->peek(std::uint32_t(held + in_block));
+    in_buf_ = view.data();
+    in_len_ = view.size();
     in_pos_ = keep;
-    const std::size_t got = in_->fill(in_buf_.get() + in_len_, in_keep + in_block - in_len_);
-    in_len_ += got;
-    in_ended_ = got == 0;
+    in_ended_ = in_len_ <= held;
 }
 
 void decoder::refill_slow() {
@@ -178,7 +180,7 @@ void decoder::refill_slow() {
 void decoder::refill() {
     if (in_len_ - in_pos_ >= 8) {
         std::uint64_t word;
-        std::memcpy(&word, in_buf_.get() + in_pos_, 8);
+        std::memcpy(&word, in_buf_ + in_pos_, 8);
         bitbuf_ |= word << bitcount_;
         in_pos_ += (63 - bitcount_) >> 3;
         bitcount_ |= 56;
@@ -196,8 +198,9 @@ unsigned decoder::take(unsigned n) {
     return value;
 }
 
-// Aligns to a byte boundary and puts the whole bytes still in the bit buffer
-// back in front of the input; raises if any padding had been consumed.
+// Aligns to a byte boundary and returns the whole bytes still in the bit
+// buffer to the view (not yet consumed); raises if any padding had been
+// consumed.
 void decoder::return_whole_bytes() {
     unsigned bytes = bitcount_ / 8;
     const unsigned padding = bytes < overread_ ? bytes : overread_;
@@ -264,8 +267,10 @@ void decoder::decode_block() {
     if (final) {
         more_blocks_ = false;
         return_whole_bytes();
-        in_->give_back(in_buf_.get() + in_pos_, in_len_ - in_pos_);
-        in_pos_ = in_len_;
+        // The stream ends here: what follows stays in the source.
+        in_->consume(std::uint32_t(in_pos_));
+        in_buf_ = nullptr;
+        in_pos_ = in_len_ = 0;
     }
 }
 
@@ -285,17 +290,13 @@ void decoder::decode_stored() {
     while (length != 0) {
         const std::size_t room = std::size_t(window_ + window_size - out_);
         std::size_t n = length < room ? length : room;
-        if (in_pos_ < in_len_) {
-            n = n < in_len_ - in_pos_ ? n : in_len_ - in_pos_;
-            std::memcpy(out_, in_buf_.get() + in_pos_, n);
-            in_pos_ += n;
-        } else {
-            // Nothing buffered (and the bit buffer is empty): read straight
-            // into the window, saving a copy.
-            n = in_ended_ ? 0 : in_->fill(out_, n);
-            if (n == 0)
-                fail_truncated();
-        }
+        if (in_pos_ == in_len_ && !in_ended_)
+            fetch();
+        if (in_pos_ == in_len_)
+            fail_truncated();
+        n = n < in_len_ - in_pos_ ? n : in_len_ - in_pos_;
+        std::memcpy(out_, in_buf_ + in_pos_, n);
+        in_pos_ += n;
         out_ += n;
         length -= n;
         if (out_ >= window_ + window_size)
@@ -388,7 +389,7 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
 
     std::uint64_t bb = bitbuf_;
     unsigned bc = bitcount_;
-    const std::uint8_t* const in = in_buf_.get();
+    const std::uint8_t* in = in_buf_;
     std::size_t pos = in_pos_;
     // A local copy: byte stores through `out` could alias the member.
     std::size_t in_len = in_len_;
@@ -416,6 +417,7 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     auto load = [&] {
         bb = bitbuf_;
         bc = bitcount_;
+        in = in_buf_;
         pos = in_pos_;
         in_len = in_len_;
         out = out_;

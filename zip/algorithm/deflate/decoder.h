@@ -1,10 +1,13 @@
 // algorithm::deflate::decoder: the Deflate (RFC 1951) engine behind
 // algorithm::deflate::decompressor.
 //
-// Why it is fast: input arrives in blocks of up to 32 KiB that the engine
-// pulls itself (one call per block, not per byte) into a 64-bit bit buffer,
-// refilled with one unaligned 8-byte load while at least 8 input bytes are
-// left; one refill covers a whole length/distance pair. Codes resolve through
+// Why it is fast: input is read where it lies. The engine takes a view of
+// the source's own buffer with peek() (a stream::buffered_input's block, or
+// the memory of a stream::memory_input), walks it through a pointer into a
+// 64-bit bit buffer, refilled with one unaligned 8-byte load while at least
+// 8 bytes are left (one refill covers a whole length/distance pair), and
+// tells the source with consume() how far it got, once per view. No copy,
+// no virtual call per byte, nothing handed back. Codes resolve through
 // the two-level tables of algorithm::zip::huft, usually in one lookup.
 // Output goes to a linear buffer that keeps the previous 32 KiB in front of
 // the bytes being decoded, so back-references never wrap, and matches are
@@ -15,32 +18,22 @@
 //
 // Input that ends inside a block is an error ("unexpected end of compressed
 // data"): past the last input byte the bit buffer is padded with zero bytes,
-// and consuming any of them raises. Bytes read ahead past the end of the
-// final block are handed back to the source, so data that follows a Deflate
-// stream (a ZIP data descriptor) can be read next. A back-reference reaching
-// before the first output byte reads zeros.
+// and consuming any of them raises. Only the bytes of the Deflate stream are
+// consumed, so data that follows it (a ZIP data descriptor) is read next. A
+// back-reference reaching before the first output byte reads zeros.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "foundation/stream/input.h"
 #include "zip/algorithm/zip/huft.h"
 
 namespace algorithm::deflate {
 
 class decoder {
 public:
-    class source {
-    public:
-        // Up to count bytes into buffer; 0 at the end of the data.
-        virtual std::size_t fill(std::uint8_t* buffer, std::size_t count) = 0;
-        // Bytes read but not part of the Deflate stream, to be read next.
-        virtual void give_back(const std::uint8_t* bytes, std::size_t count) = 0;
-
-    protected:
-        ~source() = default;
-    };
     class sink {
     public:
         virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
@@ -53,7 +46,7 @@ public:
 
     decoder();
 
-    void start(source& in);
+    void start(stream::input& in);
     bool more_blocks() const { return more_blocks_; }
     // Decodes whole blocks while more remain and fewer than limit bytes went
     // to out in this call; returns the number of bytes written.
@@ -75,10 +68,10 @@ private:
     void return_whole_bytes();
     void flush_window();
 
-    // ---- Input: block, position, bit buffer -------------------------------
-    source* in_ = nullptr;
-    std::unique_ptr<std::uint8_t[]> in_buf_;
-    std::size_t in_pos_ = 0;
+    // ---- Input: the source's view, position in it, bit buffer ----------------
+    stream::input* in_ = nullptr;
+    const std::uint8_t* in_buf_ = nullptr;  // the last view peek() gave
+    std::size_t in_pos_ = 0;                // next byte of it for the bit buffer
     std::size_t in_len_ = 0;
     bool in_ended_ = false;
     unsigned overread_ = 0;  // zero bytes padded past the end of input

@@ -2,23 +2,13 @@
 
 namespace algorithm::deflate {
 
-std::size_t decompressor::source_adapter::fill(std::uint8_t* buffer, std::size_t count) {
-    return input->read(buffer, std::uint32_t(count));
-}
-
-void decompressor::source_adapter::give_back(const std::uint8_t* bytes, std::size_t count) {
-    if (count != 0)
-        input->unread(bytes, std::uint32_t(count));
-}
-
 void decompressor::sink_adapter::write(const std::uint8_t* bytes, std::size_t count) {
     target_->write(bytes, std::uint32_t(count));
 }
 
 void decompressor::start(stream::input& source) {
     algorithm::decompressor::start(source);
-    source_.input = &source;
-    engine_.start(source_);
+    engine_.start(source);
 }
 
 std::uint64_t decompressor::produce(stream::output& target, std::uint64_t limit) {

@@ -1,8 +1,8 @@
 // algorithm::deflate::decompressor: ZIP method 8 behind the
-// algorithm::decompressor interface. The engine (decoder.h) pulls compressed
-// bytes from the source in blocks with read() and gives back what it read
-// past the end of the Deflate stream with unread(); it hands the output over
-// in whole 32768-byte windows, then the last partial window.
+// algorithm::decompressor interface. The engine (decoder.h) reads compressed
+// bytes where the source holds them, through peek() and consume(), and
+// consumes exactly the Deflate stream; it hands the output over in whole
+// 32768-byte windows, then the last partial window.
 #pragma once
 
 #include "foundation/stream/decompressor.h"
@@ -16,12 +16,6 @@ public:
     std::uint64_t produce(stream::output& target, std::uint64_t limit) override;
 
 private:
-    class source_adapter : public decoder::source {
-    public:
-        stream::input* input = nullptr;
-        std::size_t fill(std::uint8_t* buffer, std::size_t count) override;
-        void give_back(const std::uint8_t* bytes, std::size_t count) override;
-    };
     class sink_adapter : public decoder::sink {
     public:
         explicit sink_adapter(stream::output& target) : target_(&target) {}
@@ -32,7 +26,6 @@ private:
     };
 
     decoder engine_;
-    source_adapter source_;
 };
 
 }  // namespace algorithm::deflate

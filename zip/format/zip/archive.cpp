@@ -2,6 +2,7 @@
 // header and data in directory order.
 #include "zip/format/zip/archive.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -21,6 +22,8 @@ constexpr std::uint64_t progress_threshold = 32768;
 constexpr std::uint32_t directory_buffer = 65536;
 
 [[noreturn]] void fail(const std::string& what) { throw format::exception(what, where); }
+// A value from a ZIP64 record that the archive itself belies.
+[[noreturn]] void contradiction(const std::string& what) { fail("contradictory ZIP64 record: " + what); }
 
 }  // namespace
 
@@ -44,11 +47,61 @@ yo::path archive::target_path(const yo::directory& destination, const entry_head
 
 void archive::check_name(const entry_header& header) { format::check_entry_name(header.name, header.shown_name(), where); }
 
+// The directory's extent. A ZIP64 locator right before the end record
+// points to the ZIP64 end record (its offset read both ways, then right
+// before the locator for bytes in front); when there is a locator, the
+// record it points to must be there.
+archive::directory_extent archive::read_extent(std::uint64_t end_position) {
+    directory_extent extent{end_.total_entries, end_.directory_size, end_.directory_offset, end_position, false};
+    zip64_locator locator;
+    if (end_position < base_ + locator.size() || !read_at(end_position - locator.size(), locator))
+        return extent;
+    if (locator.end_disk != 0 || locator.total_disks > 1)
+        fail("segmented multi-part archives are not supported");
+    zip64_end_header record;
+    const std::uint64_t before_locator = end_position - locator.size();
+    // The latest place the record can start: right before the locator, where
+    // it is when bytes in front (see find_directory) make its offset short.
+    const std::uint64_t last = before_locator - std::min(before_locator, record.size());
+    const std::uint64_t candidates[3] = {base_ + locator.end_offset, locator.end_offset, last};
+    for (std::uint64_t candidate : std::span(candidates, last > locator.end_offset ? 3 : 2)) {
+        if (candidate <= last && read_at(candidate, record)) {
+            if (record.this_disk != 0 || record.directory_disk != 0)
+                fail("segmented multi-part archives are not supported");
+            return {record.total_entries, record.directory_size, record.directory_offset, candidate, true};
+        }
+    }
+    contradiction("the ZIP64 end record is not where its locator points");
+}
+
+std::optional<std::uint64_t> archive::find_directory(const directory_extent& extent) {
+    for (std::uint64_t candidate : {base_ + extent.offset, extent.offset}) {
+        if (read_at(candidate, central_))
+            return candidate;
+    }
+    // Bytes in front that nothing explains (another program glued before
+    // the archive): the directory lies right before the end record, and
+    // every stored offset is short by the same amount.
+    if (extent.end >= extent.size) {
+        const std::uint64_t expected = extent.end - extent.size;
+        if (expected > extent.offset && read_at(expected, central_)) {
+            prefix_ = expected - extent.offset;
+            notify().notice(any::format_number(prefix_) +
+                            " bytes in front of the archive; offsets are read relative to its start");
+            return expected;
+        }
+    }
+    if (extent.zip64 && extent.offset > extent.end - std::min(extent.end, extent.size))
+        contradiction("the central directory does not end before the ZIP64 end record");
+    return std::nullopt;
+}
+
 bool archive::read_directory(std::vector<entry_record>& records,
                              const std::function<void(const central_header&)>& each) {
     stream::input& in = source_.input();
     base_ = in.position();
     after_end_ = base_;
+    prefix_ = 0;
     const std::uint64_t end_position = end_header::locate(in, source_.seeker());
     if (end_position == stream::unknown)
         fail("cannot locate the end header");
@@ -56,46 +109,37 @@ bool archive::read_directory(std::vector<entry_record>& records,
         return false;
     source_.seeker().seek(end_position);
     end_.read(in, true);
-    if (end_.this_disk != 0)
-        fail("segmented multi-part archives are not supported");
     after_end_ = end_position + end_.size();
-    if (end_.directory_size == 0)
+    const directory_extent extent = read_extent(end_position);
+    if (!extent.zip64 && end_.this_disk != 0)
+        fail("segmented multi-part archives are not supported");
+    if (extent.size == 0)
         return false;
+    // Every central header takes at least 46 bytes.
+    if (extent.zip64 && extent.entries > extent.size / 46)
+        contradiction("more entries than the central directory can hold");
 
-    std::optional<std::uint64_t> directory;
-    for (std::uint64_t candidate : {base_ + end_.directory_offset, std::uint64_t(end_.directory_offset)}) {
-        if (read_at(candidate, central_)) {
-            directory = candidate;
-            break;
-        }
-    }
-    // Bytes in front that nothing explains (another program glued before
-    // the archive): the directory lies right before the end record, and
-    // every stored offset is short by the same amount.
-    prefix_ = 0;
-    if (!directory && end_position >= end_.directory_size) {
-        const std::uint64_t expected = end_position - end_.directory_size;
-        if (expected > end_.directory_offset && read_at(expected, central_)) {
-            directory = expected;
-            prefix_ = expected - end_.directory_offset;
-            notify().notice(any::format_number(prefix_) +
-                            " bytes in front of the archive; offsets are read relative to its start");
-        }
-    }
+    const std::optional<std::uint64_t> directory = find_directory(extent);
     if (!directory)
         fail("cannot locate the central directory");
+    directory_ = *directory;
 
     source_.seeker().seek(*directory);
     stream::buffered_input headers(in, directory_buffer);
     records.clear();
-    for (unsigned i = 0; i < end_.total_entries; ++i) {
+    for (std::uint64_t i = 0; i < extent.entries; ++i) {
         central_.read(headers, true);
+        if (central_.zip64_missing)
+            contradiction("the ZIP64 extra field of \"" + central_.shown_name() + "\" is too short");
+        const bool zip64 = central_.zip64 || extent.zip64;
+        const unsigned version = central_.version_needed & 0xFF;
         const auto method = std::int16_t(central_.method);
-        if ((central_.version_needed & 0xFF) > 20 || method > 8 || method == 7)
+        if (version > version_zip64 || method > 8 || method == 7)
             fail("unsupported compression method");
         check_name(central_);
         each(central_);
-        records.push_back({central_.local_offset, central_.compressed_size, central_.crc, central_.unix_host()});
+        records.push_back({central_.local_offset, central_.compressed_size, central_.crc, central_.unix_host(), zip64,
+                           version > version_plain && !zip64, central_.shown_name()});
     }
     return true;
 }
@@ -135,6 +179,12 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
         local_.crc = record.crc;
         local_.compressed_size = record.compressed_size;
     }
+    if (record.zip64 || local_.zip64) {
+        // The entry's data lies between its local header and the directory.
+        const std::uint64_t data = in_->position();
+        if (data > directory_ || local_.compressed_size > directory_ - data)
+            contradiction("the size of \"" + record.shown_name + "\" does not fit in the archive");
+    }
     check_name(local_);
     const yo::path target = target_path(destination, local_);
     if (local_.folder)
@@ -145,16 +195,27 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
 
 void archive::read_local_header(const entry_record& record) {
     local_.assume_unix_host(record.unix_host);
+    local_.assume_zip64(record.zip64);
     const std::uint64_t stored = record.local_offset;
     // With a prefix found, the shifted offset is the only reading.
     const std::uint64_t candidates[2] = {prefix_ ? prefix_ + stored : base_ + stored, stored};
-    for (std::uint64_t candidate : std::span(candidates, prefix_ ? 1 : 2)) {
+    const std::span<const std::uint64_t> readings(candidates, prefix_ ? 1 : 2);
+    for (std::uint64_t candidate : readings) {
         if (read_at(candidate, local_)) {
+            // A version above 2.0 is explained by ZIP64 records; the
+            // directory showed none, so they must be here.
+            if (record.version_unexplained && !local_.zip64)
+                fail("unsupported compression method");
+            if (local_.zip64_missing && !local_.has_descriptor())
+                contradiction("the ZIP64 extra field of \"" + record.shown_name + "\" is too short");
             if (!local_.is_valid())
                 fail("bad local header");
             return;
         }
     }
+    if (record.zip64 &&
+        std::all_of(readings.begin(), readings.end(), [this](std::uint64_t at) { return at >= directory_; }))
+        contradiction("the local header of \"" + record.shown_name + "\" lies past the central directory");
     fail("cannot locate a local header");
 }
 

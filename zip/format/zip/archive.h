@@ -10,6 +10,16 @@
 // shifted by the bytes found in front (the handler is told). The central
 // directory is read completely before any data.
 //
+// ZIP64: a locator right before the end record points to the ZIP64 end
+// record, whose 64-bit count, size and offset then describe the directory
+// (its offset read both ways, like the others); entries take sizes and
+// offsets from their ZIP64 extra fields. Values that come from ZIP64 records
+// are checked against the archive (inside the file, before the directory,
+// room for the entries counted), and one that contradicts it fails with
+// "contradictory ZIP64 record: ..." rather than as some later error. An
+// archive without ZIP64 records is read exactly as before: in particular an
+// entry needing version 2.1 to 4.5 with no ZIP64 record at all is refused.
+//
 // Safety: an entry can only ever land under the destination. Every name in
 // the directory is checked by the shared rule (foundation/format/
 // entry_names.h) before anything is written, and an archive with one unsafe
@@ -19,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,15 +50,30 @@ public:
 
 private:
     struct entry_record {
-        std::uint32_t local_offset;
-        std::uint32_t compressed_size;
+        std::uint64_t local_offset;
+        std::uint64_t compressed_size;
         std::uint32_t crc;
         bool unix_host;  // how the local header's name is to be decoded
+        bool zip64;      // the central directory shows ZIP64 records for it
+        bool version_unexplained;  // needs 2.1 to 4.5 with no ZIP64 record in the directory
+        std::string shown_name;    // for messages about contradictory ZIP64 records
+    };
+
+    // Where the directory is and what it holds: from the end record, or
+    // from the ZIP64 end record when a locator points to one.
+    struct directory_extent {
+        std::uint64_t entries = 0;
+        std::uint64_t size = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t end = 0;  // where the directory must end: the (ZIP64) end record
+        bool zip64 = false;
     };
 
     // Reads the end record and the central directory into records; returns
     // false for an archive without entries. Leaves `after_end` set.
     bool read_directory(std::vector<entry_record>& records, const std::function<void(const central_header&)>& each);
+    directory_extent read_extent(std::uint64_t end_position);
+    std::optional<std::uint64_t> find_directory(const directory_extent& extent);
     bool read_at(std::uint64_t position, format::header& header);
     void read_local_header(const entry_record& record);
     void extract_entry(yo::directory& destination, const entry_record& record);
@@ -60,6 +86,7 @@ private:
     std::uint64_t base_ = 0;
     std::uint64_t after_end_ = 0;
     std::uint64_t prefix_ = 0;  // unexplained bytes in front, when found
+    std::uint64_t directory_ = 0;  // where the central directory starts
     std::string password_;
     central_header central_;
     local_header local_;

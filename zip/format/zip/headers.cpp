@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <span>
 
 #include "foundation/any/utf8.h"
 #include "foundation/stream/crc32.h"
@@ -15,17 +16,67 @@ constexpr std::uint64_t seconds_1601_to_1970 = 11644473600ull;
 constexpr std::uint64_t ticks_per_second = 10000000ull;
 constexpr std::uint64_t end_record_size = 22;
 constexpr std::uint64_t end_search_window = end_record_size + 65535;  // the record and the longest comment
-// Reads the 4 signature bytes; strict raises "bad header artfact" when they
-// differ from the expected ones.
-void read_signature(stream::binary_input& in, signature& into, const signature& expected, bool strict,
-                    const char* where) {
-    into.fill(0);
-    in.read(into.data(), 4);
-    if (strict && into != expected)
-        throw format::exception("bad header artfact", where);
+
+// Fixed parts, signature included.
+constexpr std::uint32_t local_fixed = 30;
+constexpr std::uint32_t central_fixed = 46;
+constexpr std::uint32_t end_fixed = 22;
+constexpr std::uint32_t zip64_end_fixed = 56;
+constexpr std::uint32_t largest_fixed = zip64_end_fixed;
+
+std::uint64_t load_le(const std::uint8_t* p, unsigned width) {
+    std::uint64_t value = 0;
+    for (unsigned i = width; i-- > 0;)
+        value = value << 8 | p[i];
+    return value;
+}
+
+// The payload of the first extra field with the tag, if there is one.
+std::optional<std::span<const std::uint8_t>> extra_field(const std::vector<std::uint8_t>& extra, std::uint16_t tag) {
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const unsigned found = extra[at] | extra[at + 1] << 8;
+        const std::size_t length = extra[at + 2] | extra[at + 3] << 8;
+        at += 4;
+        if (at + length > extra.size())
+            break;
+        if (found == tag)
+            return std::span<const std::uint8_t>(extra.data() + at, length);
+        at += length;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
+
+// A record's fixed part, read with one call and taken apart field by field
+// in memory. Bytes the input did not deliver read as zero (a safe input
+// raises instead).
+class fixed_part {
+public:
+    fixed_part(stream::binary_input& in, std::uint32_t length) { in.read(bytes_.data(), length); }
+
+    // The 4 signature bytes; strict raises "bad header artfact" when they
+    // differ from the expected ones.
+    void signature(format::zip::signature& into, const format::zip::signature& expected, bool strict,
+                   const char* where) {
+        std::copy_n(take(4), 4, into.begin());
+        if (strict && into != expected)
+            throw format::exception("bad header artfact", where);
+    }
+    std::uint16_t u16() { return std::uint16_t(load_le(take(2), 2)); }
+    std::uint32_t u32() { return std::uint32_t(load_le(take(4), 4)); }
+    std::uint64_t u64() { return load_le(take(8), 8); }
+
+private:
+    const std::uint8_t* take(std::uint32_t n) {
+        const std::uint8_t* p = bytes_.data() + at_;
+        at_ += n;
+        return p;
+    }
+
+    std::array<std::uint8_t, largest_fixed> bytes_{};
+    std::uint32_t at_ = 0;
+};
 
 yo::time file_time_from_dos(std::uint16_t date, std::uint16_t time) {
     std::tm t{};
@@ -44,17 +95,17 @@ yo::time file_time_from_dos(std::uint16_t date, std::uint16_t time) {
 // ---- entry_header ----------------------------------------------------------------
 
 
-void entry_header::read_common(stream::binary_input& in) {
-    version_needed = in.read_u16();
-    flags = in.read_u16();
-    method = in.read_u16();
-    dos_time = in.read_u16();
-    dos_date = in.read_u16();
+void entry_header::read_common(fixed_part& in) {
+    version_needed = in.u16();
+    flags = in.u16();
+    method = in.u16();
+    dos_time = in.u16();
+    dos_date = in.u16();
     modified = file_time_from_dos(dos_date, dos_time);
     time_check = std::uint8_t(dos_time >> 8);
-    crc = in.read_u32();
-    compressed_size = in.read_u32();
-    uncompressed_size = in.read_u32();
+    crc = in.u32();
+    compressed_size = in.u32();
+    uncompressed_size = in.u32();
 }
 
 void entry_header::read_name(stream::binary_input& in, std::uint16_t length, bool strict) {
@@ -67,21 +118,12 @@ namespace {
 // the CRC-32 of the stored name; an outdated field (the name was changed
 // by a tool that did not know the field) does not count.
 std::optional<std::string> unicode_path(const std::vector<std::uint8_t>& extra, const std::string& stored) {
-    for (std::size_t at = 0; at + 4 <= extra.size();) {
-        const unsigned tag = extra[at] | extra[at + 1] << 8;
-        const std::size_t length = extra[at + 2] | extra[at + 3] << 8;
-        at += 4;
-        if (at + length > extra.size())
-            break;
-        if (tag == unicode_path_field && length >= 5 && extra[at] == 1) {
-            const std::uint32_t crc = std::uint32_t(extra[at + 1]) | std::uint32_t(extra[at + 2]) << 8 |
-                                      std::uint32_t(extra[at + 3]) << 16 | std::uint32_t(extra[at + 4]) << 24;
-            if (crc == stream::crc32::of(stored.data(), stored.size()))
-                return std::string(reinterpret_cast<const char*>(extra.data() + at + 5), length - 5);
-        }
-        at += length;
-    }
-    return std::nullopt;
+    const auto field = extra_field(extra, unicode_path_field);
+    if (!field || field->size() < 5 || (*field)[0] != 1)
+        return std::nullopt;
+    if (std::uint32_t(load_le(field->data() + 1, 4)) != stream::crc32::of(stored.data(), stored.size()))
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(field->data() + 5), field->size() - 5);
 }
 
 }  // namespace
@@ -107,16 +149,42 @@ void entry_header::read_bytes(stream::binary_input& in, std::vector<std::uint8_t
         into.resize(in.read(into.data(), length));
 }
 
+void entry_header::read_zip64(std::uint64_t* local_offset) {
+    const auto field = extra_field(extra, zip64_field);
+    zip64 = field.has_value();
+    zip64_missing = false;
+    // Without the field, all ones is the value itself, as it always was.
+    if (!field)
+        return;
+    std::size_t at = 0;
+    auto widen = [&](std::uint64_t& value) {
+        if (value != zip64_marker)
+            return;
+        if (at + 8 > field->size()) {
+            zip64_missing = true;
+            return;
+        }
+        value = load_le(field->data() + at, 8);
+        at += 8;
+    };
+    widen(uncompressed_size);
+    widen(compressed_size);
+    if (local_offset)
+        widen(*local_offset);
+}
+
 // ---- local_header ------------------------------------------------------------------
 
 std::uint64_t local_header::read(stream::input& source, bool strict) {
     stream::binary_input in(source);
-    read_signature(in, signature_, local_signature, strict, "format::zip::local_header");
-    read_common(in);
-    const std::uint16_t name_length = in.read_u16();
-    const std::uint16_t extra_length = in.read_u16();
+    fixed_part fixed(in, local_fixed);
+    fixed.signature(signature_, local_signature, strict, "format::zip::local_header");
+    read_common(fixed);
+    const std::uint16_t name_length = fixed.u16();
+    const std::uint16_t extra_length = fixed.u16();
     read_name(in, name_length, strict);
     read_bytes(in, extra, extra_length);
+    read_zip64(nullptr);
     decode_name(unix_host_);
     size_ = in.position();
     return size_;
@@ -124,26 +192,29 @@ std::uint64_t local_header::read(stream::input& source, bool strict) {
 
 bool local_header::is_valid() const {
     const auto signed_method = std::int16_t(method);
-    return signature_ == local_signature && signed_method <= 8 && signed_method != 7 && version_needed <= 20;
+    const std::uint16_t newest = zip64 || zip64_archive_ ? version_zip64 : version_plain;
+    return signature_ == local_signature && signed_method <= 8 && signed_method != 7 && version_needed <= newest;
 }
 
 // ---- central_header ----------------------------------------------------------------
 
 std::uint64_t central_header::read(stream::input& source, bool strict) {
     stream::binary_input in(source);
-    read_signature(in, signature_, central_signature, strict, "format::zip::central_header");
-    version_made_by = in.read_u16();
-    read_common(in);
-    const std::uint16_t name_length = in.read_u16();
-    const std::uint16_t extra_length = in.read_u16();
-    const std::uint16_t comment_length = in.read_u16();
-    disk_start = in.read_u16();
-    internal_attributes = in.read_u16();
-    external_attributes = in.read_u32();
-    local_offset = in.read_u32();
+    fixed_part fixed(in, central_fixed);
+    fixed.signature(signature_, central_signature, strict, "format::zip::central_header");
+    version_made_by = fixed.u16();
+    read_common(fixed);
+    const std::uint16_t name_length = fixed.u16();
+    const std::uint16_t extra_length = fixed.u16();
+    const std::uint16_t comment_length = fixed.u16();
+    disk_start = fixed.u16();
+    internal_attributes = fixed.u16();
+    external_attributes = fixed.u32();
+    local_offset = fixed.u32();
     read_name(in, name_length, strict);
     read_bytes(in, extra, extra_length);
     read_bytes(in, comment, comment_length);
+    read_zip64(&local_offset);
     decode_name(unix_host());
     size_ = in.position();
     return size_;
@@ -153,21 +224,18 @@ std::uint64_t central_header::read(stream::input& source, bool strict) {
 
 std::uint64_t end_header::read(stream::input& source, bool strict) {
     stream::binary_input in(source);
-    read_signature(in, signature_, end_signature, strict, "format::zip::end_header");
-    this_disk = in.read_u16();
-    directory_disk = in.read_u16();
-    entries_on_disk = in.read_u16();
-    total_entries = in.read_u16();
-    directory_size = in.read_u32();
-    directory_offset = in.read_u32();
-    const std::uint16_t comment_length = in.read_u16();
-    comment.clear();
-    for (std::uint16_t i = 0; i < comment_length; ++i) {
-        const int c = source.get();
-        if (c == stream::end_of_data)
-            break;
-        comment.push_back(std::uint8_t(c));
-    }
+    fixed_part fixed(in, end_fixed);
+    fixed.signature(signature_, end_signature, strict, "format::zip::end_header");
+    this_disk = fixed.u16();
+    directory_disk = fixed.u16();
+    entries_on_disk = fixed.u16();
+    total_entries = fixed.u16();
+    directory_size = fixed.u32();
+    directory_offset = fixed.u32();
+    const std::uint16_t comment_length = fixed.u16();
+    // A comment cut off by the end of the data keeps what is there.
+    comment.resize(comment_length);
+    comment.resize(comment_length == 0 ? 0 : in.read(comment.data(), comment_length));
     return size();
 }
 
@@ -206,11 +274,40 @@ std::uint64_t end_header::locate(stream::input& source, stream::random& seeker) 
 
 std::uint64_t extended_header::read(stream::input& source, bool strict) {
     stream::binary_input in(source);
-    read_signature(in, signature_, extended_signature, strict, "format::zip::extended_header");
-    crc = in.read_u32();
-    compressed_size = in.read_u32();
-    uncompressed_size = in.read_u32();
-    return 16;
+    fixed_part fixed(in, std::uint32_t(size()));
+    fixed.signature(signature_, extended_signature, strict, "format::zip::extended_header");
+    crc = fixed.u32();
+    compressed_size = zip64_ ? fixed.u64() : fixed.u32();
+    uncompressed_size = zip64_ ? fixed.u64() : fixed.u32();
+    return size();
+}
+
+// ---- ZIP64 end record and locator ---------------------------------------------------------
+
+std::uint64_t zip64_end_header::read(stream::input& source, bool strict) {
+    stream::binary_input in(source);
+    fixed_part fixed(in, zip64_end_fixed);
+    fixed.signature(signature_, zip64_end_signature, strict, "format::zip::zip64_end_header");
+    record_size = fixed.u64();
+    version_made_by = fixed.u16();
+    version_needed = fixed.u16();
+    this_disk = fixed.u32();
+    directory_disk = fixed.u32();
+    entries_on_disk = fixed.u64();
+    total_entries = fixed.u64();
+    directory_size = fixed.u64();
+    directory_offset = fixed.u64();
+    return size();
+}
+
+std::uint64_t zip64_locator::read(stream::input& source, bool strict) {
+    stream::binary_input in(source);
+    fixed_part fixed(in, std::uint32_t(record_size));
+    fixed.signature(signature_, zip64_locator_signature, strict, "format::zip::zip64_locator");
+    end_disk = fixed.u32();
+    end_offset = fixed.u64();
+    total_disks = fixed.u32();
+    return size();
 }
 
 }  // namespace format::zip

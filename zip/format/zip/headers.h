@@ -1,8 +1,13 @@
 // The four ZIP records the reader parses: local file header, central
 // directory file header, end of central directory record and data
-// descriptor ("extended header"). Field meanings are the application note's;
-// what is kept and checked is this reader's choice. ZIP64 records and extra
-// fields are not interpreted: sizes and offsets are the 32-bit fields.
+// descriptor ("extended header"), and the ZIP64 records that widen them:
+// the ZIP64 extra field in local and central headers, the ZIP64 end record
+// and its locator, 8-byte sizes in data descriptors. Field meanings are the
+// application note's; what is kept and checked is this reader's choice.
+//
+// Each record's fixed part is read with one call and taken apart in memory:
+// a local header read straight from the file costs three reads (fixed part,
+// name, extra field), not one per field.
 #pragma once
 
 #include <array>
@@ -22,6 +27,8 @@ inline constexpr signature local_signature = {'P', 'K', 3, 4};
 inline constexpr signature central_signature = {'P', 'K', 1, 2};
 inline constexpr signature end_signature = {'P', 'K', 5, 6};
 inline constexpr signature extended_signature = {'P', 'K', 7, 8};
+inline constexpr signature zip64_end_signature = {'P', 'K', 6, 6};
+inline constexpr signature zip64_locator_signature = {'P', 'K', 6, 7};
 
 // General purpose flag bits the reader acts on.
 inline constexpr std::uint16_t flag_encrypted = 0x0001;
@@ -30,8 +37,20 @@ inline constexpr std::uint16_t flag_utf8 = 0x0800;  // name and comment are UTF-
 
 // The extra field that carries a UTF-8 name beside a name in the OEM page.
 inline constexpr std::uint16_t unicode_path_field = 0x7075;
+// The extra field that carries the 64-bit values of the size, offset and
+// disk fields that hold all ones ("look in the ZIP64 field").
+inline constexpr std::uint16_t zip64_field = 0x0001;
+inline constexpr std::uint32_t zip64_marker = 0xFFFFFFFFu;
+inline constexpr std::uint16_t zip64_marker_16 = 0xFFFF;
+
+// "Version needed to extract": 2.0 is everything this reader decodes (Deflate,
+// traditional encryption, folders); 4.5 adds nothing but ZIP64 records.
+inline constexpr std::uint16_t version_plain = 20;
+inline constexpr std::uint16_t version_zip64 = 45;
 // The high byte of "version made by" for archives written on Unix.
 inline constexpr std::uint8_t host_unix = 3;
+
+class fixed_part;  // headers.cpp
 
 // A DOS date and time, taken as local time, on the file-time scale.
 yo::time file_time_from_dos(std::uint16_t date, std::uint16_t time);
@@ -51,8 +70,12 @@ public:
     yo::time modified;
     std::uint8_t time_check = 0;  // high byte of the DOS time
     std::uint32_t crc = 0;
-    std::uint32_t compressed_size = 0;
-    std::uint32_t uncompressed_size = 0;
+    // As stored, or from the ZIP64 extra field where the stored value is all
+    // ones.
+    std::uint64_t compressed_size = 0;
+    std::uint64_t uncompressed_size = 0;
+    bool zip64 = false;          // the header carries a ZIP64 extra field
+    bool zip64_missing = false;  // a field says "in the ZIP64 field", which is too short
 
     std::string raw_name;  // the name's bytes as stored
     // The name the archive means, split at "/" and "\" (writers on Windows
@@ -67,11 +90,15 @@ public:
     std::string shown_name() const { return name_text_.system(); }
 
 protected:
-    void read_common(stream::binary_input& in);
+    void read_common(fixed_part& in);
     void read_name(stream::binary_input& in, std::uint16_t length, bool strict);
     // Decodes raw_name once flags and extra are known.
     void decode_name(bool unix_host);
     void read_bytes(stream::binary_input& in, std::vector<std::uint8_t>& into, std::uint16_t length);
+    // Takes the 64-bit values of the fields marked all ones from the ZIP64
+    // extra field, in the field's order: uncompressed size, compressed size,
+    // then (central headers) the local header's offset.
+    void read_zip64(std::uint64_t* local_offset);
 
     signature signature_{};
     std::uint64_t size_ = 0;
@@ -86,14 +113,19 @@ public:
     // on what the central directory said, for the name's decoding.
     void assume_unix_host(bool unix_host) { unix_host_ = unix_host; }
 
+    // An entry the central directory shows as ZIP64 (a ZIP64 extra field
+    // there, or a ZIP64 end record) may need version 4.5 here too.
+    void assume_zip64(bool zip64) { zip64_archive_ = zip64; }
+
     // Returns 30 + name length + extra length.
     std::uint64_t read(stream::input& source, bool strict) override;
     // Right signature, method (signed) at most 8 and not 7, version needed
-    // at most 20.
+    // at most 2.0 (4.5 for a ZIP64 entry).
     bool is_valid() const override;
 
 private:
     bool unix_host_ = false;
+    bool zip64_archive_ = false;
 };
 
 class central_header : public entry_header {
@@ -108,7 +140,7 @@ public:
     std::uint16_t disk_start = 0;
     std::uint16_t internal_attributes = 0;
     std::uint32_t external_attributes = 0;
-    std::uint32_t local_offset = 0;
+    std::uint64_t local_offset = 0;
     std::vector<std::uint8_t> comment;
 };
 
@@ -135,19 +167,61 @@ private:
     signature signature_{};
 };
 
-// The data descriptor; only the form with its signature is accepted by a
-// strict read.
-class extended_header : public format::header {
+// The ZIP64 end record: the directory's 64-bit count, size and offset. Its
+// extensible data is not read; read() returns the fixed 56 bytes.
+class zip64_end_header : public format::header {
 public:
     std::uint64_t read(stream::input& source, bool strict) override;
-    bool is_valid() const override { return signature_ == extended_signature; }
-    std::uint64_t size() const override { return 16; }
+    bool is_valid() const override { return signature_ == zip64_end_signature; }
+    std::uint64_t size() const override { return 56; }
 
-    std::uint32_t crc = 0;
-    std::uint32_t compressed_size = 0;
-    std::uint32_t uncompressed_size = 0;
+    std::uint64_t record_size = 0;  // the bytes after this field
+    std::uint16_t version_made_by = 0;
+    std::uint16_t version_needed = 0;
+    std::uint32_t this_disk = 0;
+    std::uint32_t directory_disk = 0;
+    std::uint64_t entries_on_disk = 0;
+    std::uint64_t total_entries = 0;
+    std::uint64_t directory_size = 0;
+    std::uint64_t directory_offset = 0;
 
 private:
+    signature signature_{};
+};
+
+// The ZIP64 end record's locator, right before the end record.
+class zip64_locator : public format::header {
+public:
+    static constexpr std::uint64_t record_size = 20;
+
+    std::uint64_t read(stream::input& source, bool strict) override;
+    bool is_valid() const override { return signature_ == zip64_locator_signature; }
+    std::uint64_t size() const override { return record_size; }
+
+    std::uint32_t end_disk = 0;
+    std::uint64_t end_offset = 0;  // of the ZIP64 end record
+    std::uint32_t total_disks = 0;
+
+private:
+    signature signature_{};
+};
+
+// The data descriptor; only the form with its signature is accepted by a
+// strict read. A ZIP64 entry's descriptor holds 8-byte sizes.
+class extended_header : public format::header {
+public:
+    explicit extended_header(bool zip64 = false) : zip64_(zip64) {}
+
+    std::uint64_t read(stream::input& source, bool strict) override;
+    bool is_valid() const override { return signature_ == extended_signature; }
+    std::uint64_t size() const override { return zip64_ ? 24 : 16; }
+
+    std::uint32_t crc = 0;
+    std::uint64_t compressed_size = 0;
+    std::uint64_t uncompressed_size = 0;
+
+private:
+    bool zip64_;
     signature signature_{};
 };
 

@@ -56,7 +56,8 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
 
     std::optional<extended_header> descriptor;
     if (header_->has_descriptor()) {
-        descriptor.emplace();
+        // A ZIP64 entry's descriptor holds 8-byte sizes.
+        descriptor.emplace(header_->zip64);
         descriptor->read(source, true);
     }
     const std::uint32_t value = crc.value();
