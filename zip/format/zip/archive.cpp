@@ -181,7 +181,7 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
     }
     if (record.zip64 || local_.zip64) {
         // The entry's data lies between its local header and the directory.
-        const std::uint64_t data = in_->position();
+        const std::uint64_t data = source_.input().position();
         if (data > directory_ || local_.compressed_size > directory_ - data)
             contradiction("the size of \"" + record.shown_name + "\" does not fit in the archive");
     }
