@@ -249,7 +249,7 @@ void archive::extract_file(const yo::path& target) {
     {
         stream::counting_input counted(
             in, [this](std::uint64_t position) { notify().progress(position); }, in.position(), progress_threshold);
-        item_reader reader(local_, password_);
+        item_reader reader(local_, password_, inflater_);
         // The password is asked for and checked before the file is created:
         // a cancelled prompt or a wrong password must not leave an empty
         // file behind, nor truncate one the recipient had.
