@@ -60,7 +60,12 @@ void progress_dialog::dispatch_waiting() {
 
 void progress_dialog::pump() {
     show_item(false);
-    dispatch_waiting();
+    const DWORD now = GetTickCount();
+    if (!pumped_ || now - pumped_at_ >= pump_interval_ms) {
+        dispatch_waiting();
+        pumped_ = true;
+        pumped_at_ = now;
+    }
     if (cancelled_)
         throw evacuation();
 }

@@ -259,8 +259,10 @@ void archive::extract_file(const yo::path& target) {
         stream::fork_output out(file.data());
         reader.extract(counted, out);
     }
+    // The time goes onto the open file, which spares opening it again by
+    // name (under Wine a file lookup is a trip through the directory).
+    file.data().set_times(nullptr, &local_.modified, nullptr);
     file.data().close(false);
-    file.set_times(std::nullopt, local_.modified, std::nullopt);
 }
 
 }  // namespace format::zip
