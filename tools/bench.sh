@@ -42,11 +42,18 @@ measure() {
 ratio() { echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'; }
 
 # ---- Many files ------------------------------------------------------------------
+# The system's headers, less the names that differ only in case (Windows
+# would see one file twice, and the stub would ask whether to overwrite it);
+# unpacked once as well, for the Win32 copy below.
 echo "== many_files"
 many=$data/usr_include.zip
+many_tree=$data/usr_include
 if [ ! -s "$many" ]; then
-    (cd /usr && zip -q -r -X "$many.part" include)
+    (cd /usr && find include -type f | LC_ALL=C sort |
+        awk '{ key = tolower($0); if (!(key in seen)) { seen[key] = 1; print } }' |
+        zip -q -X "$many.part" -@)
     mv "$many.part" "$many"
+    rm -rf "$many_tree" && unzip -q "$many" -d "$many_tree"
 fi
 echo "$(unzip -Z -t "$many")"
 measure seatool "$seatool" extract "$many" "$out"
@@ -105,8 +112,8 @@ sea=$data/usr_include.exe
 sea_of "$many" "$sea"
 measure "stub under Wine" wine "$sea"
 ours=$seconds
-measure "plain Win32 copy of /usr/include under Wine" wine "$win32/benchmarks/tree_copy.exe" "$(windows /usr/include)" \
-    "$(windows "$out/include")"
+measure "plain Win32 copy of the same tree under Wine" wine "$win32/benchmarks/tree_copy.exe" \
+    "$(windows "$many_tree/include")" "$(windows "$out/include")"
 echo "stub / copy time: $(ratio "$ours" "$seconds") (goal: at most 1.5)"
 rm -f "$sea"
 

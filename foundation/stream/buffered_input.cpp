@@ -10,17 +10,24 @@ namespace stream {
 
 buffered_input::buffered_input(input& source, std::uint32_t buffer_size)
     : input_filter(source),
-      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::uint32_t>(buffer_size, 1))),
+      owned_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::uint32_t>(buffer_size, 1))),
+      buffer_(owned_.get()),
       capacity_(std::max<std::uint32_t>(buffer_size, 1)),
+      end_position_(source.position()) {}
+
+buffered_input::buffered_input(input& source, std::span<std::uint8_t> storage)
+    : input_filter(source),
+      buffer_(storage.data()),
+      capacity_(std::uint32_t(storage.size())),
       end_position_(source.position()) {}
 
 std::uint32_t buffered_input::refill() {
     if (next_ > 0) {
-        std::memmove(buffer_.get(), buffer_.get() + next_, length_ - next_);
+        std::memmove(buffer_, buffer_ + next_, length_ - next_);
         length_ -= next_;
         next_ = 0;
     }
-    std::uint32_t n = source().read(buffer_.get() + length_, capacity_ - length_);
+    std::uint32_t n = source().read(buffer_ + length_, capacity_ - length_);
     length_ += n;
     end_position_ += n;
     return n;
@@ -35,7 +42,7 @@ int buffered_input::raw_get() {
 std::uint32_t buffered_input::raw_read(void* buffer, std::uint32_t count) {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::uint32_t n = std::min(count, length_ - next_);
-    std::memcpy(bytes, buffer_.get() + next_, n);
+    std::memcpy(bytes, buffer_ + next_, n);
     next_ += n;
     std::uint32_t rest = count - n;
     if (rest == 0)
@@ -43,7 +50,7 @@ std::uint32_t buffered_input::raw_read(void* buffer, std::uint32_t count) {
     if (rest < capacity_ / 2) {
         refill();
         std::uint32_t m = std::min(rest, length_ - next_);
-        std::memcpy(bytes + n, buffer_.get() + next_, m);
+        std::memcpy(bytes + n, buffer_ + next_, m);
         next_ += m;
         return n + m;
     }
@@ -66,7 +73,7 @@ std::uint64_t buffered_input::raw_skip(std::uint64_t count) {
 std::uint64_t buffered_input::raw_copy_to(output& target, std::uint64_t count) {
     std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(count, length_ - next_));
     if (n > 0)
-        target.write(buffer_.get() + next_, n);
+        target.write(buffer_ + next_, n);
     next_ += n;
     std::uint64_t m = 0;
     if (n < count) {
@@ -81,13 +88,13 @@ std::uint64_t buffered_input::raw_copy_to(output& target, std::uint64_t count) {
 std::optional<block> buffered_input::raw_peek(std::uint32_t wanted) {
     if (length_ - next_ < std::clamp<std::uint32_t>(wanted, 1, capacity_))
         refill();
-    return block(buffer_.get() + next_, length_ - next_);
+    return block(buffer_ + next_, length_ - next_);
 }
 
 void buffered_input::give_back() {
     block pushed = pending_block();
     std::vector<std::uint8_t> rest(pushed.begin(), pushed.end());
-    rest.insert(rest.end(), buffer_.get() + next_, buffer_.get() + length_);
+    rest.insert(rest.end(), buffer_ + next_, buffer_ + length_);
     drop_pending();
     end_position_ -= length_ - next_;
     next_ = length_ = 0;

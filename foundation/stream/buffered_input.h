@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "foundation/stream/input_filters.h"
 
@@ -15,6 +16,9 @@ namespace stream {
 class buffered_input : public input_filter {
 public:
     buffered_input(input& source, std::uint32_t buffer_size);
+    // Over memory the caller owns and keeps for the filter's lifetime (a
+    // reader that decodes entry after entry allocates it once).
+    buffered_input(input& source, std::span<std::uint8_t> storage);
 
     // Given-back bytes stay here, in front of what was read ahead (the
     // source's own push-back would put them behind it).
@@ -40,7 +44,8 @@ private:
     // returns the number of bytes added.
     std::uint32_t refill();
 
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> owned_;
+    std::uint8_t* buffer_;
     std::uint32_t capacity_;
     std::uint32_t next_ = 0;    // first unread byte
     std::uint32_t length_ = 0;  // bytes held

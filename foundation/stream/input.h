@@ -63,8 +63,9 @@ public:
 
     // Direct block access (see the top of this file). peek returns at least
     // one byte unless the data has ended; `wanted` is how many the caller
-    // would like. consume(n), n no more than the last peek returned, takes
-    // them as if read.
+    // would like. Until something is consumed, a later peek shows at least
+    // the bytes an earlier one did (views only grow). consume(n), n no more
+    // than the last peek returned, takes them as if read.
     static constexpr std::uint32_t default_peek = 4096;
     block peek(std::uint32_t wanted = default_peek);
     void consume(std::uint32_t count);

@@ -33,7 +33,15 @@ buffered_output::buffered_output(output& target, std::uint32_t buffer_size)
     : output_filter(target), capacity_(buffer_size) {
     if (buffer_size == 0)
         throw exception("what do I do with a zero buffer size?", "stream::buffered_output");
-    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(buffer_size);
+    owned_ = std::make_unique_for_overwrite<std::uint8_t[]>(buffer_size);
+    buffer_ = owned_.get();
+    base_position_ = target.position();
+}
+
+buffered_output::buffered_output(output& target, std::span<std::uint8_t> storage)
+    : output_filter(target), buffer_(storage.data()), capacity_(std::uint32_t(storage.size())) {
+    if (capacity_ == 0)
+        throw exception("what do I do with a zero buffer size?", "stream::buffered_output");
     base_position_ = target.position();
 }
 
@@ -49,7 +57,7 @@ buffered_output::~buffered_output() {
 void buffered_output::flush_buffer() {
     if (length_ == 0)
         return;
-    target().write(buffer_.get(), length_);
+    target().write(buffer_, length_);
     base_position_ += length_;
     length_ = 0;
 }
@@ -58,7 +66,7 @@ void buffered_output::write(const void* buffer, std::uint32_t count) {
     if (count < capacity_) {
         if (capacity_ - length_ < count)
             flush_buffer();
-        std::memcpy(buffer_.get() + length_, buffer, count);
+        std::memcpy(buffer_ + length_, buffer, count);
         length_ += count;
         return;
     }
@@ -78,7 +86,7 @@ void buffered_output::put(std::uint8_t byte, std::uint64_t count) {
         if (length_ == capacity_)
             flush_buffer();
         std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(count, capacity_ - length_));
-        std::memset(buffer_.get() + length_, byte, n);
+        std::memset(buffer_ + length_, byte, n);
         length_ += n;
         count -= n;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "foundation/stream/check_value.h"
 #include "foundation/stream/output.h"
@@ -57,6 +58,8 @@ private:
 class buffered_output : public output_filter {
 public:
     buffered_output(output& target, std::uint32_t buffer_size);
+    // Over memory the caller owns and keeps for the filter's lifetime.
+    buffered_output(output& target, std::span<std::uint8_t> storage);
     ~buffered_output() override;
 
     using output::write;
@@ -71,7 +74,8 @@ public:
 private:
     void flush_buffer();
 
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> owned_;
+    std::uint8_t* buffer_ = nullptr;
     std::uint32_t capacity_;
     std::uint32_t length_ = 0;
     std::uint64_t base_position_;  // target position of the buffer's first byte

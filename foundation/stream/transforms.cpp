@@ -40,10 +40,12 @@ std::uint64_t decompress_transform::process_full(input& source, output& target) 
     std::optional<buffered_output> buffered_target;
     input* in = &source;
     output* out = &target;
+    if (!buffers_ && input_buffer_ + output_buffer_ != 0)
+        buffers_ = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(input_buffer_) + output_buffer_);
     if (input_buffer_ != 0)
-        in = &buffered_source.emplace(source, input_buffer_);
+        in = &buffered_source.emplace(source, std::span(buffers_.get(), input_buffer_));
     if (output_buffer_ != 0)
-        out = &buffered_target.emplace(target, output_buffer_);
+        out = &buffered_target.emplace(target, std::span(buffers_.get() + input_buffer_, output_buffer_));
 
     decoder_->start(*in);
     std::uint64_t total = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/stream/decompressor.h"
 #include "foundation/stream/transform.h"
@@ -22,7 +23,9 @@ public:
 };
 
 // Runs a decompressor (not owned) between a buffered input and a buffered
-// output (a size of 0 leaves that side unbuffered). Only process_full.
+// output (a size of 0 leaves that side unbuffered). Only process_full. The
+// buffers are made at the first call and kept, so a transform that decodes
+// entry after entry allocates them once.
 class decompress_transform : public transform {
 public:
     static constexpr std::uint64_t produce_limit = 1048576;
@@ -37,6 +40,7 @@ private:
     algorithm::decompressor* decoder_;
     std::uint32_t input_buffer_;
     std::uint32_t output_buffer_;
+    std::unique_ptr<std::uint8_t[]> buffers_;  // input_buffer_ + output_buffer_ bytes
 };
 
 }  // namespace stream

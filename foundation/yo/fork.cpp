@@ -143,6 +143,10 @@ bool fork::flush(bool report) {
     return false;
 }
 
+bool fork::set_times(const time* creation, const time* last_write, const time* last_access) {
+    return is_open() && sys::set_handle_times(handle_, creation, last_write, last_access);
+}
+
 void fork::remove(bool report) {
     close(false);
     if (!sys::remove_file(native(path()).c_str()) && report)

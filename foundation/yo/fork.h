@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/yo/path.h"
+#include "foundation/yo/time.h"
 
 namespace yo {
 
@@ -51,6 +52,10 @@ public:
     virtual yo::path path() const = 0;
 
     bool is_open() const { return handle_ != closed_handle; }
+    // Sets the times of the open file (null ones stay); false when the fork
+    // is closed or the system refuses. Saves opening the file again by name
+    // after writing it.
+    bool set_times(const time* creation, const time* last_write, const time* last_access);
 
 protected:
     const file& owner() const { return *file_; }

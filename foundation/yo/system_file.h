@@ -47,6 +47,8 @@ bool remove_directory(const wchar_t* path);
 // Null times stay unchanged; false when the path cannot be opened or the
 // times not set.
 bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access);
+// The same on a file open for writing.
+bool set_handle_times(handle h, const time* creation, const time* last_write, const time* last_access);
 // The last error an operation on a closed handle reports.
 void set_closed_handle_error();
 

@@ -184,6 +184,12 @@ bool set_times(const wchar_t* path, const time* creation, const time* last_write
     return utimensat(AT_FDCWD, native(path).c_str(), times, 0) == 0;
 }
 
+bool set_handle_times(handle h, const time* creation, const time* last_write, const time* last_access) {
+    (void)creation;
+    timespec times[2] = {to_timespec(last_access), to_timespec(last_write)};
+    return futimens(fd(h), times) == 0;
+}
+
 void set_closed_handle_error() { errno = EBADF; }
 
 }  // namespace yo::system_file

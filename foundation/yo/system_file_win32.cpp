@@ -107,16 +107,20 @@ bool create_directory(const wchar_t* path) { return CreateDirectoryW(path, nullp
 
 bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(path); }
 
+bool set_handle_times(handle h, const time* creation, const time* last_write, const time* last_access) {
+    FILETIME c = creation ? file_time(*creation) : FILETIME{};
+    FILETIME a = last_access ? file_time(*last_access) : FILETIME{};
+    FILETIME w = last_write ? file_time(*last_write) : FILETIME{};
+    return SetFileTime(native(h), creation ? &c : nullptr, last_access ? &a : nullptr, last_write ? &w : nullptr);
+}
+
 bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access) {
     // Backup semantics so that directories can be opened too.
     HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    FILETIME c = creation ? file_time(*creation) : FILETIME{};
-    FILETIME a = last_access ? file_time(*last_access) : FILETIME{};
-    FILETIME w = last_write ? file_time(*last_write) : FILETIME{};
-    BOOL ok = SetFileTime(h, creation ? &c : nullptr, last_access ? &a : nullptr, last_write ? &w : nullptr);
+    bool ok = set_handle_times(reinterpret_cast<handle>(h), creation, last_write, last_access);
     CloseHandle(h);
     return ok;
 }

@@ -1,4 +1,4 @@
-// zlib as the reference Deflate writer for tests and benchmarks (host only).
+// zlib as the reference Deflate writer for tests and benchmarks (both builds).
 #pragma once
 
 #include <zlib.h>

@@ -27,9 +27,26 @@ progress_dialog::progress_dialog(HINSTANCE instance) {
 
 progress_dialog::~progress_dialog() { DestroyWindow(window_); }
 
-void progress_dialog::set_item(const std::wstring& path) { SetDlgItemTextW(window_, IDC_PROGRESS_ITEM, path.c_str()); }
+void progress_dialog::set_item(const std::wstring& path, bool at_once) {
+    item_ = path;
+    item_pending_ = true;
+    show_item(at_once);
+}
+
+void progress_dialog::show_item(bool at_once) {
+    const DWORD now = GetTickCount();
+    if (!item_pending_ || (!at_once && item_shown_ && now - item_shown_at_ < item_interval_ms))
+        return;
+    SetDlgItemTextW(window_, IDC_PROGRESS_ITEM, item_.c_str());
+    item_pending_ = false;
+    item_shown_ = true;
+    item_shown_at_ = now;
+}
 
 void progress_dialog::set_percent(int percent) {
+    if (percent == percent_)
+        return;
+    percent_ = percent;
     SendDlgItemMessageA(window_, IDC_PROGRESS_BAR, PBM_SETPOS, WPARAM(percent), 0);
 }
 
@@ -42,7 +59,13 @@ void progress_dialog::dispatch_waiting() {
 }
 
 void progress_dialog::pump() {
-    dispatch_waiting();
+    show_item(false);
+    const DWORD now = GetTickCount();
+    if (!pumped_ || now - pumped_at_ >= pump_interval_ms) {
+        dispatch_waiting();
+        pumped_ = true;
+        pumped_at_ = now;
+    }
     if (cancelled_)
         throw evacuation();
 }
@@ -130,13 +153,14 @@ public:
     bool file(yo::file& item) override {
         const std::wstring path = item.path().join().wide();
         bool write = true;
-        if (item.exists()) {
+        const bool asked = item.exists();
+        if (asked) {
             const std::wstring question = path + any::string::from_system(load_string(IDS_ALREADY_EXISTS)).wide();
             write = MessageBoxW(nullptr, question.c_str(), any::string::from_system(load_string(IDS_CAPTION)).wide().c_str(),
                                 MB_OKCANCEL) == IDOK;
         }
         if (dialog_)
-            dialog_->set_item(path);
+            dialog_->set_item(path, asked);
         return write;
     }
 

@@ -96,7 +96,28 @@ constexpr std::size_t history = decoder::window_size;
 constexpr std::size_t out_area = history + windows_per_pass * decoder::window_size;
 constexpr std::size_t out_slack = 512;
 
-inline std::uint32_t low_bits(std::uint64_t bits, unsigned n) { return std::uint32_t(bits) & ((1u << n) - 1); }
+using bit_buffer = decoder::bit_buffer;
+constexpr unsigned word_bits = decoder::bit_buffer_bits;
+constexpr std::size_t word_bytes = sizeof(bit_buffer);
+// A refill leaves at least this many bits: a whole literal/length code with
+// its extra bits (15 + 5) on any machine, the distance's too (15 + 13) on a
+// 64-bit one.
+constexpr unsigned refilled_bits = word_bits - 8;
+static_assert(refilled_bits >= 15 + 5);
+constexpr bool distance_needs_refill = refilled_bits < 15 + 5 + 15 + 13;
+
+inline std::uint32_t low_bits(bit_buffer bits, unsigned n) { return std::uint32_t(bits) & ((1u << n) - 1); }
+
+// Adds whole bytes from `in` to the bit buffer with one unaligned word load
+// (at least word_bytes must be readable at `in`); returns the bytes taken.
+inline std::size_t refill_word(bit_buffer& bits, unsigned& count, const std::uint8_t* in) {
+    bit_buffer word;
+    std::memcpy(&word, in, word_bytes);
+    bits |= word << count;
+    const std::size_t taken = (word_bits - 1 - count) >> 3;
+    count |= refilled_bits;
+    return taken;
+}
 
 // Copies a back-reference. Distances of 8 and more move whole words, which
 // may write up to 7 bytes past the end; those land in slack and are
@@ -159,34 +180,29 @@ void decoder::fetch() {
 }
 
 void decoder::refill_slow() {
-    while (in_len_ - in_pos_ < 8 && !in_ended_)
+    while (in_len_ - in_pos_ < word_bytes && !in_ended_)
         fetch();
-    if (in_len_ - in_pos_ >= 8) {
+    if (in_len_ - in_pos_ >= word_bytes) {
         refill();
         return;
     }
-    while (bitcount_ <= 56) {
+    while (bitcount_ <= refilled_bits) {
         if (in_pos_ < in_len_)
-            bitbuf_ |= std::uint64_t(in_buf_[in_pos_++]) << bitcount_;
+            bitbuf_ |= bit_buffer(in_buf_[in_pos_++]) << bitcount_;
         else
             ++overread_;
         bitcount_ += 8;
     }
     // More padding than the bit buffer holds means some of it was consumed.
-    if (overread_ > 8)
+    if (overread_ > word_bytes)
         fail_truncated();
 }
 
 void decoder::refill() {
-    if (in_len_ - in_pos_ >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in_buf_ + in_pos_, 8);
-        bitbuf_ |= word << bitcount_;
-        in_pos_ += (63 - bitcount_) >> 3;
-        bitcount_ |= 56;
-    } else {
+    if (in_len_ - in_pos_ >= word_bytes)
+        in_pos_ += refill_word(bitbuf_, bitcount_, in_buf_ + in_pos_);
+    else
         refill_slow();
-    }
 }
 
 unsigned decoder::take(unsigned n) {
@@ -376,9 +392,10 @@ void decoder::decode_dynamic_tables() {
 //
 // One iteration decodes one length/distance pair or a run of literals
 // after a single refill (at most 15 + 5 + 15 + 13 = 48 bits, and a refill
-// leaves at least 56). Bit buffer and write position live in locals and go back to the
-// members only around the rare calls that need them (block refetch, window
-// flush).
+// leaves at least 56), or, with a 32-bit bit buffer (24 bits after a
+// refill), after two: one before the code, one before the distance. Bit
+// buffer and write position live in locals and go back to the members only
+// around the rare calls that need them (block refetch, window flush).
 
 void decoder::decode_codes(const huft& lit, const huft& dist) {
     const huft_entry* const lt = lit.table();
@@ -387,7 +404,7 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     const unsigned lbits = lit.lookup_bits();
     const std::uint32_t dmask = dist.mask();
 
-    std::uint64_t bb = bitbuf_;
+    bit_buffer bb = bitbuf_;
     unsigned bc = bitcount_;
     const std::uint8_t* in = in_buf_;
     std::size_t pos = in_pos_;
@@ -424,18 +441,18 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         window_end = window_ + window_size;
     };
 
-    for (;;) {
-        if (in_len - pos >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, in + pos, 8);
-            bb |= word << bc;
-            pos += (63 - bc) >> 3;
-            bc |= 56;
+    auto fill = [&] {
+        if (in_len - pos >= word_bytes) {
+            pos += refill_word(bb, bc, in + pos);
         } else {
             save();
             refill_slow();
             load();
         }
+    };
+
+    for (;;) {
+        fill();
 
         huft_entry e = resolve(lt[bb & lmask], lt);
         if (e.op == op_literal) {
@@ -456,6 +473,10 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
             const unsigned length = e.value + low_bits(bb, e.op);
             bb >>= e.op;
             bc -= e.op;
+            if constexpr (distance_needs_refill) {
+                if (bc < 15 + 13)
+                    fill();
+            }
             e = resolve(dt[bb & dmask], dt);
             const unsigned distance = e.value + low_bits(bb, e.op);
             bb >>= e.op;

@@ -4,10 +4,13 @@
 // Why it is fast: input is read where it lies. The engine takes a view of
 // the source's own buffer with peek() (a stream::buffered_input's block, or
 // the memory of a stream::memory_input), walks it through a pointer into a
-// 64-bit bit buffer, refilled with one unaligned 8-byte load while at least
-// 8 bytes are left (one refill covers a whole length/distance pair), and
-// tells the source with consume() how far it got, once per view. No copy,
-// no virtual call per byte, nothing handed back. Codes resolve through
+// bit buffer of one machine word, refilled with one unaligned word load
+// while a word is left, and tells the source with consume() how far it got,
+// once per view. No copy, no virtual call per byte, nothing handed back.
+// On a 64-bit machine one refill covers a whole length/distance pair; the
+// 32-bit build (what recipients run) keeps a 32-bit buffer, because 64-bit
+// shifts there take two instructions and two of its few registers, and
+// refills once more before a distance. Codes resolve through
 // the two-level tables of algorithm::zip::huft, usually in one lookup.
 // Output goes to a linear buffer that keeps the previous 32 KiB in front of
 // the bytes being decoded, so back-references never wrap, and matches are
@@ -34,6 +37,9 @@ namespace algorithm::deflate {
 
 class decoder {
 public:
+    using bit_buffer = std::uintptr_t;  // a machine word
+    static constexpr unsigned bit_buffer_bits = 8 * sizeof(bit_buffer);
+
     class sink {
     public:
         virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
@@ -75,7 +81,7 @@ private:
     std::size_t in_len_ = 0;
     bool in_ended_ = false;
     unsigned overread_ = 0;  // zero bytes padded past the end of input
-    std::uint64_t bitbuf_ = 0;
+    bit_buffer bitbuf_ = 0;
     unsigned bitcount_ = 0;
 
     // ---- Output: history, windows being filled, slack ----------------------

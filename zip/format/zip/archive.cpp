@@ -229,7 +229,7 @@ void archive::extract_file(const yo::path& target) {
     {
         stream::counting_input counted(
             in, [this](std::uint64_t position) { notify().progress(position); }, in.position(), progress_threshold);
-        item_reader reader(local_, password_);
+        item_reader reader(local_, password_, inflater_);
         // The password is asked for and checked before the file is created:
         // a cancelled prompt or a wrong password must not leave an empty
         // file behind, nor truncate one the recipient had.
@@ -239,8 +239,10 @@ void archive::extract_file(const yo::path& target) {
         stream::fork_output out(file.data());
         reader.extract(counted, out);
     }
+    // The time goes onto the open file, which spares opening it again by
+    // name (under Wine a file lookup is a trip through the directory).
+    file.data().set_times(nullptr, &local_.modified, nullptr);
     file.data().close(false);
-    file.set_times(std::nullopt, local_.modified, std::nullopt);
 }
 
 }  // namespace format::zip

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "foundation/yo/item.h"
 #include "foundation/format/archive_source.h"
 #include "zip/format/zip/headers.h"
+#include "zip/format/zip/item_reader.h"
 
 namespace format::zip {
 
@@ -88,6 +90,7 @@ private:
     std::uint64_t prefix_ = 0;  // unexplained bytes in front, when found
     std::uint64_t directory_ = 0;  // where the central directory starts
     std::string password_;
+    std::unique_ptr<inflater> inflater_;  // made at the first deflated entry, kept for the rest
     central_header central_;
     local_header local_;
     end_header end_;

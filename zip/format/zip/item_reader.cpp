@@ -7,7 +7,6 @@
 #include "foundation/stream/output_filters.h"
 #include "foundation/stream/transforms.h"
 #include "foundation/un/exception.h"
-#include "zip/algorithm/deflate/decompressor.h"
 #include "foundation/stream/decrypt_input.h"
 
 namespace format::zip {
@@ -16,7 +15,6 @@ namespace {
 constexpr const char* where = "format::zip::item_reader";
 constexpr std::uint16_t method_stored = 0;
 constexpr std::uint16_t method_deflated = 8;
-constexpr std::uint32_t buffer_size = 65536;
 }  // namespace
 
 void item_reader::prepare(stream::input& source) {
@@ -45,9 +43,9 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
         stream::copy_transform copy;
         copy.process_partial(data, checked, amount);
     } else if (header_->method == method_deflated) {
-        algorithm::deflate::decompressor inflater;
-        stream::decompress_transform inflate(inflater, buffer_size, buffer_size);
-        inflate.process_full(data, checked);
+        if (!*inflater_)
+            *inflater_ = std::make_unique<inflater>();
+        (*inflater_)->inflate(data, checked);
     } else {
         throw format::exception("unsupported compression method", where);
     }

@@ -10,20 +10,42 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/stream/input.h"
 #include "foundation/stream/output.h"
+#include "foundation/stream/transforms.h"
+#include "zip/algorithm/deflate/decompressor.h"
 #include "zip/format/zip/encryption_header.h"
 #include "zip/format/zip/headers.h"
 #include "zip/format/zip/traditional_cipher.h"
 
 namespace format::zip {
 
+// What inflating needs beyond one entry: the Deflate decompressor and its
+// two 64 KiB buffers, about 430 KB together. The archive keeps one and
+// restarts it for each deflated entry, so an archive of many small files
+// does not allocate it per entry.
+class inflater {
+public:
+    static constexpr std::uint32_t buffer_size = 65536;
+
+    std::uint64_t inflate(stream::input& source, stream::output& target) {
+        return transform_.process_full(source, target);
+    }
+
+private:
+    algorithm::deflate::decompressor decoder_;
+    stream::decompress_transform transform_{decoder_, buffer_size, buffer_size};
+};
+
 class item_reader {
 public:
-    item_reader(const local_header& header, const std::string& password)
-        : header_(&header), password_(password) {}
+    // `shared` is the archive's inflater, made here at the first deflated
+    // entry and kept there for the next ones.
+    item_reader(const local_header& header, const std::string& password, std::unique_ptr<inflater>& shared)
+        : header_(&header), password_(password), inflater_(&shared) {}
 
     // With the input at the entry's first data byte: for an encrypted entry,
     // keys from the password and the 12-byte encryption header, checked
@@ -38,6 +60,7 @@ private:
     traditional_cipher cipher_;
     encryption_header encryption_{cipher_};
     std::string password_;
+    std::unique_ptr<inflater>* inflater_;
 };
 
 }  // namespace format::zip

@@ -1,9 +1,10 @@
-// The decompressor against zlib on the host: random data of several kinds,
+// The decompressor against zlib, in both builds: random data of several kinds,
 // every compression level and strategy, input delivered in odd-sized reads,
 // and every stream cut short somewhere must raise, never hang.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -15,18 +16,31 @@
 
 namespace {
 
-// Delivers at most `chunk` bytes per read, like a slow source.
+// Delivers at most `chunk` bytes per read, and shows at most `chunk` more
+// bytes per peek, like a slow source: the decoder meets the end of its view
+// at every place in the stream.
 class trickle_input : public stream::memory_input {
 public:
     trickle_input(const std::vector<std::uint8_t>& bytes, std::uint32_t chunk) : memory_input(bytes), chunk_(chunk) {}
 
 protected:
     std::uint32_t raw_read(void* buffer, std::uint32_t count) override {
+        shown_ = 0;
         return memory_input::raw_read(buffer, std::min(count, chunk_));
+    }
+    std::optional<stream::block> raw_peek(std::uint32_t wanted) override {
+        const stream::block all = *memory_input::raw_peek(wanted);
+        shown_ = std::min<std::size_t>(all.size(), shown_ + chunk_);
+        return all.first(shown_);
+    }
+    void raw_consume(std::uint32_t count) override {
+        memory_input::raw_consume(count);
+        shown_ -= std::min<std::size_t>(shown_, count);
     }
 
 private:
     std::uint32_t chunk_;
+    std::size_t shown_ = 0;  // bytes the last view showed, less those consumed since
 };
 
 std::vector<std::uint8_t> inflate(const std::vector<std::uint8_t>& compressed, std::uint32_t chunk) {
