@@ -43,6 +43,12 @@
 #define IDC_TOKEN_TEMP 1023
 #define IDC_REPLACE_EXISTING 1032
 
+// Post-Extraction Processing panel (dialog 134)
+#define IDC_POST_OPERATION 1019
+#define IDC_POST_INCLUDE 1027
+#define IDC_POST_LINES 1028
+#define IDC_POST_TEXT 1029
+
 // Profile dialogs: the name field / the list of profiles
 #define IDC_PROFILE_NAME 1004
 

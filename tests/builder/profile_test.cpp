@@ -69,7 +69,8 @@ TEST(Profiles, SaveThenLoadRestoresEveryGeneralSetting) {
                             "SEA_TARGET=Convert archive file into self-extracting archive",
                             "REPLACE_EXISTING_SEA=UNCHECKED", "DIALOG_TITLE=" + title,
                             "EXPANSION_PATH=<Recipient's Temp Folder>\\Setup \xE9t\xE9",
-                            "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END"}));
+                            "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END",
+                            "PANEL_ID=post", "INCLUDE_POST=UNCHECKED", "POST_OPERATION=expanded file", "PANEL_END"}));
 
     // Change everything, then load the profile back.
     guidriver::set_control_text(g, kArchive, "");

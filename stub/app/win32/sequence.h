@@ -29,6 +29,8 @@ bool notification_step(run_state& run);
 // when the recipient chose to send.
 bool email_dialog(run_state& run, std::uint16_t mode);
 bool send_email(run_state& run);
+// Writes and starts the creator's batch file; silent, its result unused
+// (post_extraction.cpp).
 void post_extraction(run_state& run);
 
 }  // namespace wendlock::self

@@ -1,0 +1,110 @@
+// The Post-Extraction Processing panel: its controls, the checks Create
+// starts with, and its profile keys.
+#include "builder/panels/post_panel.h"
+
+#include "builder/framework/profile.h"
+#include "builder/resources/resource.h"
+#include "settings/chunks.h"
+
+namespace {
+
+const CPanelRegistration registration(IDD_POST, [] { return static_cast<CPanel*>(new CPostPanel); });
+
+// The rows of the operation list; a row's number is its operation.
+const char* const kOperationRows[] = {"expanded file", "command", "commands"};
+
+// The whole text of a field, which for the command lines may exceed the
+// 255 characters of the builder's one-line fields.
+std::string WholeText(HWND field) {
+    std::string text(std::size_t(GetWindowTextLengthA(field)) + 1, '\0');
+    text.resize(std::size_t(GetWindowTextA(field, text.data(), int(text.size()))));
+    return text;
+}
+
+}  // namespace
+
+std::uint32_t CPostPanel::GetTag() { return settings::tag_post; }
+
+LRESULT CPostPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) {
+        OnInit();
+        return TRUE;
+    }
+    return CPanel::HandleMessage(message, wparam, lparam);
+}
+
+void CPostPanel::OnInit() {
+    SendDlgItemMessageA(Window(), IDC_POST_TEXT, EM_LIMITTEXT, 255, 0);
+    m_include.Attach(Item(IDC_POST_INCLUDE), false);
+    m_include.m_onCommand = [](CWindowObject& box) { EnableFollowing(box.Window()); };
+    for (const char* row : kOperationRows)
+        SendDlgItemMessageA(Window(), IDC_POST_OPERATION, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    SendDlgItemMessageA(Window(), IDC_POST_OPERATION, CB_SETCURSEL, settings::open_expanded_file, 0);
+    m_operation.Attach(Item(IDC_POST_OPERATION), false);
+    m_operation.m_onCommand = [this](CWindowObject&) { SwitchField(); };
+    SwitchField();
+    EnableFollowing(Item(IDC_POST_INCLUDE));
+}
+
+int CPostPanel::Operation() const {
+    return int(SendDlgItemMessageA(Window(), IDC_POST_OPERATION, CB_GETCURSEL, 0, 0));
+}
+
+int CPostPanel::ShownField() const { return Operation() == settings::run_commands ? IDC_POST_LINES : IDC_POST_TEXT; }
+
+void CPostPanel::SwitchField() {
+    const int shown = ShownField();
+    const int hidden = shown == IDC_POST_LINES ? IDC_POST_TEXT : IDC_POST_LINES;
+    ShowWindow(Item(hidden), SW_HIDE);
+    ShowWindow(Item(shown), SW_SHOW);
+    SetFocus(Item(shown));
+    SendDlgItemMessageA(Window(), shown, EM_SETSEL, 0, -1);
+}
+
+bool CPostPanel::WriteChunk(settings::payload_writer& out) {
+    const bool enabled = IsChecked(IDC_POST_INCLUDE);
+    const int operation = Operation();
+    if (!enabled || operation < 0) {
+        out.write_flag(enabled);  // and, with no row selected, nothing more
+        return true;
+    }
+    settings::post_settings post;
+    post.operation = std::uint16_t(operation);
+    if (operation == settings::run_commands) {
+        const std::string lines = WholeText(Item(IDC_POST_LINES));
+        if (lines.empty())
+            return Refuse("Specify command lines.");
+        post.command_lines.assign(lines.begin(), lines.end());
+        post.command_lines.push_back(0);  // the field's text with its terminating zero
+    } else {
+        post.command_text = ItemText(IDC_POST_TEXT);
+        if (post.command_text.empty())
+            return Refuse(operation == settings::open_expanded_file ? "Specify a file to execute." : "Specify a command.");
+    }
+    return settings::write_post(out, true, post);
+}
+
+void CPostPanel::ReadProfile(CProfileReader& profile) {
+    for (int key; (key = profile.NextKey()) != 0 && key != IDS_PANEL_END;) {
+        if (key == IDS_INCLUDE_POST) {
+            profile.ReadCheckValue(Item(IDC_POST_INCLUDE));
+            EnableFollowing(Item(IDC_POST_INCLUDE));
+        } else if (key == IDS_POST_OPERATION) {
+            profile.ReadTextValue(Item(IDC_POST_OPERATION));
+        } else if (key == IDS_POST_TEXT_START) {
+            // The block fills the field of the operation read before it.
+            if (auto text = profile.ReadBlock(IDS_POST_TEXT_END))
+                SetWindowTextA(Item(ShownField()), text->c_str());
+        }
+    }
+    SwitchField();
+}
+
+void CPostPanel::WriteProfile(CProfileWriter& profile) {
+    profile.Check(IDS_INCLUDE_POST, IsChecked(IDC_POST_INCLUDE));
+    profile.Text(IDS_POST_OPERATION, Item(IDC_POST_OPERATION));
+    // The text of the field that shows, when there is one.
+    const std::string text = WholeText(Item(ShownField()));
+    if (!text.empty())
+        profile.Block(IDS_POST_TEXT_START, IDS_POST_TEXT_END, text);
+}

@@ -1,0 +1,27 @@
+// CPostPanel (dialog 134): what the SEA does after a successful extraction,
+// the "post" chunk: open one of the expanded files, run one command, or run
+// several command lines. The two text fields share one place; the selected
+// operation decides which one shows, and the hidden one keeps its text.
+#pragma once
+
+#include "builder/framework/panel.h"
+
+class CPostPanel : public CPanel {
+public:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+    std::uint32_t GetTag() override;
+    bool WriteChunk(settings::payload_writer& out) override;
+    void ReadProfile(CProfileReader& profile) override;
+    void WriteProfile(CProfileWriter& profile) override;
+
+private:
+    void OnInit();
+    // Shows the field of the selected operation, focused with its text
+    // selected, and hides the other.
+    void SwitchField();
+    int Operation() const;
+    int ShownField() const;
+
+    CWindowObject m_include;
+    CWindowObject m_operation;
+};

@@ -1,0 +1,142 @@
+// The Post-Extraction Processing panel as a creator meets it: its initial
+// state, the field switch that keeps both texts, its three messages, the
+// chunk Create writes, and its profile keys.
+#include <gtest/gtest.h>
+
+#include "settings/chunks.h"
+#include "tests/builder/builder_harness.h"
+
+namespace {
+
+using namespace harness;
+
+constexpr int kTabs = 1000, kArchive = 1004, kExpansionPath = 1005, kTarget = 1019, kAllowRecipient = 1018;
+constexpr int kInclude = 1027, kOperation = 1019, kLines = 1028, kText = 1029;
+
+HWND post_panel(builder& b) {
+    HWND post = b.panel_with(kInclude);
+    EXPECT_TRUE(post);
+    EXPECT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), kTabs), 1));
+    return post;
+}
+
+// The "post" chunk of the SEA Create made.
+settings::post_settings sea_post(const std::string& sea, bool& enabled) {
+    const std::string bytes = read_file(sea);
+    settings::memory_source source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    settings::post_settings post;
+    const auto block = settings::read_block(source);
+    EXPECT_TRUE(block) << sea;
+    if (!block)
+        return post;
+    const settings::chunk_directory chunks = settings::walk_chunks(*block);
+    enabled = settings::in_force(chunks.post);
+    settings::parse_post(*block, chunks.post, post);
+    return post;
+}
+
+TEST(PostPanel, StartsOffWithTheOneLineField) {
+    builder b;
+    HWND post = post_panel(b);
+    EXPECT_EQ(guidriver::text(post), "Post-Extraction Processing");
+    EXPECT_FALSE(guidriver::checked(post, kInclude));
+    EXPECT_EQ(guidriver::control_text(post, kOperation), "expanded file");
+    EXPECT_TRUE(IsWindowVisible(guidriver::control(post, kText)));
+    EXPECT_FALSE(IsWindowVisible(guidriver::control(post, kLines)));
+    EXPECT_FALSE(guidriver::enabled(post, kOperation)) << "everything after the check box starts disabled";
+    ASSERT_TRUE(guidriver::set_check(post, kInclude, true));
+    EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(post, kOperation); }));
+}
+
+TEST(PostPanel, MessagesSwitchAndTheChunkOfTheSelectedOperation) {
+    const std::string folder = work_folder("post panel");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    builder b;
+    HWND general = b.general();
+    b.set_archive(archive);
+    ASSERT_TRUE(guidriver::select_row(general, kTarget, 2));  // beside the archive
+    guidriver::set_control_text(general, kExpansionPath, folder + "\\out");
+    ASSERT_TRUE(guidriver::set_check(general, kAllowRecipient, false));
+    HWND post = post_panel(b);
+    ASSERT_TRUE(guidriver::set_check(post, kInclude, true));
+
+    // An empty field: each operation's message, and the panel comes to the
+    // front for the creator to correct it.
+    const char* messages[] = {"Specify a file to execute.", "Specify a command.", "Specify command lines."};
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_TRUE(guidriver::select_row(post, kOperation, row));
+        ASSERT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), kTabs), 0));
+        b.click_create();
+        const box shown = answer_box(b.pid());
+        EXPECT_EQ(shown.caption, failed_caption) << row;
+        EXPECT_EQ(shown.text, messages[row]) << row;
+        EXPECT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(post) != FALSE; })) << row;
+        EXPECT_FALSE(exists(folder + "\\data.exe")) << "nothing is written";
+    }
+
+    // Each field keeps its text across the switch; the shown one is written.
+    ASSERT_TRUE(guidriver::select_row(post, kOperation, 1));
+    guidriver::set_control_text(post, kText, "setup.exe /quiet");
+    ASSERT_TRUE(guidriver::select_row(post, kOperation, 2));
+    EXPECT_TRUE(IsWindowVisible(guidriver::control(post, kLines)));
+    EXPECT_FALSE(IsWindowVisible(guidriver::control(post, kText)));
+    guidriver::set_control_text(post, kLines, "copy a b\r\ndel a\r\necho done");
+    ASSERT_TRUE(guidriver::select_row(post, kOperation, 1));
+    EXPECT_EQ(guidriver::control_text(post, kText), "setup.exe /quiet");
+    b.click_create();
+    EXPECT_EQ(answer_box(b.pid()).caption, created_caption);
+    bool enabled = false;
+    settings::post_settings written = sea_post(folder + "\\data.exe", enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(written.operation, settings::run_command);
+    EXPECT_EQ(written.command_text, "setup.exe /quiet");
+
+    ASSERT_TRUE(guidriver::select_row(post, kOperation, 2));
+    EXPECT_EQ(guidriver::control_text(post, kLines), "copy a b\r\ndel a\r\necho done");
+    b.click_create();
+    EXPECT_EQ(answer_box(b.pid()).caption, created_caption);
+    written = sea_post(folder + "\\data.exe", enabled);
+    EXPECT_EQ(written.operation, settings::run_commands);
+    const std::string lines = "copy a b\r\ndel a\r\necho done";
+    std::vector<std::uint8_t> expected(lines.begin(), lines.end());
+    expected.push_back(0);
+    EXPECT_EQ(written.command_lines, expected) << "the three lines, CR LF between them, and one zero byte";
+
+    // Switched off: the single byte 0.
+    ASSERT_TRUE(guidriver::set_check(post, kInclude, false));
+    b.click_create();
+    EXPECT_EQ(answer_box(b.pid()).caption, created_caption);
+    sea_post(folder + "\\data.exe", enabled);
+    EXPECT_FALSE(enabled);
+}
+
+TEST(PostPanel, AProfileFillsTheFieldOfItsOperation) {
+    const std::string lines = "first line\r\nsecond line";
+    write_profile("Post Lines", {"Tolvex Profile, 1.0.0", "PANEL_ID=post", "INCLUDE_POST=CHECKED",
+                                 "POST_OPERATION=commands", "POST_TEXT_START", lines, "POST_TEXT_END", "PANEL_END"});
+    builder b("-profile \"Post Lines\"");
+    HWND post = post_panel(b);
+    EXPECT_TRUE(guidriver::checked(post, kInclude));
+    EXPECT_TRUE(guidriver::enabled(post, kOperation));
+    EXPECT_EQ(guidriver::control_text(post, kOperation), "commands");
+    EXPECT_TRUE(IsWindowVisible(guidriver::control(post, kLines)));
+    EXPECT_EQ(guidriver::control_text(post, kLines), lines);
+    EXPECT_EQ(guidriver::control_text(post, kText), "") << "the block went to the field of its operation";
+
+    // Saved again: the same keys and the shown field's text as a block.
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 137));
+    HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
+    ASSERT_TRUE(save);
+    guidriver::set_control_text(save, kArchive, "Post Saved");
+    ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
+    ASSERT_TRUE(guidriver::click(save, IDOK));
+    ASSERT_TRUE(guidriver::wait_until([&] { return exists(profile_folder() + "\\Post Saved.txt"); }));
+    const std::string saved = read_file(profile_folder() + "\\Post Saved.txt");
+    EXPECT_NE(saved.find(profile_text({"PANEL_ID=post", "INCLUDE_POST=CHECKED", "POST_OPERATION=commands",
+                                       "POST_TEXT_START", lines, "POST_TEXT_END", "PANEL_END"})),
+              std::string::npos)
+        << saved;
+}
+
+}  // namespace
