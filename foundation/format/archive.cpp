@@ -10,4 +10,16 @@ void archive::create(const std::vector<yo::item*>&) {
 
 void archive::create(yo::item& item) { create(std::vector<yo::item*>{&item}); }
 
+void archive::test_all() {
+    yo::directory nowhere(yo::empty_path);
+    testing_ = true;
+    try {
+        extract_all(nowhere);
+    } catch (...) {
+        testing_ = false;
+        throw;
+    }
+    testing_ = false;
+}
+
 }  // namespace format

@@ -9,8 +9,17 @@
 #include <vector>
 
 #include "foundation/yo/item.h"
+#include "foundation/yo/time.h"
 
 namespace format {
+
+// What a listing shows of an entry beside its path.
+struct entry_info {
+    std::uint64_t size = 0;    // uncompressed
+    std::uint64_t packed = 0;  // as stored
+    std::string method;        // the reader's name for it ("deflated", ...)
+    yo::time modified;
+};
 
 class handler {
 public:
@@ -31,6 +40,11 @@ public:
     // Something worth telling but not worth stopping for (an archive read
     // in a way that differs from what it says).
     virtual void notice(const std::string&) {}
+    // While listing, right after folder() or file(): what else is known.
+    virtual void entry(const entry_info&) {}
+    // While testing: an entry whose data do not decode or check; the test
+    // goes on with the next entry.
+    virtual void damaged(const yo::path&, const std::string& /*message*/) {}
 };
 
 // An archive reader is its own do-nothing handler until one is attached.
@@ -43,14 +57,22 @@ public:
     // Reports every entry to the handler without extracting.
     virtual void list() = 0;
     virtual void extract_all(yo::directory& destination) = 0;
+    // Decodes every file and checks its check value, writing nothing: an
+    // extraction with testing() set, in which a reader makes no folder or
+    // file, decodes into nothing, and hands each damaged entry to the
+    // handler's damaged() and goes on. A wrong password still ends it with
+    // format::password_exception.
+    void test_all();
 
     void set_handler(handler& h) { handler_ = &h; }
 
 protected:
     handler& notify() { return *handler_; }
+    bool testing() const { return testing_; }
 
 private:
     handler* handler_ = this;
+    bool testing_ = false;
 };
 
 }  // namespace format

@@ -54,6 +54,62 @@ std::uint64_t fork_source::size() {
     }
 }
 
+std::size_t stream_source::read_at(std::uint64_t position, void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    try {
+        seeker_->seek(position);
+        while (done < count) {
+            const std::uint32_t n = in_->read(static_cast<std::uint8_t*>(buffer) + done, std::uint32_t(count - done));
+            if (n == 0)
+                break;
+            done += n;
+        }
+    } catch (const un::exception&) {
+        // A short read, as for a fork.
+    }
+    return done;
+}
+
+// The PE layout: the DOS header's e_lfanew at 0x3C points to "PE\0\0", a
+// 20-byte file header (the optional header's size at 16), then the optional
+// header, whose data directories (8 bytes each, the fifth being the
+// security directory) start at 96 for PE32 and at 112 for PE32+.
+namespace {
+
+std::uint32_t little_endian(const std::uint8_t* p, int bytes) {
+    std::uint32_t value = 0;
+    while (bytes-- > 0)
+        value = value << 8 | p[bytes];
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> signature_start(settings::byte_source& file) {
+    const std::uint64_t size = file.size();
+    std::uint8_t dos[64];
+    if (file.read_at(0, dos, sizeof dos) != sizeof dos || dos[0] != 'M' || dos[1] != 'Z')
+        return std::nullopt;
+    const std::uint64_t pe = little_endian(dos + 0x3C, 4);
+    std::uint8_t head[24 + 112 + 5 * 8];
+    const std::size_t got = file.read_at(pe, head, sizeof head);
+    if (got < 24 + 2 || std::memcmp(head, "PE\0\0", 4) != 0)
+        return std::nullopt;
+    const unsigned optional_size = little_endian(head + 4 + 16, 2);
+    const unsigned magic = little_endian(head + 24, 2);
+    const unsigned directories = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+    constexpr unsigned security = 4;
+    const unsigned entry = directories + security * 8;
+    if (directories == 0 || entry + 8 > optional_size || 24 + entry + 8 > got ||
+        little_endian(head + 24 + directories - 4, 4) <= security)
+        return std::nullopt;
+    const std::uint64_t offset = little_endian(head + 24 + entry, 4);
+    const std::uint64_t length = little_endian(head + 24 + entry + 4, 4);
+    if (offset == 0 || length == 0 || offset + length > size)
+        return std::nullopt;
+    return offset;
+}
+
 archive_kind identify_archive(settings::byte_source& file, std::uint64_t start) {
     static constexpr char qvx5_text[] = "Packrite archive";
     constexpr std::size_t length = sizeof qvx5_text - 1;

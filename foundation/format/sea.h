@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/stream/input.h"
+#include "foundation/stream/random.h"
 #include "foundation/yo/fork.h"
 #include "settings/block.h"
 
@@ -31,6 +33,25 @@ private:
     std::vector<std::uint8_t> ahead_;  // the bytes at ahead_start_
     std::uint64_t ahead_start_ = 0;
 };
+
+// The same view over any random-access input (a reader's own source).
+class stream_source : public settings::byte_source {
+public:
+    stream_source(stream::input& in, stream::random& seeker) : in_(&in), seeker_(&seeker) {}
+    std::size_t read_at(std::uint64_t position, void* buffer, std::size_t count) override;
+    std::uint64_t size() override { return in_->size(); }
+
+private:
+    stream::input* in_;
+    stream::random* seeker_;
+};
+
+// Where a code signature appended to a signed SEA begins: the file offset
+// of the PE image's security directory, when `file` is a PE image whose
+// directory is set and lies inside the file; empty for anything else (an
+// unsigned stub, a plain archive). The signature follows the archive, so
+// a reader that searches from the end searches from here.
+std::optional<std::uint64_t> signature_start(settings::byte_source& file);
 
 enum class archive_kind { zip, qvx5 };
 

@@ -42,6 +42,8 @@ namespace format {
 class exception : public un::exception { using un::exception::exception; };
 // A check-value (CRC) mismatch, so that callers can tell damaged data apart.
 class crc_exception : public exception { using exception::exception; };
+// A password that does not open an encrypted entry (or none given).
+class password_exception : public exception { using exception::exception; };
 }
 
 namespace algorithm {

@@ -3,6 +3,7 @@
 // or a plain archive.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "foundation/un/exception.h"
 #include "foundation/yo/item.h"
 #include "settings/block.h"
+#include "tests/support/pe_image.h"
 
 namespace {
 
@@ -173,6 +175,35 @@ TEST(InspectSea, FindsTheBlockTheArchiveStartAndItsKind) {
             EXPECT_EQ(sea.archive_start, 1024 + sea.block->size()) << c.reason;
         else
             EXPECT_EQ(sea.archive_start, 0u) << c.reason;
+    }
+}
+
+// Where a signed SEA's signature starts: only a PE image whose security
+// directory is set and lies inside the file has one.
+TEST(SignatureStart, IsTheSecurityDirectoryOfAPeImage) {
+    using test_support::pe_image;
+    bytes zip_alone{'P', 'K', 5, 6};
+    zip_alone.resize(22);
+    bytes stray_mz = pe_image(0, 0, 64);
+    stray_mz[0x3C] = 0xF0;  // e_lfanew beyond the file
+    struct signature_case {
+        const char* reason;
+        bytes file;
+        std::optional<std::uint64_t> start;
+    } cases[] = {
+        {"a signed PE32 program", pe_image(4096, 2048, 6144), 4096},
+        {"a signed PE32+ program", pe_image(4096, 2048, 6144, 0x20B), 4096},
+        {"a signature of any length, ending at the file's end", pe_image(1024, 90000, 91024), 1024},
+        {"an unsigned program", pe_image(0, 0, 6144), std::nullopt},
+        {"a directory reaching beyond the file (cut short)", pe_image(4096, 2048, 5000), std::nullopt},
+        {"too few directories to hold a security entry", pe_image(4096, 2048, 6144, 0x10B, 4), std::nullopt},
+        {"an unknown optional header", pe_image(4096, 2048, 6144, 0x107), std::nullopt},
+        {"a plain archive", zip_alone, std::nullopt},
+        {"\"MZ\" pointing nowhere", stray_mz, std::nullopt},
+    };
+    for (auto& c : cases) {
+        settings::memory_source source(c.file);
+        EXPECT_EQ(format::signature_start(source), c.start) << c.reason;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/pe_image.h"
 #include "zip/format/zip/archive.h"
 #include "zip/format/zip/encryption_header.h"
 #include "zip/format/zip/headers.h"
@@ -53,6 +54,32 @@ TEST(EndHeader, LocateFindsTheLastRecord) {
     }
     EXPECT_EQ(locate(std::vector<std::uint8_t>(21, 0)), stream::unknown) << "shorter than a record";
     EXPECT_EQ(locate(std::vector<std::uint8_t>(70000, 0)), stream::unknown) << "no record";
+}
+
+// A signed SEA: program, archive, then a signature longer than the window
+// the search covers. The search starts where the security directory says
+// the signature starts; an unsigned program keeps the plain search.
+TEST(EndHeader, LocateStopsWhereASignatureStarts) {
+    constexpr std::uint32_t program = 4096, signature = 80000;
+    auto bytes = test_support::pe_image(0, 0, program);
+    const auto rec = end_record(0).bytes;
+    bytes.insert(bytes.end(), rec.begin(), rec.end());
+    const std::uint32_t archive_end = std::uint32_t(bytes.size());
+    bytes.resize(archive_end + signature, 's');
+    EXPECT_EQ(locate(bytes), stream::unknown) << "unsigned: the record lies outside the window";
+
+    auto head = test_support::pe_image(archive_end, signature, program);
+    std::copy(head.begin(), head.end(), bytes.begin());
+    EXPECT_EQ(locate(bytes), program) << "signed";
+
+    auto commented = test_support::pe_image(0, 0, program);
+    const auto with_comment = end_record(5).text("hello").bytes;
+    commented.insert(commented.end(), with_comment.begin(), with_comment.end());
+    const std::uint32_t end = std::uint32_t(commented.size());
+    commented.resize(end + signature, 's');
+    head = test_support::pe_image(end, signature, program);
+    std::copy(head.begin(), head.end(), commented.begin());
+    EXPECT_EQ(locate(commented), program) << "signed, the archive with a comment";
 }
 
 TEST(EndHeader, ReadsItsFieldsAndComment) {

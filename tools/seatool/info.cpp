@@ -2,6 +2,7 @@
 // chunk with the fields the stub would read from it, and the archive's
 // entries as its reader lists them.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "foundation/format/sea.h"
@@ -128,8 +129,15 @@ int show_block(const std::string& file, yo::file& sea) {
     }
     std::printf("%s: settings block at offset %llu, %u bytes, verifies\n", file.c_str(),
                 (unsigned long long)block->position, block->size());
+    format::fork_source bytes(sea.data());
+    const std::uint64_t size = sea.data().size();
+    const std::optional<std::uint64_t> signature = format::signature_start(bytes);
+    const std::uint64_t end = signature && *signature >= block->archive_start() ? *signature : size;
     std::printf("archive from offset %llu, %llu bytes\n", (unsigned long long)block->archive_start(),
-                (unsigned long long)(sea.data().size() - block->archive_start()));
+                (unsigned long long)(end - block->archive_start()));
+    if (signature)
+        std::printf("signed: code signature at offset %llu, %llu bytes; the archive ends before it\n",
+                    (unsigned long long)*signature, (unsigned long long)(size - *signature));
     const settings::chunk_directory chunks = settings::walk_chunks(*block);
     for (const settings::chunk_view& c : settings::list_chunks(*block)) {
         const settings::chunk_entry entry{c.offset, c.length};

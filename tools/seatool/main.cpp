@@ -8,19 +8,54 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: seatool extract [--password TEXT] [--overwrite | --skip] FILE DEST\n"
+    "usage: seatool extract [--password TEXT] [--overwrite | --skip] [--quiet | --verbose] FILE DEST\n"
     "         extracts the archive of a SEA (after its settings block) or a plain\n"
     "         archive into DEST; existing files are overwritten unless --skip\n"
+    "       seatool list FILE\n"
+    "         one line per entry (size, packed size, method, modified, name), then totals\n"
+    "       seatool test [--password TEXT] [--quiet | --verbose] FILE\n"
+    "         decodes every entry and checks it, writing nothing; names each damaged one\n"
     "       seatool info FILE\n"
     "         shows the settings block of a SEA (where it is, whether it\n"
-    "         verifies, each chunk and its fields) and the archive's entries\n"
+    "         verifies, each chunk and its fields), its signature, and the archive's entries\n"
     "       seatool qvx5 create [--comment TEXT] [--oem-names] OUT.QVX PATH...\n"
     "         makes a QVX5 archive holding each PATH under its own name, a\n"
-    "         folder with everything in it; names are UTF-8 unless --oem-names\n";
+    "         folder with everything in it; names are UTF-8 unless --oem-names\n"
+    "\n"
+    "extract and test show progress on standard error when it is a terminal\n"
+    "(--quiet: never); --verbose names each file on standard output.\n"
+    "\n"
+    "exit status: 0 success; 1 damaged or refused archive (or another failure);\n"
+    "             2 usage error; 3 wrong or missing password\n";
 
 int bad_usage() {
     std::fputs(usage, stderr);
-    return 2;
+    return seatool::exit_usage;
+}
+
+// The options extract and test share; false on an unknown option.
+// Operands go to `names`.
+bool parse_run_options(const std::vector<std::string>& args, seatool::run_options& options,
+                       std::vector<std::string>& names, bool& overwrite) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--password" && i + 1 < args.size()) {
+            options.password = args[++i];
+            options.ask_password = false;
+        } else if (args[i] == "--overwrite") {
+            overwrite = true;
+        } else if (args[i] == "--skip") {
+            options.skip_existing = true;
+        } else if (args[i] == "--quiet") {
+            options.quiet = true;
+        } else if (args[i] == "--verbose") {
+            options.verbose = true;
+        } else if (args[i].rfind("--", 0) == 0) {
+            return false;
+        } else {
+            names.push_back(args[i]);
+        }
+    }
+    return !(options.quiet && options.verbose) && !(overwrite && options.skip_existing);
 }
 
 int create_qvx5(const std::vector<std::string>& args) {
@@ -52,31 +87,28 @@ int main(int argc, char** argv) {
     if (args.empty())
         return bad_usage();
     const std::string command = args.front();
+    if (command == "--help" || command == "-h") {
+        std::fputs(usage, stdout);
+        return seatool::exit_ok;
+    }
     if (command == "info")
         return args.size() == 2 ? seatool::info(args[1]) : bad_usage();
+    if (command == "list")
+        return args.size() == 2 ? seatool::list(args[1]) : bad_usage();
     if (command == "qvx5")
         return create_qvx5(args);
-    if (command != "extract")
+    if (command != "extract" && command != "test")
         return bad_usage();
 
-    seatool::extract_options options;
+    seatool::run_options options;
     std::vector<std::string> names;
     bool overwrite = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--password" && i + 1 < args.size()) {
-            options.password = args[++i];
-            options.ask_password = false;
-        } else if (args[i] == "--overwrite") {
-            overwrite = true;
-        } else if (args[i] == "--skip") {
-            options.skip_existing = true;
-        } else if (args[i].rfind("--", 0) == 0) {
-            return bad_usage();
-        } else {
-            names.push_back(args[i]);
-        }
-    }
-    if (names.size() != 2 || (overwrite && options.skip_existing))
+    if (!parse_run_options(args, options, names, overwrite))
+        return bad_usage();
+    if (command == "test")
+        return names.size() == 1 && !overwrite && !options.skip_existing ? seatool::test(names[0], options)
+                                                                        : bad_usage();
+    if (names.size() != 2)
         return bad_usage();
     return seatool::extract(names[0], names[1], options);
 }

@@ -1,6 +1,6 @@
-// seatool: extract the archive of a SEA (or a plain archive), show a SEA's
-// settings block and the archive's entries, and make QVX5 archives, on
-// Linux, with the libraries the stubs use.
+// seatool: extract, list and test the archive of a SEA (or a plain
+// archive), show a SEA's settings block and the archive's entries, and make
+// QVX5 archives, on Linux, with the libraries the stubs use.
 #pragma once
 
 #include <string>
@@ -13,10 +13,19 @@ namespace seatool {
 // A user's file name as a path the file layer takes, absolute or relative.
 yo::path host_path(const std::string& name);
 
-struct extract_options {
+// The exit statuses, as `seatool --help` and the README list them.
+constexpr int exit_ok = 0;
+constexpr int exit_damaged = 1;   // a damaged or refused archive (or any other failure)
+constexpr int exit_usage = 2;
+constexpr int exit_password = 3;  // a wrong or missing password
+
+// The options of extract, list and test.
+struct run_options {
     std::string password;
     bool ask_password = true;  // when none was given and a terminal is there
     bool skip_existing = false;
+    bool quiet = false;    // no progress
+    bool verbose = false;  // each file's name on standard output
 };
 
 struct create_options {
@@ -24,8 +33,12 @@ struct create_options {
     bool oem_names = false;  // names in the OEM code page instead of UTF-8
 };
 
-// Each returns the process exit code and prints its own errors.
-int extract(const std::string& file, const std::string& destination, const extract_options& options);
+// Each returns the process exit status and prints its own errors.
+int extract(const std::string& file, const std::string& destination, const run_options& options);
+// One line per entry and the totals.
+int list(const std::string& file);
+// Decodes and checks every entry, writing nothing; names each damaged one.
+int test(const std::string& file, const run_options& options);
 int info(const std::string& file);
 int create_qvx5(const std::string& archive, const std::vector<std::string>& paths, const create_options& options);
 

@@ -7,6 +7,7 @@
 #include "foundation/stream/buffered_input.h"
 #include "foundation/stream/fork_stream.h"
 #include "foundation/stream/input_filters.h"
+#include "foundation/stream/null_output.h"
 #include "foundation/un/exception.h"
 #include "qvx5/format/qvx5/item_reader.h"
 
@@ -22,6 +23,15 @@ constexpr std::uint32_t header_buffer = 1024;
 
 // Bits that keep CreateFile from replacing an existing file.
 constexpr std::uint32_t blocking_attributes = yo::attribute::read_only | yo::attribute::hidden | yo::attribute::system;
+
+const char* method_name(std::uint8_t method) {
+    switch (method) {
+    case method_stored: return "stored";
+    case method_isp: return "isp";
+    case method_quorvel: return "quorvel";
+    default: return "unknown";
+    }
+}
 
 }  // namespace
 
@@ -74,6 +84,7 @@ void archive::walk(yo::directory* destination) {
             } else {
                 yo::directory folder(path);
                 notify().folder(folder);
+                notify().entry({0, 0, "", time_from_date(header.modified_date)});
             }
             if (levels_.size() == level + 1)
                 levels_.emplace_back();
@@ -86,6 +97,9 @@ void archive::walk(yo::directory* destination) {
             } else {
                 yo::file file(path);
                 notify().file(file);
+                const fork_info& data = header.fork_information();
+                notify().entry({data.uncompressed_size, data.compressed_size, method_name(data.method),
+                                time_from_date(header.modified_date)});
             }
             read_entry(header.next, level);
         }
@@ -165,6 +179,8 @@ void archive::make_folder(entry& folder, const yo::path& inside, yo::directory& 
     const yo::path target = below(destination, inside);
     yo::directory item(target);
     notify().folder(item);  // the folder is made whatever the answer
+    if (testing())
+        return;
     format::create_directories(target);
     folder.target = target;
 }
@@ -184,6 +200,19 @@ void archive::extract_file(const entry& file, const yo::path& inside, yo::direct
         return;
     const fork_info& data = header.fork_information();
     item_reader reader(data, password_);
+    if (testing()) {
+        try {
+            if (data.uncompressed_size != 0)
+                reader.prepare();
+            stream::null_output nothing;
+            decode_fork(file, reader, nothing);
+        } catch (const format::password_exception&) {
+            throw;
+        } catch (const un::exception& e) {
+            notify().damaged(inside, e.message());
+        }
+        return;
+    }
     // A fork that cannot be extracted is refused before a file the
     // recipient had is replaced by an empty one.
     if (data.uncompressed_size != 0)
@@ -196,22 +225,27 @@ void archive::extract_file(const entry& file, const yo::path& inside, yo::direct
     item.create(true);
     {
         stream::fork_output out(item.data());
-        // Only the data fork is written; a Mac file's resource fork comes
-        // first and is passed over.
-        std::uint64_t start = file.data;
-        if (header.has_mac_header() && header.mac().has_resource_fork())
-            start += header.mac().resource_fork.compressed_size;
-        source_.seeker().seek(start);
-        if (data.uncompressed_size != 0) {
-            stream::counting_input counted(
-                source_.input(), [this](std::uint64_t position) { notify().progress(position); }, start,
-                progress_threshold);
-            reader.extract(counted, out);
-        }
+        decode_fork(file, reader, out);
     }
     item.data().close(false);
     item.set_times(std::nullopt, time_from_date(header.modified_date), std::nullopt);
     restore_attributes(item, header);
+}
+
+void archive::decode_fork(const entry& file, item_reader& reader, stream::output& out) {
+    const item_header& header = file.header;
+    // Only the data fork is written; a Mac file's resource fork comes
+    // first and is passed over.
+    std::uint64_t start = file.data;
+    if (header.has_mac_header() && header.mac().has_resource_fork())
+        start += header.mac().resource_fork.compressed_size;
+    source_.seeker().seek(start);
+    if (header.fork_information().uncompressed_size != 0) {
+        stream::counting_input counted(
+            source_.input(), [this](std::uint64_t position) { notify().progress(position); }, start,
+            progress_threshold);
+        reader.extract(counted, out);
+    }
 }
 
 // Failures are not reported: the data are out, and attributes are a detail

@@ -35,9 +35,12 @@
 
 #include "foundation/format/archive_source.h"
 #include "foundation/yo/item.h"
+#include "foundation/stream/output.h"
 #include "qvx5/format/qvx5/headers.h"
 
 namespace format::qvx5 {
+
+class item_reader;
 
 class archive : public format::source_archive {
 public:
@@ -70,6 +73,8 @@ private:
     void finish_folder(const entry& folder);
     void extract_file(const entry& file, const yo::path& inside, yo::directory& destination);
     void restore_attributes(const yo::item& item, const item_header& header);
+    // Decodes a file's data fork into `out` (checked), from its start.
+    void decode_fork(const entry& file, item_reader& reader, stream::output& out);
 
     std::uint64_t base_ = 0;
     std::string password_;

@@ -4,39 +4,19 @@
 // as they went in.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/tools/seatool/seatool_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path build = TOLVEX_BINARY_DIR;
-const fs::path fixtures = TOLVEX_FIXTURES;
+using namespace seatool_test;
+
 const fs::path work = build / "tests/tools/seatool/work";
-
-struct run_result {
-    int status;
-    std::string output;  // standard output and standard error
-};
-
-run_result run(const std::string& arguments) {
-    const std::string command = (build / "tools/seatool/seatool").string() + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    run_result r{-1, ""};
-    if (pipe == nullptr)
-        return r;
-    std::array<char, 4096> chunk;
-    while (std::fgets(chunk.data(), int(chunk.size()), pipe) != nullptr)
-        r.output += chunk.data();
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 std::string read_bytes(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -103,32 +83,6 @@ TEST(Seatool, ExtractsTheArchiveOfASeaAndReportsErrors) {
     EXPECT_TRUE(fs::exists(work / "unicode" / "\u65e5\u672c\u8a9e.txt"));
 
     EXPECT_EQ(run("extract").status, 2);
-}
-
-// The files below `expected` and `actual` differ in none of their bytes,
-// modification times and write permission; "" or the first difference.
-std::string tree_difference(const fs::path& expected, const fs::path& actual) {
-    std::size_t count = 0;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(expected)) {
-        const fs::path other = actual / fs::relative(e.path(), expected);
-        ++count;
-        if (e.is_directory() != fs::is_directory(other))
-            return other.string() + " is missing or of another kind";
-        if ((fs::status(e.path()).permissions() & fs::perms::owner_write) !=
-            (fs::status(other).permissions() & fs::perms::owner_write))
-            return other.string() + ": read-only differs";
-        const auto seconds = [](const fs::path& p) {
-            return std::chrono::floor<std::chrono::seconds>(fs::last_write_time(p).time_since_epoch()).count();
-        };
-        if (seconds(e.path()) != seconds(other))
-            return other.string() + ": time differs";
-        if (e.is_directory())
-            continue;
-        std::ifstream a(e.path(), std::ios::binary), b(other, std::ios::binary);
-        if (std::string(std::istreambuf_iterator<char>(a), {}) != std::string(std::istreambuf_iterator<char>(b), {}))
-            return other.string() + ": bytes differ";
-    }
-    return count == 0 ? "nothing below " + expected.string() : "";
 }
 
 // A QVX5 archive of the ZIP reader's tree (a name above ASCII, an empty

@@ -10,6 +10,7 @@
 #include "foundation/format/folders.h"
 #include "foundation/stream/buffered_input.h"
 #include "foundation/stream/input_filters.h"
+#include "foundation/stream/null_output.h"
 #include "foundation/un/exception.h"
 #include "zip/format/zip/item_reader.h"
 
@@ -24,6 +25,12 @@ constexpr std::uint32_t directory_buffer = 65536;
 [[noreturn]] void fail(const std::string& what) { throw format::exception(what, where); }
 // A value from a ZIP64 record that the archive itself belies.
 [[noreturn]] void contradiction(const std::string& what) { fail("contradictory ZIP64 record: " + what); }
+
+const char* method_name(std::uint16_t method) {
+    static constexpr const char* names[] = {"stored", "shrunk", "reduced-1", "reduced-2", "reduced-3",
+                                            "reduced-4", "imploded", "tokenized", "deflated"};
+    return method < std::size(names) ? names[method] : "unknown";
+}
 
 }  // namespace
 
@@ -156,6 +163,8 @@ void archive::list() {
                 yo::file file(path);
                 notify().file(file);
             }
+            notify().entry({header.uncompressed_size, header.compressed_size, method_name(header.method),
+                            header.modified});
         });
         source_.seeker().seek(after_end_);
     });
@@ -164,9 +173,25 @@ void archive::list() {
 void archive::extract_all(yo::directory& destination) {
     source_.use([&] {
         std::vector<entry_record> records;
-        if (read_directory(records, [](const central_header&) {})) {
-            for (const entry_record& record : records)
-                extract_entry(destination, record);
+        std::vector<yo::path> names;  // for naming damaged entries in a test
+        const auto each = [&](const central_header& h) {
+            if (testing())
+                names.push_back(target_path(yo::directory(yo::empty_path), h));
+        };
+        if (read_directory(records, each)) {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                if (!testing()) {
+                    extract_entry(destination, records[i]);
+                    continue;
+                }
+                try {
+                    extract_entry(destination, records[i]);
+                } catch (const format::password_exception&) {
+                    throw;
+                } catch (const un::exception& e) {
+                    notify().damaged(names[i], e.message());
+                }
+            }
         }
         source_.seeker().seek(after_end_);
     });
@@ -187,10 +212,12 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
     }
     check_name(local_);
     const yo::path target = target_path(destination, local_);
-    if (local_.folder)
-        format::create_directories(target);
-    else
+    if (local_.folder) {
+        if (!testing())
+            format::create_directories(target);
+    } else {
         extract_file(target);
+    }
 }
 
 void archive::read_local_header(const entry_record& record) {
@@ -220,20 +247,25 @@ void archive::read_local_header(const entry_record& record) {
 }
 
 void archive::extract_file(const yo::path& target) {
-    stream::input& in = source_.input();
     yo::file file(target);
     if (!notify().file(file))
         return;
     if (local_.encrypted() && password_.empty())
         notify().password(password_);
+    stream::counting_input counted(
+        source_.input(), [this](std::uint64_t position) { notify().progress(position); },
+        source_.input().position(), progress_threshold);
+    item_reader reader(local_, password_, inflater_);
+    // The password is asked for and checked before the file is created:
+    // a cancelled prompt or a wrong password must not leave an empty
+    // file behind, nor truncate one the recipient had.
+    reader.prepare(counted);
+    if (testing()) {
+        stream::null_output nothing;
+        reader.extract(counted, nothing);
+        return;
+    }
     {
-        stream::counting_input counted(
-            in, [this](std::uint64_t position) { notify().progress(position); }, in.position(), progress_threshold);
-        item_reader reader(local_, password_, inflater_);
-        // The password is asked for and checked before the file is created:
-        // a cancelled prompt or a wrong password must not leave an empty
-        // file behind, nor truncate one the recipient had.
-        reader.prepare(counted);
         format::create_directories(target.parent());
         file.create(true);
         stream::fork_output out(file.data());

@@ -10,7 +10,7 @@ std::uint64_t encryption_header::read(stream::input& source, bool strict) {
     bytes_.fill(0);
     plain.read(bytes_.data(), 12);
     if (strict && !is_valid())
-        throw format::exception("bad password", "format::zip::encryption_header");
+        throw format::password_exception("bad password", "format::zip::encryption_header");
     return 12;
 }
 

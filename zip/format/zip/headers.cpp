@@ -6,6 +6,7 @@
 #include <span>
 
 #include "foundation/any/utf8.h"
+#include "foundation/format/sea.h"
 #include "foundation/stream/crc32.h"
 #include "foundation/un/exception.h"
 
@@ -240,8 +241,15 @@ std::uint64_t end_header::read(stream::input& source, bool strict) {
 }
 
 std::uint64_t end_header::locate(stream::input& source, stream::random& seeker) {
-    const std::uint64_t size = source.size();
-    if (size == stream::unknown || size < end_record_size)
+    std::uint64_t size = source.size();
+    if (size == stream::unknown)
+        return stream::unknown;
+    // A signed SEA ends in its signature, which may be longer than the
+    // window: the archive ends where the signature starts.
+    format::stream_source bytes(source, seeker);
+    if (const auto signature = format::signature_start(bytes))
+        size = *signature;
+    if (size < end_record_size)
         return stream::unknown;
 
     // The common case: no archive comment.

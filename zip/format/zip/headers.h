@@ -152,7 +152,8 @@ public:
     std::uint64_t size() const override { return 22 + comment.size(); }
 
     // The absolute position of the end record, searched back from the end
-    // of `source` (whose size and seek are used), or stream::unknown.
+    // of `source` (whose size and seek are used), or from where a signed
+    // SEA's signature starts; stream::unknown when there is none.
     static std::uint64_t locate(stream::input& source, stream::random& seeker);
 
     std::uint16_t this_disk = 0;

@@ -1,0 +1,174 @@
+// seatool list and test over archives the real writers made (and a QVX5
+// archive and SEA of our writer): the listing and its totals, a clean test,
+// a bit flipped inside a compressed entry, wrong and missing passwords,
+// and their exit statuses; progress on a terminal (under `script`, a
+// pseudo-terminal) and never in a pipe or with --quiet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/seatool/seatool_run.h"
+
+namespace {
+
+using namespace seatool_test;
+
+const fs::path work = build / "tests/tools/seatool/verbs";
+
+std::vector<char> read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A copy of `archive` with one bit flipped in the middle of the data of the
+// entry `name`, found through its central header (the name's last
+// appearance), which has the sizes even when the local header has not.
+fs::path flip_bit_in(const fs::path& archive, const std::string& name) {
+    std::vector<char> bytes = read_bytes(archive);
+    const auto at = std::find_end(bytes.begin(), bytes.end(), name.begin(), name.end());
+    EXPECT_NE(at, bytes.end()) << name;
+    const auto u16 = [&](std::size_t p) { return unsigned(std::uint8_t(bytes[p])) | unsigned(std::uint8_t(bytes[p + 1])) << 8; };
+    const auto u32 = [&](std::size_t p) { return u16(p) | std::uint32_t(u16(p + 2)) << 16; };
+    const std::size_t central = std::size_t(at - bytes.begin()) - 46;
+    const std::size_t local = u32(central + 42);
+    const std::size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+    bytes.at(data + u32(central + 20) / 2) ^= 0x10;
+    fs::create_directories(work);
+    const fs::path damaged = work / ("flipped_" + archive.filename().string());
+    std::ofstream(damaged, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return damaged;
+}
+
+// The fixtures' tree as a QVX5 archive by seatool, alone and behind a SEA.
+fs::path qvx5_archive() {
+    fs::create_directories(work);
+    const fs::path archive = work / "tree.qvx";
+    if (!fs::exists(archive)) {
+        EXPECT_EQ(run("qvx5 create " + archive.string() + " " + (fixtures / "tree").string()).status, 0);
+    }
+    return archive;
+}
+
+TEST(SeatoolList, ListsEveryEntryWithTotals) {
+    struct list_case {
+        fs::path archive;
+        const char* line;    // one entry's line, as list prints it
+        const char* totals;  // the end of the last line
+        const char* reason;
+    } cases[] = {
+        {fixtures / "infozip_deflated.zip", "     1833400       199502  deflated  2021-03-04 05:06:08  docs/deep/nested/text.txt",
+         "7 files, 4 folders", "Info-ZIP: deflated, with its folders"},
+        {fixtures / "7zz_stored.zip", "          15           15  stored    2019-12-31 23:59:58  hello.txt", "7 files",
+         "7-Zip, stored"},
+        {fixtures / "bsdtar_deflated.zip", "docs/deep/nested/noise.bin", "7 files", "bsdtar"},
+        {fixtures / "jar_deflated.zip", "docs/readme.md", "7 files", "jar"},
+        {qvx5_archive(), "     1833400      1833400  stored    2021-03-04 05:06:08  tree/docs/deep/nested/text.txt",
+         "7 files, 5 folders", "QVX5 of our writer"},
+    };
+    for (const list_case& c : cases) {
+        const run_result r = run("list " + c.archive.string());
+        EXPECT_EQ(r.status, 0) << c.reason << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string(c.line) + "\n"), std::string::npos) << c.reason << "\n" << r.output;
+        EXPECT_NE(r.output.find("     2040343 "), std::string::npos) << c.reason << ": the total size\n" << r.output;
+        EXPECT_NE(r.output.find(c.totals), std::string::npos) << c.reason << "\n" << r.output;
+    }
+    const run_result evil = run("list " + (fixtures / "evil_parent.zip").string());
+    EXPECT_EQ(evil.status, 1) << "a refused archive\n" << evil.output;
+    EXPECT_EQ(run("list").status, 2);
+}
+
+TEST(SeatoolTest, ChecksEveryEntryAndNamesTheDamagedOnes) {
+    const fs::path sea = work / "tree_qvx5_sea.exe";
+    fs::create_directories(work);
+    std::ofstream(work / "stub.bin", std::ios::binary) << std::string(4096, '\0');
+    ASSERT_EQ(run_command((build / "tools/seamaker/seamaker").string() + " --stub " + (work / "stub.bin").string() +
+                          " --archive " + qvx5_archive().string() + " --out " + sea.string())
+                  .status,
+              0);
+    // The QVX5 writer stores: the flipped bit is found by the entry's CRC.
+    fs::path qvx5_flipped = work / "flipped_tree.qvx";
+    {
+        std::vector<char> bytes = read_bytes(qvx5_archive());
+        const std::string text = "archive folder";  // inside text.txt, stored
+        const auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+        ASSERT_NE(at, bytes.end());
+        *at ^= 0x01;
+        std::ofstream(qvx5_flipped, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    struct test_case {
+        std::string arguments;
+        int status;
+        const char* output;  // a line test prints
+        const char* reason;
+    } cases[] = {
+        {(fixtures / "infozip_deflated.zip").string(), 0, "7 files tested, 0 damaged", "sound"},
+        {(fixtures / "7zz_deflated.zip").string(), 0, "7 files tested, 0 damaged", "sound, 7-Zip"},
+        {sea.string(), 0, "7 files tested, 0 damaged", "a QVX5 SEA"},
+        {flip_bit_in(fixtures / "infozip_deflated.zip", "docs/deep/nested/text.txt").string(), 1,
+         "damaged: docs/deep/nested/text.txt: ", "a bit flipped in a deflated entry; the others are still tested"},
+        {flip_bit_in(fixtures / "bsdtar_deflated.zip", "./docs/readme.md").string(), 1, "damaged: ./docs/readme.md: ",
+         "the same in bsdtar's archive"},
+        {qvx5_flipped.string(), 1,
+         "damaged: tree/docs/deep/nested/text.txt: format::qvx5::item_reader exception: CRC mismatch, data is invalid.",
+         "a bit flipped in a QVX5 fork"},
+        {"--password secret " + (fixtures / "infozip_encrypted.zip").string(), 0, "7 files tested, 0 damaged",
+         "the right password"},
+        {"--password wrong " + (fixtures / "infozip_encrypted.zip").string(), 3, "bad password", "a wrong password"},
+        {(fixtures / "infozip_encrypted.zip").string() + " </dev/null", 3, "bad password",
+         "no password and no terminal to ask on"},
+        {(fixtures / "evil_parent.zip").string(), 1, "unsafe entry name", "a refused archive"},
+        {"", 2, "usage:", "no FILE"},
+        {"--skip " + (fixtures / "infozip_deflated.zip").string(), 2, "usage:", "an option of extract only"},
+    };
+    for (const test_case& c : cases) {
+        const run_result r = run("test " + c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.reason << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.output), std::string::npos) << c.reason << "\n" << r.output;
+    }
+    // Nothing was written beside the archives.
+    EXPECT_FALSE(fs::exists(fs::current_path() / "docs"));
+}
+
+TEST(SeatoolTest, HelpListsTheExitStatuses) {
+    const run_result r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("exit status: 0 success; 1 damaged or refused archive"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("2 usage error; 3 wrong or missing password"), std::string::npos) << r.output;
+}
+
+// Progress is drawn on standard error only when it is a terminal: `script`
+// gives seatool a pseudo-terminal, popen a pipe.
+TEST(SeatoolProgress, OnATerminalOnlyAndNotWithQuiet) {
+    const std::string seatool = (build / "tools/seatool/seatool").string();
+    const std::string archive = (fixtures / "infozip_deflated.zip").string();
+    const fs::path out = work / "progress";
+    const auto under_terminal = [&](const std::string& arguments) {
+        return run_command("script -qec '" + seatool + " " + arguments + "' /dev/null");
+    };
+    struct progress_case {
+        run_result result;
+        bool shown;
+        const char* reason;
+    } cases[] = {
+        {under_terminal("test " + archive), true, "test on a terminal"},
+        {under_terminal("extract " + archive + " " + out.string()), true, "extract on a terminal"},
+        {under_terminal("test --quiet " + archive), false, "--quiet"},
+        {run("test " + archive), false, "a pipe"},
+        {run("extract " + archive + " " + out.string()), false, "extract into a pipe"},
+    };
+    for (const progress_case& c : cases) {
+        EXPECT_EQ(c.result.status, 0) << c.reason << "\n" << c.result.output;
+        EXPECT_EQ(c.result.output.find("MB/s") != std::string::npos, c.shown) << c.reason << "\n" << c.result.output;
+    }
+    // --verbose names each file on standard output, also in a pipe.
+    const run_result verbose = run("extract --verbose " + archive + " " + out.string());
+    EXPECT_NE(verbose.output.find((out / "docs/deep/nested/text.txt").string() + "\n"), std::string::npos)
+        << verbose.output;
+    EXPECT_EQ(verbose.output.find("MB/s"), std::string::npos) << verbose.output;
+}
+
+}  // namespace
