@@ -131,12 +131,12 @@ TEST(PostPanel, AProfileFillsTheFieldOfItsOperation) {
     guidriver::set_control_text(save, kArchive, "Post Saved");
     ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
     ASSERT_TRUE(guidriver::click(save, IDOK));
-    ASSERT_TRUE(guidriver::wait_until([&] { return exists(profile_folder() + "\\Post Saved.txt"); }));
-    const std::string saved = read_file(profile_folder() + "\\Post Saved.txt");
-    EXPECT_NE(saved.find(profile_text({"PANEL_ID=post", "INCLUDE_POST=CHECKED", "POST_OPERATION=commands",
-                                       "POST_TEXT_START", lines, "POST_TEXT_END", "PANEL_END"})),
-              std::string::npos)
-        << saved;
+    // The builder creates the file, then writes it: wait for the section.
+    const std::string section = profile_text({"PANEL_ID=post", "INCLUDE_POST=CHECKED", "POST_OPERATION=commands",
+                                              "POST_TEXT_START", lines, "POST_TEXT_END", "PANEL_END"});
+    const std::string saved_path = profile_folder() + "\\Post Saved.txt";
+    EXPECT_TRUE(guidriver::wait_until([&] { return read_file(saved_path).find(section) != std::string::npos; }))
+        << read_file(saved_path);
 }
 
 }  // namespace

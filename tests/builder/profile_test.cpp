@@ -63,14 +63,16 @@ TEST(Profiles, SaveThenLoadRestoresEveryGeneralSetting) {
     ASSERT_TRUE(guidriver::click(save, IDOK));
     ASSERT_TRUE(guidriver::wait_gone(save));
 
-    ASSERT_TRUE(guidriver::wait_until([&] { return exists(profile_folder() + "\\Round Trip.txt"); }));
-    EXPECT_EQ(read_file(profile_folder() + "\\Round Trip.txt"),
-              profile_text({"Tolvex Profile, 1.0.0", "PANEL_ID=prop", "ARCHIVE_NAME=" + archive,
-                            "SEA_TARGET=Convert archive file into self-extracting archive",
-                            "REPLACE_EXISTING_SEA=UNCHECKED", "DIALOG_TITLE=" + title,
-                            "EXPANSION_PATH=<Recipient's Temp Folder>\\Setup \xE9t\xE9",
-                            "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END",
-                            "PANEL_ID=post", "INCLUDE_POST=UNCHECKED", "POST_OPERATION=expanded file", "PANEL_END"}));
+    // The builder creates the file, then writes it: wait for the whole text.
+    const std::string saved_path = profile_folder() + "\\Round Trip.txt";
+    const std::string expected =
+        profile_text({"Tolvex Profile, 1.0.0", "PANEL_ID=prop", "ARCHIVE_NAME=" + archive,
+                      "SEA_TARGET=Convert archive file into self-extracting archive",
+                      "REPLACE_EXISTING_SEA=UNCHECKED", "DIALOG_TITLE=" + title,
+                      "EXPANSION_PATH=<Recipient's Temp Folder>\\Setup \xE9t\xE9",
+                      "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END",
+                      "PANEL_ID=post", "INCLUDE_POST=UNCHECKED", "POST_OPERATION=expanded file", "PANEL_END"});
+    EXPECT_TRUE(guidriver::wait_until([&] { return read_file(saved_path) == expected; })) << read_file(saved_path);
 
     // Change everything, then load the profile back.
     guidriver::set_control_text(g, kArchive, "");
