@@ -54,6 +54,9 @@ TEST(Qvx5Stub, ASecondRunAsksAndReplacesReadOnlyFiles) {
     ASSERT_TRUE(prompt);
     EXPECT_EQ(guidriver::message_box_text(prompt), file + " already exists. Overwrite it?");
     EXPECT_TRUE(guidriver::click(prompt, IDOK));
+    // The prompt shares the stub's caption: it must be gone before the
+    // watch for message boxes begins.
+    ASSERT_TRUE(guidriver::wait_gone(prompt));
     ASSERT_TRUE(ended_without_message(run));
     EXPECT_EQ(read_file(file), "new");
     EXPECT_TRUE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY);
