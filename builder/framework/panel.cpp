@@ -2,7 +2,9 @@
 #include "builder/framework/panel.h"
 
 #include <map>
+#include <utility>
 
+#include "builder/framework/drop_target.h"
 #include "builder/framework/owner.h"
 
 std::string CPanel::ItemText(int id) const {
@@ -16,8 +18,18 @@ bool CPanel::Refuse(const char* text) {
     return false;
 }
 
+CDropTarget& CPanel::DropTarget() {
+    if (!m_dropTarget)
+        m_dropTarget = new CDropTarget(Window());
+    return *m_dropTarget;
+}
+
 LRESULT CPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
+    case WM_DESTROY:
+        if (m_dropTarget)
+            std::exchange(m_dropTarget, nullptr)->Revoke();
+        return FALSE;
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
         if (CWindowObject* control = FromWindow(item->hwndItem))

@@ -10,6 +10,7 @@
 #include "settings/block.h"
 #include "ui/window_object.h"
 
+class CDropTarget;
 class CProfileReader;
 class CProfileWriter;
 struct CSeaRequest;
@@ -44,6 +45,12 @@ protected:
     void SetChecked(int id, bool on) { CheckDlgButton(Window(), id, on ? BST_CHECKED : BST_UNCHECKED); }
     // The message box for settings the creator must correct; always false.
     static bool Refuse(const char* text);
+    // The panel window's file drop target, registered with OLE at the first
+    // call and revoked when the window goes.
+    CDropTarget& DropTarget();
+
+private:
+    CDropTarget* m_dropTarget = nullptr;
 };
 
 using CPanelFactory = CPanel* (*)();

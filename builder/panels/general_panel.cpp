@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "builder/framework/drop_target.h"
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
 #include "builder/framework/profile.h"
@@ -60,6 +61,7 @@ LRESULT CGeneralPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 void CGeneralPanel::OnInit() {
+    DropTarget();
     for (int id : {IDC_ARCHIVE, IDC_DIALOG_TITLE, IDC_EXPANSION_PATH})
         SendDlgItemMessageA(Window(), id, EM_LIMITTEXT, 255, 0);
 
@@ -82,6 +84,9 @@ void CGeneralPanel::OnInit() {
                      SWP_NOMOVE | SWP_NOZORDER);
         EnableWindow(Item(IDC_ARCHIVE), FALSE);
     } else {
+        for (const char* extension : {".QVX", ".ZIP"})
+            DropTarget().Register(Item(IDC_ARCHIVE), ExtensionCode(extension),
+                                  [this](HWND, const std::string& path) { SetItemText(IDC_ARCHIVE, path); });
         m_archiveBrowse.Setup(Item(IDC_ARCHIVE_BROWSE), "Select Packrite or ZIP file...", false,
                               {{"Packrite Files", "*.QVX"}, {"ZIP Files", "*.ZIP"}, {"Packrite and ZIP Files", "*.QVX;*.ZIP"}});
         m_archiveBrowse.m_onCommand = [this](CWindowObject&) {

@@ -25,6 +25,12 @@
 
 // The program's icon
 #define IDI_TOLVEX 1
+// The predefined SEA icons: 128 to 131, one per well of the SEA Icon panel
+// (the builder ships 128 and 129); the icon drag's cursors
+#define IDI_PREDEFINED_FIRST 128
+#define IDI_PREDEFINED_COUNT 4
+#define IDCUR_DROP 105
+#define IDCUR_NO_DROP 106
 
 // Main window controls (Create and Cancel are IDOK and IDCANCEL)
 #define IDC_TABS 1000
@@ -42,6 +48,14 @@
 #define IDC_CREATE_PATH 1022
 #define IDC_TOKEN_TEMP 1023
 #define IDC_REPLACE_EXISTING 1032
+
+// SEA Icon panel (dialog 131): the SEA icon well, four predefined wells,
+// eight favorites in two rows of four
+#define IDC_SEA_ICON 1005
+#define IDC_ICON_BROWSE 1015
+#define IDC_PREDEFINED_FIRST 1100
+#define IDC_FAVORITE_FIRST 1110
+#define IDC_FAVORITE_COUNT 8
 
 // Post-Extraction Processing panel (dialog 134)
 #define IDC_POST_OPERATION 1019

@@ -12,6 +12,7 @@
 #include <shlobj.h>
 
 #include "builder/framework/owner.h"
+#include "builder/sea/icon_file.h"
 #include "builder/sea/names.h"
 #include "builder/sea/request.h"
 #include "builder/sea/stub_resource.h"
@@ -119,6 +120,8 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
         sea.CopyFrom(stub, 0, 0);
         sea.CopyFrom(request.block, 0, 0);
         sea.CopyFrom(source, 0, 0);
+        if (request.icon && request.iconChanged)
+            PatchStubIcon(sea, request.icon, stubBytes.size);
     }  // closed and flushed here
 
     std::string targetPath = TargetPath(request.target, archive);

@@ -14,6 +14,8 @@ struct CSeaRequest {
     std::string archive;  // empty until the General panel filled it in
     SeaTarget target = PromptForName;
     bool replace = false;  // "Replace existing SEA"
+    HICON icon = nullptr;  // the SEA icon well's icon, owned by the well
+    bool iconChanged = false;  // the stub keeps its own icon unless set
     CByteStream block;     // the finished settings block, in memory
 };
 

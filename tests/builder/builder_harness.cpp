@@ -1,5 +1,6 @@
 #include "tests/builder/builder_harness.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -109,6 +110,16 @@ void builder::set_archive(const std::string& path) {
     guidriver::set_control_text(general(), 1004, path);
     const bool usable = exists(path);
     guidriver::wait_until([&] { return guidriver::enabled(main_, IDOK) == usable; }, 5000);
+}
+
+bool builder::show(HWND panel) {
+    HWND tabs = GetDlgItem(main_, 1000);
+    const int count = int(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int tab = 0; tab < count; ++tab)
+        if (guidriver::select_tab(tabs, tab) &&
+            guidriver::wait_until([&] { return IsWindowVisible(panel) != FALSE; }, 300))
+            return true;
+    return false;
 }
 
 void builder::click_create() { guidriver::click(main_, IDOK); }

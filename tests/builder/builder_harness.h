@@ -80,6 +80,8 @@ public:
     HWND general() const { return panel_with(1004); }
     // Types the archive path and waits until Create reacts to it.
     void set_archive(const std::string& path);
+    // Selects tabs until the panel shows; false when none shows it.
+    bool show(HWND panel);
     void click_create();
 
 private:

@@ -16,7 +16,7 @@ constexpr int kInclude = 1027, kOperation = 1019, kLines = 1028, kText = 1029;
 HWND post_panel(builder& b) {
     HWND post = b.panel_with(kInclude);
     EXPECT_TRUE(post);
-    EXPECT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), kTabs), 1));
+    EXPECT_TRUE(b.show(post));
     return post;
 }
 

@@ -71,6 +71,7 @@ TEST(Profiles, SaveThenLoadRestoresEveryGeneralSetting) {
                       "REPLACE_EXISTING_SEA=UNCHECKED", "DIALOG_TITLE=" + title,
                       "EXPANSION_PATH=<Recipient's Temp Folder>\\Setup \xE9t\xE9",
                       "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END",
+                      "PANEL_ID=icon", "ICON_FILE=" + profile_folder() + "\\Round Trip.ICO", "PANEL_END",
                       "PANEL_ID=post", "INCLUDE_POST=UNCHECKED", "POST_OPERATION=expanded file", "PANEL_END"});
     EXPECT_TRUE(guidriver::wait_until([&] { return read_file(saved_path) == expected; })) << read_file(saved_path);
 
@@ -140,8 +141,8 @@ TEST(Profiles, AMalformedCheckValueIsShownAndTheRestLoads) {
     ASSERT_TRUE(main);
     HWND general = nullptr;
     for (HWND child : guidriver::children(main))
-        if (guidriver::control(child, kExpansionPath))
-            general = child;
+        if (guidriver::control(child, kExpansionPath) && guidriver::control(child, kReplace))
+            general = child;  // the SEA Icon panel has a control 1005 too
     // The next key was taken by the check value and is lost; the rest loads.
     EXPECT_TRUE(guidriver::checked(general, kReplace));
     EXPECT_TRUE(guidriver::checked(general, kAllowRecipient));

@@ -1,0 +1,216 @@
+// Icon files of the builder's one layout, and the patch of the stub's icon
+// image inside a SEA (see icon_file.h for the layout).
+#include "builder/sea/icon_file.h"
+
+#include <vector>
+
+#include "builder/framework/byte_stream.h"
+#include "ui/temp_name.h"
+
+namespace {
+
+constexpr int kColourBytes = kIconSide * kIconSide * 4;
+constexpr int kMaskBytes = kIconSide * kIconSide / 8;
+constexpr std::uint32_t kBitmapHeaderSize = 40;
+// The bitmap header's size field, little-endian, is what the search looks
+// for; CByteStream::FindPattern takes its bytes high byte first.
+constexpr std::uint32_t kBitmapHeaderPattern = 0x28000000;
+
+void Put16(std::uint8_t* at, std::uint32_t value) {
+    at[0] = std::uint8_t(value);
+    at[1] = std::uint8_t(value >> 8);
+}
+void Put32(std::uint8_t* at, std::uint32_t value) {
+    Put16(at, value);
+    Put16(at + 2, value >> 16);
+}
+std::uint32_t Get16(const std::uint8_t* at) { return at[0] | std::uint32_t(at[1]) << 8; }
+std::uint32_t Get32(const std::uint8_t* at) { return Get16(at) | Get16(at + 2) << 16; }
+
+// An icon's two bitmaps, deleted with their owner.
+class CIconBitmaps {
+public:
+    explicit CIconBitmaps(HICON icon) { m_valid = icon && GetIconInfo(icon, &m_info); }
+    ~CIconBitmaps() {
+        if (m_valid) {
+            DeleteObject(m_info.hbmColor);
+            DeleteObject(m_info.hbmMask);
+        }
+    }
+    CIconBitmaps(const CIconBitmaps&) = delete;
+    CIconBitmaps& operator=(const CIconBitmaps&) = delete;
+
+    bool Valid() const { return m_valid; }
+    HBITMAP Colour() const { return m_info.hbmColor; }
+    // A monochrome icon has no colour bitmap: its mask bitmap is twice as
+    // tall, the AND mask above the image.
+    HBITMAP Mask() const { return m_info.hbmMask; }
+    bool IsSide(int side) const {
+        BITMAP shape{};
+        if (!GetObjectA(Colour() ? Colour() : Mask(), sizeof shape, &shape))
+            return false;
+        return shape.bmWidth == side && shape.bmHeight == (Colour() ? side : 2 * side);
+    }
+
+private:
+    ICONINFO m_info{};
+    bool m_valid = false;
+};
+
+struct CDibHeader {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+};
+
+CDibHeader DibHeader(int height, int bits) {
+    CDibHeader dib{};
+    dib.header.biSize = sizeof dib.header;
+    dib.header.biWidth = kIconSide;
+    dib.header.biHeight = height;  // positive: bottom-up rows
+    dib.header.biPlanes = 1;
+    dib.header.biBitCount = WORD(bits);
+    dib.header.biCompression = BI_RGB;
+    return dib;
+}
+
+// The icon's colour data and mask as the file stores them, converted with
+// the screen's device context. An icon of another size is scaled first.
+bool IconBits(HICON icon, std::uint8_t* colour, std::uint8_t* mask) {
+    HICON scaled = nullptr;
+    {
+        CIconBitmaps probe(icon);
+        if (!probe.Valid())
+            return false;
+        if (!probe.IsSide(kIconSide))
+            scaled = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, kIconSide, kIconSide, 0));
+    }
+    CIconBitmaps bitmaps(scaled ? scaled : icon);
+    bool done = false;
+    if (HDC screen = GetDC(nullptr); bitmaps.Valid() && screen) {
+        CDibHeader colourDib = DibHeader(kIconSide, 32);
+        if (bitmaps.Colour()) {
+            CDibHeader maskDib = DibHeader(kIconSide, 1);
+            done = GetDIBits(screen, bitmaps.Colour(), 0, kIconSide, colour, reinterpret_cast<BITMAPINFO*>(&colourDib),
+                             DIB_RGB_COLORS) == kIconSide &&
+                   GetDIBits(screen, bitmaps.Mask(), 0, kIconSide, mask, reinterpret_cast<BITMAPINFO*>(&maskDib),
+                             DIB_RGB_COLORS) == kIconSide;
+        } else {
+            // Monochrome: the colour data is the image half in black and
+            // white (rows 0 to 31 of the bottom-up bitmap), the mask the
+            // AND half (rows 32 to 63).
+            colourDib = DibHeader(2 * kIconSide, 32);
+            CDibHeader maskDib = DibHeader(2 * kIconSide, 1);
+            done = GetDIBits(screen, bitmaps.Mask(), 0, kIconSide, colour, reinterpret_cast<BITMAPINFO*>(&colourDib),
+                             DIB_RGB_COLORS) == kIconSide &&
+                   GetDIBits(screen, bitmaps.Mask(), kIconSide, kIconSide, mask,
+                             reinterpret_cast<BITMAPINFO*>(&maskDib), DIB_RGB_COLORS) == kIconSide;
+        }
+        ReleaseDC(nullptr, screen);
+    }
+    if (scaled)
+        DestroyIcon(scaled);
+    return done;
+}
+
+}  // namespace
+
+void WriteIconFile(HICON icon, const std::string& path) {
+    if (!icon)
+        return;
+    std::vector<std::uint8_t> file(kIconFileSize, 0);
+    std::uint8_t* at = file.data();
+    if (!IconBits(icon, at + kIconImageOffset + kBitmapHeaderSize, at + kIconFileSize - kMaskBytes))
+        return;
+    Put16(at + 2, 1);  // an icon
+    Put16(at + 4, 1);  // one image
+    at[6] = kIconSide;
+    at[7] = kIconSide;
+    Put16(at + 10, 1);
+    Put16(at + 12, kIconBits);
+    Put32(at + 14, kIconImageSize);
+    Put32(at + 18, kIconImageOffset);
+    std::uint8_t* image = at + kIconImageOffset;
+    Put32(image, kBitmapHeaderSize);
+    Put32(image + 4, kIconSide);
+    Put32(image + 8, 2 * kIconSide);
+    Put16(image + 12, 1);
+    Put16(image + 14, kIconBits);
+    Put32(image + 20, 1024);  // the size field as the layout fixes it, not the data's size
+
+    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    const bool whole = WriteFile(out, file.data(), DWORD(file.size()), &written, nullptr) && written == file.size();
+    CloseHandle(out);
+    if (!whole)
+        DeleteFileA(path.c_str());  // half an icon file is no icon file
+}
+
+std::uint32_t FindIconImage(CByteStream& stream, int width, int height, int bitsPerPixel) {
+    const std::uint32_t size = stream.Size();
+    for (std::uint32_t from = 0;; ++from) {
+        stream.Seek(std::int32_t(from), CByteStream::FromStart);
+        if (!stream.FindPattern(kBitmapHeaderPattern))
+            break;
+        const std::uint32_t at = stream.Tell();
+        from = at;
+        if (std::uint64_t(at) + kBitmapHeaderSize >= size)
+            continue;
+        std::uint8_t header[kBitmapHeaderSize];
+        stream.Read(header, sizeof header);
+        if (Get32(header + 4) == std::uint32_t(width) && Get32(header + 8) == std::uint32_t(2 * height) &&
+            Get16(header + 14) == std::uint32_t(bitsPerPixel)) {
+            stream.Seek(std::int32_t(at), CByteStream::FromStart);
+            return kBitmapHeaderSize + std::uint32_t(width * height / 8 + width * height * bitsPerPixel / 8);
+        }
+    }
+    stream.Seek(0, CByteStream::FromStart);
+    return 0;
+}
+
+std::uint32_t FindIconEntry(const std::string& path, std::uint32_t size) {
+    HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD fileSize = GetFileSize(in, nullptr);
+    std::uint8_t header[6];
+    DWORD got = 0;
+    std::uint32_t found = 0;
+    if (ReadFile(in, header, sizeof header, &got, nullptr) && got == sizeof header && Get16(header) == 0 &&
+        Get16(header + 2) == 1) {
+        for (std::uint32_t count = Get16(header + 4); count > 0 && !found; --count) {
+            std::uint8_t entry[16];
+            if (!ReadFile(in, entry, sizeof entry, &got, nullptr) || got != sizeof entry)
+                break;
+            const std::uint32_t offset = Get32(entry + 12);
+            if (Get32(entry + 8) == size && offset && fileSize != INVALID_FILE_SIZE && offset <= fileSize &&
+                size <= fileSize - offset)
+                found = offset;
+        }
+    }
+    CloseHandle(in);
+    return found;
+}
+
+void PatchStubIcon(CByteStream& sea, HICON icon, std::uint32_t stubSize) {
+    sea.Seek(0, CByteStream::FromStart);
+    // The first match; the stub comes first.
+    const std::uint32_t size = FindIconImage(sea, kIconSide, kIconSide, kIconBits);
+    const std::uint32_t position = sea.Tell();
+    if (!size || position > stubSize || size > stubSize - position)
+        return;
+    const std::string name = MakeTempName("ICO_");
+    if (name.empty())
+        return;
+    WriteIconFile(icon, name);
+    if (const std::uint32_t offset = FindIconEntry(name, size)) {
+        CByteStream image;
+        if (image.OpenFile(name.c_str(), CByteStream::ReadAccess)) {
+            sea.Seek(std::int32_t(position), CByteStream::FromStart);
+            sea.CopyFrom(image, offset, size);
+        }
+    }
+    DeleteFileA(name.c_str());
+}

@@ -1,0 +1,389 @@
+// The SEA's icon: the icon file layout for known icons, the patch of a real
+// stub's image (and of a stub without one), and the SEA Icon panel driven as
+// a creator would: predefined icons, favorites kept across restarts, the
+// icon drag, and the profile's icon file.
+#include <gtest/gtest.h>
+
+#include <windowsx.h>
+
+#include <cstring>
+
+#include "builder/framework/byte_stream.h"
+#include "builder/sea/icon_file.h"
+#include "tests/builder/builder_harness.h"
+
+namespace {
+
+using namespace harness;
+
+constexpr int kExpansionPath = 1005, kTarget = 1019, kAllowRecipient = 1018, kArchiveFolder = 2;
+constexpr int kSeaWell = 1005, kPredefined = 1100, kFavorite = 1110;
+constexpr std::size_t kImage = 4264;
+
+void put32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out += char(value >> (8 * i));
+}
+
+// The start of the first 32x32 32-bit icon image (its bitmap header) in a
+// file's bytes, found independently of the builder's own search.
+std::size_t image_position(const std::string& bytes) {
+    std::string header;
+    put32(header, 40);
+    put32(header, 32);
+    put32(header, 64);
+    for (std::size_t at = bytes.find(header); at != std::string::npos; at = bytes.find(header, at + 1))
+        if (at + kImage <= bytes.size() && bytes[at + 14] == 32 && bytes[at + 15] == 0)
+            return at;
+    return std::string::npos;
+}
+
+std::string image_of(const std::string& bytes) {
+    const std::size_t at = image_position(bytes);
+    return at == std::string::npos ? std::string() : bytes.substr(at, kImage);
+}
+
+std::string icon_file_of(HICON icon, const std::string& name = "icon.ico") {
+    const std::string path = work_folder("icon files") + "\\" + name;
+    WriteIconFile(icon, path);
+    return read_file(path);
+}
+
+// An icon resource of the real builder (128 and 129 are the predefined ones).
+HICON builder_icon(int id) {
+    static HMODULE module = LoadLibraryExA(tolvex_exe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    return static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
+}
+
+std::string predefined_image(int id) {
+    HICON icon = builder_icon(id);
+    EXPECT_TRUE(icon) << id;
+    const std::string file = icon_file_of(icon);
+    DestroyIcon(icon);
+    return file.substr(kIconImageOffset);
+}
+
+// ---- The icon file ------------------------------------------------------------
+
+TEST(IconFile, KnownIconsAreWrittenInTheFixedLayout) {
+    // The 22 bytes before the image and the image's bitmap header are the
+    // same for every icon.
+    std::string front("\0\0\1\0\1\0\x20\x20\0\0\1\0\x20\0", 14);
+    put32(front, 4264);
+    put32(front, 22);
+    put32(front, 40);
+    put32(front, 32);
+    put32(front, 64);
+    front += std::string("\1\0\x20\0\0\0\0\0", 8);
+    put32(front, 1024);
+    front += std::string(16, '\0');
+    ASSERT_EQ(front.size(), 62u);
+
+    // Colour icon: every pixel and mask bit says where it is.
+    const auto colour_at = [](int x, int y) { return std::string{char(x * 8), char(y * 8), char(0x80), 0}; };
+    const auto mask_row = [](int y) { return std::string{char(y), char(0x0F), char(0xF0), char(0xA5)}; };
+
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};  // top-down
+    void* bits = nullptr;
+    HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(colour);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            std::memcpy(static_cast<char*>(bits) + (y * 32 + x) * 4, colour_at(x, y).data(), 4);
+    std::string mask_bits;
+    for (int y = 0; y < 32; ++y)
+        mask_bits += mask_row(y);
+    HBITMAP mask = CreateBitmap(32, 32, 1, 1, mask_bits.data());
+    ICONINFO parts{TRUE, 0, 0, mask, colour};
+    HICON colour_icon = CreateIconIndirect(&parts);
+    ASSERT_TRUE(colour_icon);
+
+    std::string colour_expected = front;
+    for (int y = 31; y >= 0; --y)  // bottom-up
+        for (int x = 0; x < 32; ++x)
+            colour_expected += colour_at(x, y);
+    for (int y = 31; y >= 0; --y)
+        colour_expected += mask_row(y);
+
+    // Monochrome icon (no colour bitmap): its image half in black and white
+    // becomes the colour data, its AND half the mask.
+    std::string mono_bits;
+    for (int y = 0; y < 32; ++y)
+        mono_bits += mask_row(y);
+    for (int y = 0; y < 32; ++y)
+        mono_bits += std::string{char(0xFF), 0, char(y & 1 ? 0xFF : 0), char(0x81)};
+    HBITMAP mono = CreateBitmap(32, 64, 1, 1, mono_bits.data());
+    ICONINFO mono_parts{TRUE, 0, 0, mono, nullptr};
+    HICON mono_icon = CreateIconIndirect(&mono_parts);
+    ASSERT_TRUE(mono_icon);
+    std::string mono_expected = front;
+    for (int y = 31; y >= 0; --y)
+        for (int x = 0; x < 32; ++x) {
+            const std::uint8_t byte = std::uint8_t(mono_bits[32 * 4 + y * 4 + x / 8]);
+            const bool white = byte & (0x80 >> (x % 8));
+            mono_expected += white ? std::string("\xFF\xFF\xFF\0", 4) : std::string(4, '\0');
+        }
+    for (int y = 31; y >= 0; --y)
+        mono_expected += mask_row(y);
+
+    const struct {
+        const char* name;
+        HICON icon;
+        const std::string& expected;
+    } cases[] = {{"colour", colour_icon, colour_expected}, {"monochrome", mono_icon, mono_expected}};
+    for (const auto& c : cases) {
+        const std::string written = icon_file_of(c.icon);
+        ASSERT_EQ(written.size(), kIconFileSize) << c.name;
+        EXPECT_EQ(written.substr(0, 62), front) << c.name;
+        EXPECT_TRUE(written == c.expected) << c.name << ": the pixels or the mask differ";
+    }
+    for (HICON icon : {colour_icon, mono_icon})
+        DestroyIcon(icon);
+    for (HBITMAP bitmap : {colour, mask, mono})
+        DeleteObject(bitmap);
+
+    // No icon: no file.
+    const std::string none = work_folder("no icon") + "\\none.ico";
+    WriteIconFile(nullptr, none);
+    EXPECT_FALSE(exists(none));
+}
+
+TEST(IconFile, FindIconEntryNamesTheImageOfTheWantedSize) {
+    HICON icon = builder_icon(129);
+    ASSERT_TRUE(icon);
+    const std::string good = icon_file_of(icon);
+    DestroyIcon(icon);
+    // A second directory entry of the wanted size behind one of another.
+    std::string two = good;
+    two[4] = 2;
+    std::string second = two.substr(6, 16);
+    two.insert(22, second);
+    two[14] = 0x10;  // the first entry's size no longer matches
+    for (std::size_t at : {std::size_t(18), std::size_t(34)})  // both images moved by 16
+        two[at] = 38;
+    std::string past_end = good;
+    past_end.resize(good.size() - 1);
+
+    const struct {
+        const char* why;
+        std::string bytes;
+        std::uint32_t size, offset;
+    } cases[] = {
+        {"the builder's own file", good, 4264, 22},
+        {"no entry of that size", good, 4000, 0},
+        {"reserved field not 0", "\1" + good.substr(1), 4264, 0},
+        {"a cursor, not an icon", good.substr(0, 2) + "\2" + good.substr(3), 4264, 0},
+        {"the image would reach past the end", past_end, 4264, 0},
+        {"the first entry of that size counts", two, 4264, 38},
+    };
+    const std::string folder = work_folder("icon entries");
+    for (const auto& c : cases) {
+        const std::string path = folder + "\\entry.ico";
+        write_file(path, c.bytes);
+        EXPECT_EQ(FindIconEntry(path, c.size), c.offset) << c.why;
+    }
+    EXPECT_EQ(FindIconEntry(folder + "\\missing.ico", 4264), 0u);
+}
+
+#ifdef ZIP_STUB
+TEST(IconFile, PatchReplacesOnlyTheStubsImage) {
+    const std::string stub = read_file(windows_path(ZIP_STUB));
+    const std::size_t position = image_position(stub);
+    ASSERT_NE(position, std::string::npos) << "the stub carries no 32x32 32-bit image";
+    // What follows the stub in the SEA holds a look-alike image header: in
+    // an archive it would be somebody's file, never to be touched.
+    std::string rest(3000, 'a');
+    rest.replace(1000, 16, stub.substr(position, 16));
+
+    std::string eight_bit = stub;  // a stub whose only image has 8 bits
+    eight_bit[position + 14] = 8;
+
+    HICON icon = builder_icon(129);
+    ASSERT_TRUE(icon);
+    const std::string icon_file = icon_file_of(icon);
+    const struct {
+        const char* why;
+        const std::string& stub;
+        bool patched;
+    } cases[] = {{"a stub with the image", stub, true}, {"a stub with only an 8-bit image", eight_bit, false}};
+    const std::string folder = work_folder("patch");
+    for (const auto& c : cases) {
+        const std::string before = c.stub + rest;
+        const std::string path = folder + "\\sea.exe";
+        write_file(path, before);
+        {
+            CByteStream sea;
+            ASSERT_TRUE(sea.OpenFile(path.c_str(), CByteStream::WriteAccess));
+            PatchStubIcon(sea, icon, std::uint32_t(c.stub.size()));
+        }
+        std::string expected = before;
+        if (c.patched)
+            expected.replace(position, kImage, icon_file.substr(kIconImageOffset));
+        const std::string after = read_file(path);
+        ASSERT_EQ(after.size(), before.size()) << c.why;
+        EXPECT_TRUE(after == expected) << c.why;
+    }
+    DestroyIcon(icon);
+}
+
+// ---- The SEA Icon panel ------------------------------------------------------
+
+// Point (client co-ordinates of the panel) at the centre of a control.
+LPARAM centre_in(HWND panel, HWND control) {
+    RECT box;
+    GetWindowRect(control, &box);
+    POINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    ScreenToClient(panel, &centre);
+    return MAKELPARAM(centre.x, centre.y);
+}
+
+// A click on a static well: the panel gets the button messages (statics
+// let them through) and hands them to the well.
+void click_well(HWND panel, int id) {
+    const LPARAM at = centre_in(panel, GetDlgItem(panel, id));
+    PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(panel, WM_LBUTTONUP, 0, at);
+}
+
+// Presses on the SEA icon well, moves over each well in turn and releases.
+void drag_sea_icon(HWND panel, std::initializer_list<int> over) {
+    PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, centre_in(panel, GetDlgItem(panel, kSeaWell)));
+    LPARAM last = 0;
+    for (int id : over) {
+        last = centre_in(panel, GetDlgItem(panel, id));
+        PostMessageA(panel, WM_MOUSEMOVE, MK_LBUTTON, last);
+    }
+    PostMessageA(panel, WM_LBUTTONUP, 0, last);
+}
+
+void clear_favorites() {
+    for (const std::string& name : matching(profile_folder(), "Icon*.ico"))
+        DeleteFileA((profile_folder() + "\\" + name).c_str());
+}
+
+// A builder set up to make folder\data.exe from a sample ZIP, its SEA Icon
+// panel shown.
+struct icon_session {
+    std::string folder;
+    builder b;
+    HWND panel = nullptr;
+
+    explicit icon_session(const std::string& name, const std::string& arguments = "") : folder(work_folder(name)), b(arguments) {
+        CopyFileA(fixture("infozip_sample.zip").c_str(), (folder + "\\data.zip").c_str(), FALSE);
+        b.set_archive(folder + "\\data.zip");
+        guidriver::select_row(b.general(), kTarget, kArchiveFolder);
+        guidriver::set_check(b.general(), kAllowRecipient, false);
+        guidriver::set_control_text(b.general(), kExpansionPath, folder + "\\out");
+        panel = b.panel_with(kPredefined);
+        EXPECT_TRUE(panel && b.show(panel));
+    }
+
+    // Creates the SEA and gives its 32x32 32-bit image.
+    std::string create() {
+        b.click_create();
+        const box closing = answer_box(b.pid());
+        EXPECT_EQ(closing.caption, created_caption);
+        EXPECT_EQ(closing.text, folder + "\\data.exe");
+        return image_of(read_file(folder + "\\data.exe"));
+    }
+};
+
+TEST(IconPanel, PredefinedIconsAndTheChangedFlag) {
+    const std::string stub_image = image_of(read_file(windows_path(ZIP_STUB)));
+    const std::string icon128 = predefined_image(128), icon129 = predefined_image(129);
+    ASSERT_NE(icon128, stub_image);
+    ASSERT_NE(icon129, icon128);
+
+    icon_session s("predefined");
+    ASSERT_TRUE(s.panel);
+    // The SEA icon well starts with icon 128 but unchanged: the stub keeps
+    // its own icon, byte for byte.
+    EXPECT_TRUE(s.create() == stub_image) << "an untouched icon patched the stub";
+
+    const struct {
+        const char* why;
+        int well;
+        const std::string& image;
+    } clicks[] = {
+        {"icon 129", kPredefined + 1, icon129},
+        {"icon 128 after 129: the flag stays set", kPredefined, icon128},
+        {"an empty predefined well does nothing", kPredefined + 2, icon128},
+        {"an empty favorite does nothing", kFavorite + 7, icon128},
+    };
+    clear_favorites();
+    for (const auto& c : clicks) {
+        click_well(s.panel, c.well);
+        EXPECT_TRUE(s.create() == c.image) << c.why;
+    }
+    // Only the image changed: the rest of the stub is the resource's.
+    std::string sea = read_file(s.folder + "\\data.exe");
+    const std::string stub = read_file(windows_path(ZIP_STUB));
+    sea.replace(image_position(stub), kImage, stub_image);
+    EXPECT_TRUE(sea.compare(0, stub.size(), stub) == 0);
+}
+
+TEST(IconPanel, FavoritesAreKeptAndTheIconDragFillsThem) {
+    clear_favorites();
+    const std::string icon129 = predefined_image(129);
+    const std::string favorite3 = profile_folder() + "\\Icon3.ico";
+    {
+        icon_session s("favorites");
+        click_well(s.panel, kPredefined + 1);
+        // Released over the SEA icon well itself or over a predefined well:
+        // nothing; released over favorite 3: the SEA icon is stored there.
+        drag_sea_icon(s.panel, {kSeaWell});
+        drag_sea_icon(s.panel, {kPredefined + 3});
+        drag_sea_icon(s.panel, {kFavorite, kFavorite + 2});
+        ASSERT_TRUE(guidriver::wait_until([&] { return read_file(favorite3).size() == kIconFileSize; }));
+        EXPECT_TRUE(read_file(favorite3).substr(kIconImageOffset) == icon129);
+        EXPECT_EQ(matching(profile_folder(), "Icon*.ico").size(), 1u) << "another favorite was written";
+        EXPECT_TRUE(s.create() == icon129);
+    }
+    // After a restart favorite 3 shows the icon again: its click makes the
+    // SEA carry it.
+    icon_session s("favorites again");
+    click_well(s.panel, kPredefined + 1);
+    click_well(s.panel, kPredefined);
+    click_well(s.panel, kFavorite + 2);
+    EXPECT_TRUE(s.create() == icon129);
+}
+
+TEST(IconPanel, TheProfilesIconFileComesBackAndAMissingOneChangesNothing) {
+    const std::string stub_image = image_of(read_file(windows_path(ZIP_STUB)));
+    const std::string icon129 = predefined_image(129);
+    const std::string profile = profile_folder() + "\\Icon Profile.txt";
+    const std::string icon_path = profile_folder() + "\\Icon Profile.ICO";
+    DeleteFileA(profile.c_str());
+    DeleteFileA(icon_path.c_str());
+    {
+        icon_session s("profile icon");
+        click_well(s.panel, kPredefined + 1);
+        ASSERT_TRUE(guidriver::choose_menu_item(s.b.main(), 137));
+        HWND save = guidriver::wait_window(s.b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
+        ASSERT_TRUE(save);
+        guidriver::set_control_text(save, 1004, "Icon Profile");
+        ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
+        ASSERT_TRUE(guidriver::click(save, IDOK));
+        ASSERT_TRUE(guidriver::wait_until(
+            [&] { return read_file(profile).find("PANEL_ID=icon\r\nICON_FILE=" + icon_path + "\r\nPANEL_END\r\n") != std::string::npos; }))
+            << read_file(profile);
+        EXPECT_TRUE(read_file(icon_path).substr(kIconImageOffset) == icon129);
+    }
+    const struct {
+        const char* why;
+        bool keep_icon_file;
+        const std::string& image;
+    } cases[] = {{"the icon file gives the SEA icon", true, icon129},
+                 {"a deleted icon file keeps the current icon", false, stub_image}};
+    for (const auto& c : cases) {
+        if (!c.keep_icon_file) {
+            ASSERT_TRUE(DeleteFileA(icon_path.c_str()));
+        }
+        icon_session s("profile icon", "-profile \"Icon Profile\"");
+        EXPECT_TRUE(s.create() == c.image) << c.why;
+    }
+}
+#endif
+
+}  // namespace
