@@ -1,0 +1,446 @@
+// The Quorvel engine; docs/qvx5.md describes the stream. Sections: input
+// bitstream, arithmetic decoding, the move-to-front block, the inverse
+// block sort, run-length output, the stream.
+//
+// Why it is fast: input is read where it lies (the source's peek() view)
+// into a 64-bit bit buffer, eight bytes per load; the coder takes all the
+// bits one renormalisation needs at once (counted with one leading-zero
+// count) instead of one at a time. The inverse block sort keeps each byte
+// beside the index of its successor in one 32-bit word (a block index has
+// at most 24 bits), so walking the block costs one memory access per byte,
+// and walks it from both ends at once.
+// Output is staged in 64 KiB and folded into the CRC-32 there.
+#include "qvx5/algorithm/quorvel/decompressor.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "foundation/stream/crc32.h"
+#include "foundation/un/exception.h"
+#include "qvx5/algorithm/quorvel/model.h"
+
+namespace algorithm::bwt {
+
+// The selector model and the seven value models of one block, with the
+// value they decode next; rebuilt (reset) for every block.
+struct decompressor_mtf_model {
+    quorvel::block_models models;
+};
+
+}  // namespace algorithm::bwt
+
+namespace algorithm::quorvel {
+
+namespace {
+
+constexpr const char* where = "algorithm::quorvel::decompressor";
+
+[[noreturn]] void fail(const char* what) { throw algorithm::exception(what, where); }
+[[noreturn]] void fail_overrun() { fail("block overrun"); }
+
+// A stream ending early is padded with "-1 bits" (code = 2 × code - 1), as
+// the format's own decoder does; an encoder that writes only part of its
+// final 26-bit window needs at most 26 of them. More means the data were cut.
+constexpr unsigned missing_bits_allowed = 32;
+
+constexpr std::uint32_t view_size = 65536;
+constexpr std::uint32_t staging_size = 65536;
+// Room left in the staging buffer before a byte and its run (1 + 255).
+constexpr std::uint32_t staging_slack = 256;
+// The block array starts this small and doubles up to the block size, so a
+// stream that declares large blocks but holds little costs little.
+constexpr std::uint32_t first_capacity = 1u << 16;
+
+}  // namespace
+
+class decompressor::engine {
+public:
+    engine() : staging_(std::make_unique_for_overwrite<std::uint8_t[]>(staging_size)) {}
+
+    void start(stream::input& in) {
+        in_ = &in;
+        view_ = nullptr;
+        view_length_ = position_ = 0;
+        ended_ = false;
+        bits_ = 0;
+        bit_count_ = 0;
+        missing_ = 0;
+        crc_ = stream::crc32::preset;
+        state_ = state::header;
+    }
+
+    std::uint64_t produce(stream::output& out, std::uint64_t limit);
+
+private:
+    // ---- Input bitstream ---------------------------------------------------------
+    //
+    // bits_ holds bit_count_ unread bits in its low end, the oldest highest
+    // (the stream is read most significant bit first); bytes are loaded
+    // from the view at position_, and the view is consumed when the next
+    // one is fetched.
+    void fetch();
+    void fill();
+    void finish_input();
+
+    // ---- Arithmetic decoding ---------------------------------------------------------
+    void shift_in(unsigned count);
+    void shift_in_slowly(unsigned count);
+    unsigned decode(frequency_model& m);
+    std::uint32_t number(unsigned bits);
+
+    // ---- Blocks -----------------------------------------------------------------------
+    void read_header();
+    std::uint32_t decode_mtf_block();
+    void grow_block(std::uint64_t needed);
+    void inverse_sort(std::uint32_t length, std::uint32_t primary);
+    std::uint64_t run_length_output(std::uint32_t length, stream::output& out);
+    void flush_staging(std::uint32_t count, stream::output& out);
+
+    stream::input* in_ = nullptr;
+    const std::uint8_t* view_ = nullptr;
+    std::size_t view_length_ = 0;
+    std::size_t position_ = 0;
+    bool ended_ = false;
+    std::uint64_t bits_ = 0;
+    unsigned bit_count_ = 0;
+    unsigned missing_ = 0;
+
+    std::uint32_t range_ = 0;
+    std::uint32_t code_ = 0;
+    frequency_model bit_model_ = make_bit_model();
+    bwt::decompressor_mtf_model mtf_;
+
+    // Block state: the exponent of the stream, the block array (the
+    // move-to-front output, then in place the sorted-back block) and the
+    // transformation vector, both kept for later streams.
+    unsigned exponent_ = 0;
+    std::unique_ptr<std::uint8_t[]> block_;
+    std::uint32_t block_capacity_ = 0;
+    std::unique_ptr<std::uint32_t[]> vector_;
+    std::uint32_t vector_capacity_ = 0;
+    std::array<std::uint32_t, 256> counts_{};
+
+    std::unique_ptr<std::uint8_t[]> staging_;
+    std::uint32_t crc_ = stream::crc32::preset;
+
+    enum class state { header, blocks, done } state_ = state::header;
+};
+
+// ---- Input bitstream ---------------------------------------------------------------
+
+void decompressor::engine::fetch() {
+    in_->consume(std::uint32_t(position_));
+    const stream::block view = in_->peek(view_size);
+    view_ = view.data();
+    view_length_ = view.size();
+    position_ = 0;
+    ended_ = view.empty();
+}
+
+// Tops the bit buffer up to at least 56 bits, or with whatever is left.
+void decompressor::engine::fill() {
+    while (bit_count_ < 56) {
+        if (view_length_ - position_ >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, view_ + position_, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            const unsigned bytes = (63 - bit_count_) >> 3;
+            bits_ = bits_ << (8 * bytes) | word >> (64 - 8 * bytes);
+            bit_count_ += 8 * bytes;
+            position_ += bytes;
+            return;
+        }
+        if (position_ == view_length_) {
+            if (ended_)
+                return;
+            fetch();
+            continue;
+        }
+        bits_ = bits_ << 8 | view_[position_++];
+        bit_count_ += 8;
+    }
+}
+
+// The stream has ended: leaves the whole bytes loaded but not used to
+// whoever reads the source next (as far as they are still in the view).
+void decompressor::engine::finish_input() {
+    const std::size_t unused = std::min<std::size_t>(bit_count_ / 8, position_);
+    in_->consume(std::uint32_t(position_ - unused));
+    view_ = nullptr;
+    view_length_ = position_ = 0;
+    bit_count_ = 0;
+}
+
+// ---- Arithmetic decoding -----------------------------------------------------------------
+
+// code = code × 2^count + the next count bits (count at most 26).
+void decompressor::engine::shift_in(unsigned count) {
+    if (bit_count_ < count) {
+        fill();
+        if (bit_count_ < count) {
+            shift_in_slowly(count);
+            return;
+        }
+    }
+    bit_count_ -= count;
+    code_ = code_ << count | (std::uint32_t(bits_ >> bit_count_) & ((1u << count) - 1));
+}
+
+void decompressor::engine::shift_in_slowly(unsigned count) {
+    for (; count != 0; --count) {
+        if (bit_count_ != 0) {
+            --bit_count_;
+            code_ = code_ << 1 | (std::uint32_t(bits_ >> bit_count_) & 1);
+        } else {
+            if (++missing_ > missing_bits_allowed)
+                fail("unexpected end of compressed data");
+            code_ = (code_ << 1) - 1;
+        }
+    }
+}
+
+inline unsigned decompressor::engine::decode(frequency_model& m) {
+    const std::uint32_t total = m.total;
+    const std::uint32_t scale = range_ / total;
+    std::uint32_t f = code_ / scale;
+    if (f >= total)
+        f = total - 1;
+    unsigned k = 0;
+    std::uint32_t cumulative = m.freq[0];
+    while (cumulative <= f)
+        cumulative += m.freq[++k];
+    const std::uint32_t low = cumulative - m.freq[k];
+    code_ -= scale * low;
+    range_ = cumulative < total ? scale * m.freq[k] : range_ - scale * low;
+    if (range_ <= renormalise_at) {
+        // Doublings until the range is above 2^24 again (at most 11: the
+        // range is at least the scale, 2^14).
+        unsigned shift = unsigned(std::countl_zero(range_)) - (31 - (precision - 2));
+        if (range_ << shift == renormalise_at)
+            ++shift;
+        range_ <<= shift;
+        shift_in(shift);
+    }
+    m.update(k);
+    return k;
+}
+
+// A number of `bits` bits, least significant first, from the bit model.
+std::uint32_t decompressor::engine::number(unsigned bits) {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < bits; ++i)
+        value |= std::uint32_t(decode(bit_model_)) << i;
+    return value;
+}
+
+// ---- Blocks --------------------------------------------------------------------------------
+
+void decompressor::engine::read_header() {
+    range_ = initial_range;
+    code_ = 0;
+    shift_in(precision);
+    bit_model_.reset();
+    const std::uint32_t first = number(8);
+    const std::uint32_t second = number(8);
+    const unsigned exponent = number(block_exponent_bits) + smallest_block_exponent;
+    if (first != magic_first || second != magic_second || exponent > largest_block_exponent)
+        fail("not a compressed stream");
+    // The arrays grow with the blocks met (grow_block); a later stream with
+    // smaller blocks keeps them.
+    exponent_ = exponent;
+}
+
+void decompressor::engine::grow_block(std::uint64_t needed) {
+    std::uint32_t capacity = std::max(block_capacity_, first_capacity);
+    while (capacity < needed)
+        capacity *= 2;
+    auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (block_capacity_ != 0)
+        std::memcpy(bigger.get(), block_.get(), block_capacity_);
+    block_ = std::move(bigger);
+    block_capacity_ = capacity;
+}
+
+// Decodes selectors and values into the block array, undoing move-to-front
+// and zero runs; returns the block's length.
+std::uint32_t decompressor::engine::decode_mtf_block() {
+    block_models& models = mtf_.models;
+    models.reset();
+    std::array<std::uint8_t, 256> table;
+    for (unsigned i = 0; i < 256; ++i)
+        table[i] = std::uint8_t(i);
+    const std::uint32_t size = 1u << exponent_;
+    std::uint32_t length = 0;
+
+    unsigned s = decode(models.selector);
+    for (;;) {
+        if (s == selector_end)
+            return length;
+        if (length == size)
+            fail_overrun();
+        if (s <= selector_run_two) {
+            // Digits 1 (selector 0) and 2 (selector 1) of the run length in
+            // bijective base 2; the length is checked as it grows, so the
+            // weight stays small.
+            std::uint64_t run = 0;
+            std::uint64_t weight = 1;
+            do {
+                run += weight << s;
+                weight <<= 1;
+                if (run > size - length)
+                    fail_overrun();
+                s = decode(models.selector);
+            } while (s <= selector_run_two);
+            if (length + run > block_capacity_)
+                grow_block(length + run);
+            std::memset(block_.get() + length, table[0], std::size_t(run));
+            length += std::uint32_t(run);
+            continue;
+        }
+        const unsigned v = s == selector_one ? 1 : (1u << (s - 2)) + decode(models.value[s - first_value_selector]);
+        const std::uint8_t byte = table[v];
+        for (unsigned i = v; i != 0; --i)
+            table[i] = table[i - 1];
+        table[0] = byte;
+        if (length == block_capacity_)
+            grow_block(length + 1);
+        block_[length++] = byte;
+        s = decode(models.selector);
+    }
+}
+
+// Sorts the block back (its first `length` bytes, in place), starting from
+// row `primary`, the unrotated block. Two walks run at once, so that their
+// cache misses overlap: forward from the block's first byte through each
+// row's successor, and backward from its last byte through each row's
+// predecessor. Each entry holds the row it leads to above the row's byte.
+void decompressor::engine::inverse_sort(std::uint32_t length, std::uint32_t primary) {
+    if (length == 0)
+        return;
+    if (primary >= length)
+        fail_overrun();
+    std::uint8_t* const block = block_.get();
+    counts_.fill(0);
+    for (std::uint32_t i = 0; i < length; ++i)
+        ++counts_[block[i]];
+    std::uint32_t start = 0;
+    for (std::uint32_t& c : counts_) {
+        const std::uint32_t n = c;
+        c = start;
+        start += n;
+    }
+    if (vector_capacity_ < length) {
+        vector_.reset();
+        vector_ = std::make_unique_for_overwrite<std::uint32_t[]>(2 * std::size_t(block_capacity_));
+        vector_capacity_ = block_capacity_;
+    }
+    std::uint32_t* const next = vector_.get();
+    std::uint32_t* const previous = next + vector_capacity_;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint8_t c = block[i];
+        const std::uint32_t row = counts_[c]++;
+        next[row] = i << 8 | c;
+        previous[i] = row << 8 | c;
+    }
+    std::uint32_t forward = next[primary];
+    std::uint32_t backward = previous[primary];
+    std::uint8_t* head = block;
+    std::uint8_t* tail = block + length;
+    for (std::uint32_t i = length / 2; i != 0; --i) {
+        *head++ = std::uint8_t(forward);
+        forward = next[forward >> 8];
+        *--tail = std::uint8_t(backward);
+        backward = previous[backward >> 8];
+    }
+    if (head != tail)
+        *head = std::uint8_t(forward);
+}
+
+void decompressor::engine::flush_staging(std::uint32_t count, stream::output& out) {
+    crc_ = stream::crc32::fold(crc_, staging_.get(), count);
+    out.write(staging_.get(), count);
+}
+
+// Four equal bytes in a row are followed by a count of further copies.
+std::uint64_t decompressor::engine::run_length_output(std::uint32_t length, stream::output& out) {
+    const std::uint8_t* const block = block_.get();
+    std::uint8_t* const staging = staging_.get();
+    std::uint64_t written = 0;
+    std::uint32_t n = 0;
+    unsigned previous = 0;
+    unsigned same = 0;
+    for (std::uint32_t i = 0; i < length;) {
+        const std::uint8_t c = block[i++];
+        staging[n++] = c;
+        if (c == previous) {
+            if (++same > 3) {
+                if (i == length)
+                    fail_overrun();  // the count would lie past the block
+                const unsigned r = block[i++];
+                std::memset(staging + n, c, r);
+                n += r;
+                same = 0;
+            }
+        } else {
+            same = 1;
+            previous = c;
+        }
+        if (n > staging_size - staging_slack) {
+            flush_staging(n, out);
+            written += n;
+            n = 0;
+        }
+    }
+    if (n != 0)
+        flush_staging(n, out);
+    return written + n;
+}
+
+// ---- The stream ------------------------------------------------------------------------
+
+std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t limit) {
+    if (state_ == state::done)
+        return stream::unknown;
+    if (state_ == state::header) {
+        read_header();
+        state_ = state::blocks;
+    }
+    std::uint64_t written = 0;
+    do {
+        if (decode(bit_model_) == 1) {
+            const std::uint32_t expected = number(32);
+            finish_input();
+            state_ = state::done;
+            out.flush();
+            if (expected != ~crc_)
+                fail("CRC checksum mismatch; output data is invalid");
+            return written;
+        }
+        const bool randomised = decode(bit_model_) == 1;
+        const std::uint32_t primary = number(exponent_);
+        const std::uint32_t length = decode_mtf_block();
+        inverse_sort(length, primary);
+        if (randomised)
+            flip_randomised(block_.get(), length);
+        written += run_length_output(length, out);
+    } while (written < limit);
+    out.flush();
+    return written;
+}
+
+decompressor::decompressor() : engine_(std::make_unique<engine>()) {}
+decompressor::~decompressor() = default;
+
+void decompressor::start(stream::input& source) {
+    algorithm::decompressor::start(source);
+    engine_->start(source);
+}
+
+std::uint64_t decompressor::produce(stream::output& target, std::uint64_t limit) {
+    return engine_->produce(target, limit);
+}
+
+}  // namespace algorithm::quorvel

@@ -1,0 +1,33 @@
+// algorithm::quorvel::decompressor: QVX5 method 15 behind the
+// algorithm::decompressor interface (the format is described in
+// docs/qvx5.md). One per archive, started again for every fork.
+//
+// The engine (decompressor.cpp) reads compressed bytes where the source
+// holds them, through peek() and consume(), and hands the output over a
+// block at a time: every produce() call decodes whole blocks until it has
+// written at least `limit` bytes, then the trailer's CRC-32 is checked.
+// Memory grows with the blocks actually met (at most 5 bytes per byte of
+// the largest block, 80 MiB for blocks of 2^24 bytes).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/stream/decompressor.h"
+
+namespace algorithm::quorvel {
+
+class decompressor : public algorithm::decompressor {
+public:
+    decompressor();
+    ~decompressor() override;
+
+    void start(stream::input& source) override;
+    std::uint64_t produce(stream::output& target, std::uint64_t limit) override;
+
+private:
+    class engine;
+    std::unique_ptr<engine> engine_;
+};
+
+}  // namespace algorithm::quorvel

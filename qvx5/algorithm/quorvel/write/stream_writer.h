@@ -1,0 +1,73 @@
+// algorithm::quorvel::stream_writer: writes a method-15 stream piece by
+// piece with the arithmetic encoder and the very models the decoder keeps.
+// compress() drives it a block at a time; the tests also drive it piece by
+// piece to write streams no encoder would (other sizes, bad magic, chosen
+// run codes, wrong check values).
+//
+// The arithmetic encoder keeps the low end of its interval with up to eight
+// bits above the 26-bit window, writes them as a byte once all eight are
+// there, and holds back the last byte and the 0xFF bytes after it until it
+// knows whether a carry reaches them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/stream/output.h"
+#include "qvx5/algorithm/quorvel/model.h"
+
+namespace algorithm::quorvel {
+
+class stream_writer {
+public:
+    explicit stream_writer(stream::output& target);
+    stream_writer(const stream_writer&) = delete;
+    stream_writer& operator=(const stream_writer&) = delete;
+
+    // The stream header: the two magic numbers and the 4-bit size field
+    // (the block size exponent less 9), written as given.
+    void header(std::uint32_t first, std::uint32_t second, std::uint32_t size_field);
+    void header(unsigned exponent) { header(magic_first, magic_second, exponent - smallest_block_exponent); }
+
+    // One block of `length` bytes (what the decoder's run-length output
+    // reads), sorted, move-to-front coded and written with a primary index
+    // of `exponent` bits. When randomised, the bytes are flipped in place
+    // first.
+    void block(std::uint8_t* bytes, std::uint32_t length, unsigned exponent, bool randomised);
+
+    // A block's pieces: its start (models reset), selectors (value
+    // selectors with their offset), and its end (selector 10).
+    void begin_block(bool randomised, std::uint32_t primary, unsigned exponent);
+    void selector(unsigned s);
+    void value(unsigned s, unsigned offset);
+    void end_block() { selector(selector_end); }
+
+    // The end flag, the CRC-32 of the output, and the coder's last bits.
+    void end(std::uint32_t crc);
+
+private:
+    void encode(frequency_model& m, unsigned k);
+    void number(std::uint32_t value, unsigned bits);
+    void shift_byte();
+    void put(std::uint8_t byte);
+    void put_run(std::uint32_t run);
+    void put_value(unsigned v);
+
+    stream::output& target_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::uint32_t used_ = 0;
+
+    std::uint64_t low_ = 0;
+    std::uint32_t range_ = initial_range;
+    unsigned staged_ = 0;  // bits above the window not yet written
+    std::uint8_t cache_ = 0;
+    bool has_cache_ = false;
+    std::uint64_t pending_ = 0;  // 0xFF bytes after the cached one
+
+    frequency_model bit_model_ = make_bit_model();
+    block_models models_;
+    std::vector<std::uint8_t> last_;  // the sorted block's last column
+};
+
+}  // namespace algorithm::quorvel

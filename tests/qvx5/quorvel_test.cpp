@@ -1,0 +1,364 @@
+// Method 15 (Quorvel): streams written piece by piece pin what each part of
+// the format means (run-length output, zero-run digits, the block size
+// field, the empty stream, randomised blocks); our encoder's streams come
+// back byte for byte at every block size; damaged streams stop with the
+// decoder's messages.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "foundation/stream/crc32.h"
+#include "foundation/stream/memory_input.h"
+#include "foundation/stream/transforms.h"
+#include "foundation/stream/vector_output.h"
+#include "foundation/un/exception.h"
+#include "qvx5/algorithm/quorvel/decompressor.h"
+#include "qvx5/algorithm/quorvel/encoder.h"
+#include "qvx5/algorithm/quorvel/model.h"
+#include "qvx5/algorithm/quorvel/write/stream_writer.h"
+
+namespace {
+
+namespace quorvel = algorithm::quorvel;
+using bytes = std::vector<std::uint8_t>;
+
+const std::string where = "algorithm::quorvel::decompressor exception: ";
+
+bytes of(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Decodes as the item reader does: through the decompression transform,
+// with its buffers.
+bytes decode(const bytes& compressed, quorvel::decompressor& decoder) {
+    stream::memory_input in(stream::block(compressed.data(), compressed.size()));
+    bytes out;
+    stream::vector_output target(out, 0);
+    stream::decompress_transform transform(decoder, 65536, 65536);
+    transform.process_full(in, target);
+    return out;
+}
+
+bytes decode(const bytes& compressed) {
+    quorvel::decompressor decoder;
+    return decode(compressed, decoder);
+}
+
+// The message a stream stops with, or "accepted".
+std::string failure(const bytes& compressed) {
+    try {
+        decode(compressed);
+        return "accepted";
+    } catch (const algorithm::exception& e) {
+        return e.message();
+    }
+}
+
+bytes compress(const bytes& data, unsigned exponent = quorvel::default_block_exponent, bool randomise = false) {
+    stream::memory_input in(stream::block(data.data(), data.size()));
+    bytes out;
+    stream::vector_output target(out, 0);
+    quorvel::compress(in, target, exponent, randomise);
+    return out;
+}
+
+// A stream written piece by piece.
+struct hand_stream {
+    bytes data;
+    stream::vector_output out{data, 0};
+    quorvel::stream_writer writer{out};
+
+    // A whole stream of one block given as the bytes the run-length output
+    // reads, ending with the CRC-32 of `expected`.
+    static bytes of_block(bytes block, unsigned exponent, const bytes& expected, bool randomised = false) {
+        hand_stream s;
+        s.writer.header(exponent);
+        s.writer.block(block.data(), std::uint32_t(block.size()), exponent, randomised);
+        s.writer.end(stream::crc32::of(expected.data(), expected.size()));
+        return s.data;
+    }
+
+    // A zero run of `length` as its digits in bijective base 2, least
+    // significant first: the digit 1 is selector 0, the digit 2 selector 1.
+    void run(std::uint32_t length) {
+        while (length != 0) {
+            const unsigned digit = length % 2 == 1 ? 1 : 2;
+            writer.selector(digit - 1);
+            length = (length - digit) / 2;
+        }
+    }
+};
+
+// Data of several kinds, made by rule so every run is the same: words,
+// runs of every length, counting bytes, noise.
+bytes mixed(std::size_t size, std::uint32_t seed) {
+    static const char* const words[] = {"the ",  "archive ", "block ", "of ",    "sorted ", "rotations\n",
+                                        "and ",  "a ",       "run ",   "data ",  "{ ",      "return x; }\n"};
+    bytes out;
+    out.reserve(size);
+    std::uint32_t x = seed;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    while (out.size() < size) {
+        const std::uint32_t kind = next() % 8;
+        const std::uint32_t n = 1 + next() % 600;
+        for (std::uint32_t i = 0; i < n && out.size() < size; ++i) {
+            if (kind < 4) {
+                const char* w = words[next() % 12];
+                out.insert(out.end(), w, w + std::char_traits<char>::length(w));
+            } else if (kind == 4) {
+                out.insert(out.end(), 1 + next() % 300, std::uint8_t(next()));
+            } else if (kind == 5) {
+                out.push_back(std::uint8_t(i));
+            } else {
+                out.push_back(std::uint8_t(next()));
+            }
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST(Quorvel, RunLengthOutputRepeatsTheByteBeforeTheCount) {
+    struct rle_case {
+        const char* why;
+        bytes block;
+        bytes output;
+    } cases[] = {
+        {"four 41 and a count 5 are nine 41", {0x41, 0x41, 0x41, 0x41, 0x05, 0x42}, [] {
+             bytes b(9, 0x41);
+             b.push_back(0x42);
+             return b;
+         }()},
+        {"a count 0 adds nothing", {0x41, 0x41, 0x41, 0x41, 0x00}, bytes(4, 0x41)},
+        {"three equal bytes have no count", {0x41, 0x41, 0x41, 0x42}, {0x41, 0x41, 0x41, 0x42}},
+        {"counting starts as if a 0 byte came first", {0, 0, 0, 0, 3, 7}, {0, 0, 0, 0, 0, 0, 0, 7}},
+        {"after a count, equal bytes count from one", {9, 9, 9, 9, 0, 9, 9, 9}, bytes(7, 9)},
+    };
+    for (const rle_case& c : cases)
+        EXPECT_EQ(decode(hand_stream::of_block(c.block, 9, c.output)), c.output) << c.why;
+
+    // A block that ends in four equal bytes would need a count past its end.
+    EXPECT_EQ(failure(hand_stream::of_block({7, 1, 1, 1, 1}, 9, {})), where + "block overrun.");
+}
+
+// A block of one byte 01 (move-to-front value 1) and a zero run of r more:
+// r + 1 bytes 01, which run-length output writes as they are (each count
+// byte is itself a 01, one more copy) unless r + 1 leaves a count short.
+TEST(Quorvel, ZeroRunsAreBijectiveBaseTwo) {
+    struct run_case {
+        const char* why;
+        std::vector<unsigned> selectors;
+        std::size_t length;
+    } cases[] = {
+        {"258 then 257 is 2 + 2 = 4", {1, 0}, 4},
+        {"257 alone is 1", {0}, 1},
+        {"258 alone is 2", {1}, 2},
+        {"257, 258 is 1 + 4", {0, 1}, 5},
+        {"258, 258 is 2 + 4", {1, 1}, 6},
+        {"257, 257, 257 is 1 + 2 + 4", {0, 0, 0}, 7},
+    };
+    for (const run_case& c : cases) {
+        const bytes expected(c.length + 1, 0x01);
+        hand_stream s;
+        s.writer.header(9);
+        s.writer.begin_block(false, 0, 9);
+        s.writer.selector(2);
+        for (unsigned selector : c.selectors)
+            s.writer.selector(selector);
+        s.writer.end_block();
+        s.writer.end(stream::crc32::of(expected.data(), expected.size()));
+        EXPECT_EQ(decode(s.data), expected) << c.why;
+    }
+}
+
+TEST(Quorvel, TheSizeFieldBoundsTheBlock) {
+    struct size_case {
+        const char* why;
+        unsigned field;
+        std::uint32_t block;
+        bool fits;
+    } cases[] = {
+        {"field 0: blocks of 512 bytes", 0, 512, true},
+        {"field 0: not 513", 0, 513, false},
+        {"field 15: blocks of 16777216 bytes", 15, 1u << 24, true},
+        {"field 15: not one more", 15, (1u << 24) + 1, false},
+        {"field 14: not 2^24", 14, 1u << 24, false},
+    };
+    for (const size_case& c : cases) {
+        // One byte 01 and a run of the rest: c.block bytes 01, none of the
+        // lengths here leaves a run-length count short.
+        const bytes expected(c.block, 0x01);
+        hand_stream s;
+        s.writer.header(c.field + 9);
+        s.writer.begin_block(false, 0, c.field + 9);
+        s.writer.selector(2);
+        s.run(c.block - 1);
+        s.writer.end_block();
+        s.writer.end(stream::crc32::of(expected.data(), expected.size()));
+        if (c.fits)
+            EXPECT_TRUE(decode(s.data) == expected) << c.why;
+        else
+            EXPECT_EQ(failure(s.data), where + "block overrun.") << c.why;
+    }
+}
+
+TEST(Quorvel, AnEmptyStreamEndsWithTheCrcOfNothing) {
+    hand_stream s;
+    s.writer.header(20);
+    s.writer.end(0);
+    quorvel::decompressor decoder;
+    stream::memory_input in(stream::block(s.data.data(), s.data.size()));
+    bytes out;
+    stream::vector_output target(out, 0);
+    decoder.start(in);
+    EXPECT_EQ(decoder.produce(target, 1), 0u);
+    EXPECT_EQ(decoder.produce(target, 1), stream::unknown);
+    EXPECT_TRUE(out.empty());
+
+    hand_stream wrong;
+    wrong.writer.header(20);
+    wrong.writer.end(1);
+    EXPECT_EQ(failure(wrong.data), where + "CRC checksum mismatch; output data is invalid.");
+}
+
+TEST(Quorvel, RandomisedBlocksDecodeToTheSameBytes) {
+    // The table is part of the format: its rule must never change.
+    const auto& step = quorvel::randomisation.step;
+    EXPECT_EQ((std::vector<std::uint32_t>{step[0], step[1], step[2], step[3], step[255]}),
+              (std::vector<std::uint32_t>{270, 407, 356, 391, 573}));
+    EXPECT_EQ(std::accumulate(step.begin(), step.end(), std::uint64_t(0)), 91659u);
+
+    const bytes text = mixed(20000, 7);
+    for (unsigned exponent : {9u, 12u, 15u, 20u}) {
+        const bytes plain = compress(text, exponent, false);
+        const bytes randomised = compress(text, exponent, true);
+        EXPECT_NE(plain, randomised);
+        EXPECT_TRUE(decode(randomised) == text) << "blocks of 2^" << exponent;
+    }
+}
+
+TEST(Quorvel, EncoderRoundTrips) {
+    struct trip_case {
+        const char* why;
+        bytes data;
+    } cases[] = {
+        {"nothing", {}},
+        {"one byte", {0x5A}},
+        {"one zero byte", {0}},
+        {"the fuzzer's \":\\n\\n\"", of(":\n\n")},
+        {"four equal bytes (a count 0)", of("AAAA")},
+        {"a run of 259 (four and a full count)", bytes(259, 'x')},
+        {"a run of 260", bytes(260, 'x')},
+        {"a long run", bytes(100000, 0)},
+        {"a periodic block", [] {
+             bytes b;
+             for (int i = 0; i < 5000; ++i)
+                 b.push_back(std::uint8_t("abc"[i % 3]));
+             return b;
+         }()},
+        {"mixed kinds", mixed(300000, 1)},
+        {"every byte value", [] {
+             bytes b(256 * 40);
+             for (std::size_t i = 0; i < b.size(); ++i)
+                 b[i] = std::uint8_t(i * 7 + i / 256);
+             return b;
+         }()},
+    };
+    for (const trip_case& c : cases)
+        EXPECT_TRUE(decode(compress(c.data)) == c.data) << c.why;
+
+    // Runs of every length up to two counts' worth, each ended by another byte.
+    bytes runs;
+    for (std::size_t n = 1; n < 2 * 259 + 10; ++n) {
+        runs.insert(runs.end(), n, std::uint8_t('a' + n % 3));
+        runs.push_back('#');
+    }
+    EXPECT_TRUE(decode(compress(runs, 9)) == runs);
+}
+
+TEST(Quorvel, EveryBlockSizeKeepsToItsHeader) {
+    bytes data = mixed(70000, 3);
+    const bytes tail = of(":\n\n");
+    data.insert(data.end(), tail.begin(), tail.end());
+    quorvel::decompressor decoder;  // one for all: restarted per stream, its arrays kept
+    for (unsigned exponent = 9; exponent <= 24; ++exponent) {
+        EXPECT_TRUE(decode(compress(data, exponent), decoder) == data) << "blocks of 2^" << exponent;
+        EXPECT_TRUE(decode(compress(tail, exponent), decoder) == tail) << "blocks of 2^" << exponent;
+    }
+    for (unsigned exponent : {0u, 8u, 25u}) {
+        try {
+            compress(data, exponent);
+            ADD_FAILURE() << "accepted blocks of 2^" << exponent;
+        } catch (const algorithm::exception& e) {
+            EXPECT_EQ(e.message(), "algorithm::quorvel::compress exception: invalid block size.");
+        }
+    }
+}
+
+TEST(Quorvel, TwentyMegabytesOfMixedData) {
+    const bytes data = mixed(20u << 20, 11);
+    const bytes compressed = compress(data);
+    EXPECT_LT(compressed.size(), data.size() / 2);
+    EXPECT_TRUE(decode(compressed) == data);
+}
+
+TEST(Quorvel, DamagedStreamsStop) {
+    auto header_only = [](std::uint32_t first, std::uint32_t second) {
+        hand_stream s;
+        s.writer.header(first, second, 0);
+        s.writer.end(0);
+        return s.data;
+    };
+    auto primary = [](std::uint32_t index) {
+        hand_stream s;
+        s.writer.header(9);
+        s.writer.begin_block(false, index, 9);
+        s.writer.selector(2);
+        s.run(9);
+        s.writer.end_block();
+        const bytes expected(10, 1);
+        s.writer.end(stream::crc32::of(expected.data(), expected.size()));
+        return s.data;
+    };
+    const bytes good = compress(mixed(5000, 5), 10);
+    struct damage_case {
+        const char* why;
+        bytes stream;
+        std::string what;
+    } cases[] = {
+        {"first number not Q", header_only(0x52, 0x76), "not a compressed stream"},
+        {"second number not v", header_only(0x51, 0x56), "not a compressed stream"},
+        {"nothing at all", {}, "not a compressed stream"},
+        {"cut in half", bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)),
+         "unexpected end of compressed data"},
+        {"without its last 8 bytes", bytes(good.begin(), good.end() - 8), ""},
+        {"primary index at the block's end", primary(10), "block overrun"},
+        {"primary index inside", primary(9), "accepted"},
+    };
+    for (const damage_case& c : cases) {
+        const std::string got = failure(c.stream);
+        if (c.what == "accepted")
+            EXPECT_EQ(got, "accepted") << c.why;
+        else if (c.what.empty())
+            EXPECT_NE(got, "accepted") << c.why;
+        else
+            EXPECT_EQ(got, where + c.what + ".") << c.why;
+    }
+
+    // One wrong bit anywhere but in the last window (where any value within
+    // the final interval decodes the same) stops the decoding.
+    const bytes small = compress(mixed(400, 9), 9);
+    for (std::size_t bit = 0; bit < (small.size() - 4) * 8; ++bit) {
+        bytes damaged = small;
+        damaged[bit / 8] ^= std::uint8_t(0x80 >> bit % 8);
+        EXPECT_NE(failure(damaged), "accepted") << "bit " << bit;
+    }
+}
+
+}  // namespace
