@@ -16,14 +16,11 @@ using algorithm::zip::op_end_of_block;
 using algorithm::zip::op_invalid;
 using algorithm::zip::op_literal;
 
-static_assert(std::endian::native == std::endian::little, "the bit buffer loads input words as little-endian");
-
 namespace {
 
 constexpr const char* where = "algorithm::deflate::decompressor";
 
 [[noreturn]] void fail(const char* what) { throw algorithm::exception(what, where); }
-[[noreturn]] void fail_truncated() { fail("unexpected end of compressed data"); }
 
 // ---- Constant tables -------------------------------------------------------
 //
@@ -83,167 +80,41 @@ constexpr unsigned fixed_distance_lookup_bits = 5;
 
 // ---- Buffer geometry ---------------------------------------------------------
 //
-// Input: views of about one block; the 8 bytes before the read position stay
-// unconsumed across views, so that the whole bytes still in the bit buffer
-// can be left to whoever reads the source next.
-constexpr std::size_t in_block = 32768;
-constexpr std::size_t in_keep = 8;
-// Output: 32 KiB of history, then several windows decoded in place so that
-// the history is moved only once per `windows_per_pass` windows, then slack
-// for a match (258) started just before the end plus an 8-byte copy overrun.
+// Output: several windows decoded in place so that the history is moved
+// only once per `windows_per_pass` windows, with slack for a match (258)
+// started just before the end.
 constexpr std::size_t windows_per_pass = 8;
-constexpr std::size_t history = decoder::window_size;
-constexpr std::size_t out_area = history + windows_per_pass * decoder::window_size;
-constexpr std::size_t out_slack = 512;
+constexpr std::size_t longest_match = 258;
 
-using bit_buffer = decoder::bit_buffer;
-constexpr unsigned word_bits = decoder::bit_buffer_bits;
-constexpr std::size_t word_bytes = sizeof(bit_buffer);
-// A refill leaves at least this many bits: a whole literal/length code with
+using bit_buffer = algorithm::bit_input::word;
+using algorithm::bit_input;
+using algorithm::copy_match;
+// A refill leaves at least refilled_bits: a whole literal/length code with
 // its extra bits (15 + 5) on any machine, the distance's too (15 + 13) on a
 // 64-bit one.
-constexpr unsigned refilled_bits = word_bits - 8;
-static_assert(refilled_bits >= 15 + 5);
-constexpr bool distance_needs_refill = refilled_bits < 15 + 5 + 15 + 13;
+static_assert(bit_input::refilled_bits >= 15 + 5);
+constexpr bool distance_needs_refill = bit_input::refilled_bits < 15 + 5 + 15 + 13;
 
-inline std::uint32_t low_bits(bit_buffer bits, unsigned n) { return std::uint32_t(bits) & ((1u << n) - 1); }
-
-// Adds whole bytes from `in` to the bit buffer with one unaligned word load
-// (at least word_bytes must be readable at `in`); returns the bytes taken.
-inline std::size_t refill_word(bit_buffer& bits, unsigned& count, const std::uint8_t* in) {
-    bit_buffer word;
-    std::memcpy(&word, in, word_bytes);
-    bits |= word << count;
-    const std::size_t taken = (word_bits - 1 - count) >> 3;
-    count |= refilled_bits;
-    return taken;
-}
-
-// Copies a back-reference. Distances of 8 and more move whole words, which
-// may write up to 7 bytes past the end; those land in slack and are
-// overwritten before anything reads them.
-inline std::uint8_t* copy_match(std::uint8_t* out, unsigned distance, unsigned length) {
-    const std::uint8_t* src = out - distance;
-    std::uint8_t* const end = out + length;
-    if (distance >= 8) {
-        do {
-            std::uint64_t word;
-            std::memcpy(&word, src, 8);
-            std::memcpy(out, &word, 8);
-            src += 8;
-            out += 8;
-        } while (out < end);
-    } else if (distance == 1) {
-        std::memset(out, *src, length);
-    } else {
-        do
-            *out++ = *src++;
-        while (out < end);
-    }
-    return end;
-}
+inline std::uint32_t low_bits(bit_buffer bits, unsigned n) { return bit_input::low_bits(bits, n); }
 
 }  // namespace
 
-decoder::decoder() : out_buf_(new std::uint8_t[out_area + out_slack]) { std::memset(out_buf_.get(), 0, history); }
+decoder::decoder() : bits_(where), out_(window_size, windows_per_pass, longest_match) {}
 
 void decoder::start(stream::input& in) {
-    in_ = &in;
-    in_buf_ = nullptr;
-    in_pos_ = in_len_ = 0;
-    in_ended_ = false;
-    overread_ = 0;
-    bitbuf_ = 0;
-    bitcount_ = 0;
-    std::memset(out_buf_.get(), 0, history);
-    window_ = out_ = out_buf_.get() + history;
+    bits_.start(in);
+    out_.start();
     more_blocks_ = true;
-}
-
-// ---- Input bitstream -----------------------------------------------------------
-//
-// bitbuf_ holds bitcount_ valid bits, least significant first; bits above may
-// hold copies of input bytes not yet counted (the word refill loads more than
-// it counts), which later refills OR in again unchanged.
-
-// Consumes what the bit buffer has taken, but for the last few bytes, and
-// looks at what follows; the data has ended when nothing new comes.
-void decoder::fetch() {
-    const std::size_t keep = in_pos_ < in_keep ? in_pos_ : in_keep;
-    const std::size_t held = keep + (in_len_ - in_pos_);
-    in_->consume(std::uint32_t(in_pos_ - keep));
-    const stream::block view = in_->peek(std::uint32_t(held + in_block));
-    in_buf_ = view.data();
-    in_len_ = view.size();
-    in_pos_ = keep;
-    in_ended_ = in_len_ <= held;
-}
-
-void decoder::refill_slow() {
-    while (in_len_ - in_pos_ < word_bytes && !in_ended_)
-        fetch();
-    if (in_len_ - in_pos_ >= word_bytes) {
-        refill();
-        return;
-    }
-    while (bitcount_ <= refilled_bits) {
-        if (in_pos_ < in_len_)
-            bitbuf_ |= bit_buffer(in_buf_[in_pos_++]) << bitcount_;
-        else
-            ++overread_;
-        bitcount_ += 8;
-    }
-    // More padding than the bit buffer holds means some of it was consumed.
-    if (overread_ > word_bytes)
-        fail_truncated();
-}
-
-void decoder::refill() {
-    if (in_len_ - in_pos_ >= word_bytes)
-        in_pos_ += refill_word(bitbuf_, bitcount_, in_buf_ + in_pos_);
-    else
-        refill_slow();
-}
-
-unsigned decoder::take(unsigned n) {
-    if (bitcount_ < n)
-        refill();
-    const unsigned value = low_bits(bitbuf_, n);
-    bitbuf_ >>= n;
-    bitcount_ -= n;
-    return value;
-}
-
-// Aligns to a byte boundary and returns the whole bytes still in the bit
-// buffer to the view (not yet consumed); raises if any padding had been
-// consumed.
-void decoder::return_whole_bytes() {
-    unsigned bytes = bitcount_ / 8;
-    const unsigned padding = bytes < overread_ ? bytes : overread_;
-    overread_ -= padding;
-    bytes -= padding;
-    in_pos_ -= bytes;
-    bitbuf_ = 0;
-    bitcount_ = 0;
-    if (overread_ != 0)
-        fail_truncated();
 }
 
 // ---- Output window ---------------------------------------------------------------
 
 void decoder::flush_window() {
-    sink_->write(window_, window_size);
+    out_.flush(*sink_);
     written_ += window_size;
-    window_ += window_size;
-    if (window_ == out_buf_.get() + out_area) {
-        const std::size_t ahead = std::size_t(out_ - window_);
-        std::memmove(out_buf_.get(), window_ - history, history + ahead);
-        window_ = out_buf_.get() + history;
-        out_ = window_ + ahead;
-    }
 }
 
-std::uint64_t decoder::decode(sink& out, std::uint64_t limit) {
+std::uint64_t decoder::decode(stream::output& out, std::uint64_t limit) {
     sink_ = &out;
     written_ = 0;
     while (more_blocks_ && written_ < limit)
@@ -251,13 +122,7 @@ std::uint64_t decoder::decode(sink& out, std::uint64_t limit) {
     return written_;
 }
 
-std::size_t decoder::drain(sink& out) {
-    const std::size_t n = std::size_t(out_ - window_);
-    if (n != 0)
-        out.write(window_, n);
-    out_ = window_;
-    return n;
-}
+std::size_t decoder::drain(stream::output& out) { return out_.drain(out); }
 
 // ---- Block decoding --------------------------------------------------------------
 
@@ -278,44 +143,40 @@ void decoder::decode_block() {
     default:
         fail("bad block type");
     }
-    if (overread_ * 8 > bitcount_)
-        fail_truncated();
+    bits_.check_padding();
     if (final) {
         more_blocks_ = false;
-        return_whole_bytes();
         // The stream ends here: what follows stays in the source.
-        in_->consume(std::uint32_t(in_pos_));
-        in_buf_ = nullptr;
-        in_pos_ = in_len_ = 0;
+        bits_.finish();
     }
 }
 
 void decoder::decode_stored() {
-    return_whole_bytes();
+    bits_.return_whole_bytes();
     std::uint8_t head[4];
     for (std::uint8_t& byte : head) {
-        if (in_pos_ == in_len_ && !in_ended_)
-            fetch();
-        if (in_pos_ == in_len_)
-            fail_truncated();
-        byte = in_buf_[in_pos_++];
+        if (bits_.position == bits_.length && !bits_.ended)
+            bits_.fetch();
+        if (bits_.position == bits_.length)
+            bits_.fail_truncated();
+        byte = bits_.data[bits_.position++];
     }
     std::size_t length = head[0] | head[1] << 8;
     if (length != (~(head[2] | head[3] << 8) & 0xFFFFu))
         fail("compressed data size mismatch");
     while (length != 0) {
-        const std::size_t room = std::size_t(window_ + window_size - out_);
+        const std::size_t room = std::size_t(out_.window_end() - out_.out);
         std::size_t n = length < room ? length : room;
-        if (in_pos_ == in_len_ && !in_ended_)
-            fetch();
-        if (in_pos_ == in_len_)
-            fail_truncated();
-        n = n < in_len_ - in_pos_ ? n : in_len_ - in_pos_;
-        std::memcpy(out_, in_buf_ + in_pos_, n);
-        in_pos_ += n;
-        out_ += n;
+        if (bits_.position == bits_.length && !bits_.ended)
+            bits_.fetch();
+        if (bits_.position == bits_.length)
+            bits_.fail_truncated();
+        n = n < bits_.length - bits_.position ? n : bits_.length - bits_.position;
+        std::memcpy(out_.out, bits_.data + bits_.position, n);
+        bits_.position += n;
+        out_.out += n;
         length -= n;
-        if (out_ >= window_ + window_size)
+        if (out_.out >= out_.window_end())
             flush_window();
     }
 }
@@ -350,14 +211,14 @@ void decoder::decode_dynamic_tables() {
     const unsigned total = literals + distances;
     unsigned previous = 0;
     for (unsigned i = 0; i < total;) {
-        refill();
+        bits_.refill();
         // Code-length codes are at most 7 bits and the table is 7 bits wide,
         // so one probe always resolves them.
-        const huft_entry e = lengths_.table()[low_bits(bitbuf_, lengths_.lookup_bits())];
+        const huft_entry e = lengths_.table()[low_bits(bits_.bits, lengths_.lookup_bits())];
         if (e.op != op_literal)
             fail("bad code");
-        bitbuf_ >>= e.bits;
-        bitcount_ -= e.bits;
+        bits_.bits >>= e.bits;
+        bits_.count -= e.bits;
         unsigned repeat;
         unsigned value = 0;
         if (e.value < 16) {
@@ -404,14 +265,14 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     const unsigned lbits = lit.lookup_bits();
     const std::uint32_t dmask = dist.mask();
 
-    bit_buffer bb = bitbuf_;
-    unsigned bc = bitcount_;
-    const std::uint8_t* in = in_buf_;
-    std::size_t pos = in_pos_;
+    bit_buffer bb = bits_.bits;
+    unsigned bc = bits_.count;
+    const std::uint8_t* in = bits_.data;
+    std::size_t pos = bits_.position;
     // A local copy: byte stores through `out` could alias the member.
-    std::size_t in_len = in_len_;
-    std::uint8_t* out = out_;
-    std::uint8_t* window_end = window_ + window_size;
+    std::size_t in_len = bits_.length;
+    std::uint8_t* out = out_.out;
+    std::uint8_t* window_end = out_.window_end();
 
     auto resolve = [&](huft_entry e, const huft_entry* table) {
         while (e.op > op_literal) {
@@ -426,27 +287,27 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         return e;
     };
     auto save = [&] {
-        bitbuf_ = bb;
-        bitcount_ = bc;
-        in_pos_ = pos;
-        out_ = out;
+        bits_.bits = bb;
+        bits_.count = bc;
+        bits_.position = pos;
+        out_.out = out;
     };
     auto load = [&] {
-        bb = bitbuf_;
-        bc = bitcount_;
-        in = in_buf_;
-        pos = in_pos_;
-        in_len = in_len_;
-        out = out_;
-        window_end = window_ + window_size;
+        bb = bits_.bits;
+        bc = bits_.count;
+        in = bits_.data;
+        pos = bits_.position;
+        in_len = bits_.length;
+        out = out_.out;
+        window_end = out_.window_end();
     };
 
     auto fill = [&] {
-        if (in_len - pos >= word_bytes) {
-            pos += refill_word(bb, bc, in + pos);
+        if (in_len - pos >= bit_input::word_bytes) {
+            pos += bit_input::refill_word(bb, bc, in + pos);
         } else {
             save();
-            refill_slow();
+            bits_.refill_slow();
             load();
         }
     };

@@ -16,15 +16,6 @@ public:
     std::uint64_t produce(stream::output& target, std::uint64_t limit) override;
 
 private:
-    class sink_adapter : public decoder::sink {
-    public:
-        explicit sink_adapter(stream::output& target) : target_(&target) {}
-        void write(const std::uint8_t* bytes, std::size_t count) override;
-
-    private:
-        stream::output* target_;
-    };
-
     decoder engine_;
 };
 

@@ -1,0 +1,41 @@
+// The ISP encoder (QVX5 method 13), the write side of
+// algorithm::isp::decompressor: LZ77 with hash chains over the 64000-byte
+// window and lazy matching, then one code set for the whole stream: two
+// literal/length codes (after a literal, after a match) and a distance
+// code, sent with the meta code, or one of the five presets when that makes
+// the stream smaller (presets reach back 1024 to 8192 bytes only, so they
+// pay off for small inputs). docs/qvx5.md describes the stream.
+//
+// The whole input is held in memory with its parsed symbols.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "foundation/stream/input.h"
+#include "foundation/stream/output.h"
+#include "qvx5/algorithm/isp/code.h"
+
+namespace algorithm::isp {
+
+// Which codes to send: the smallest stream, the dynamic codes, or preset
+// 1 to 5.
+constexpr int choose_smallest = -1;
+constexpr int dynamic_codes = 0;
+
+void compress(stream::input& source, stream::output& target, int codes = choose_smallest);
+
+// How often the encoder uses each symbol on some data when it may reach
+// back at most `max_distance` bytes: what the presets were made from
+// (make_presets.py).
+struct symbol_counts {
+    std::array<std::uint64_t, literal_symbols> first{};
+    std::array<std::uint64_t, literal_symbols> second{};
+    std::array<std::uint64_t, max_distance_symbols> distance{};
+};
+void count_symbols(stream::input& source, std::uint32_t max_distance, symbol_counts& counts);
+
+// The distance a preset's code reaches (11 symbols: 1024 bytes).
+std::uint32_t preset_reach(unsigned distance_symbols);
+
+}  // namespace algorithm::isp

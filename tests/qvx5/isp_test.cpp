@@ -1,0 +1,430 @@
+// The ISP decoder (QVX5 method 13) on hand-made streams: the header, code
+// lengths sent with the meta code, the two literal/length codes, long
+// lengths, the window, and every error it raises; then round trips through
+// our encoder with each preset and with dynamic codes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/stream/memory_input.h"
+#include "foundation/stream/transforms.h"
+#include "foundation/stream/vector_output.h"
+#include "foundation/un/exception.h"
+#include "qvx5/algorithm/isp/decompressor.h"
+#include "qvx5/algorithm/isp/encoder.h"
+#include "tests/support/recording_output.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using test_support::recording_output;
+namespace isp = algorithm::isp;
+
+// Packs values least significant bit first, prefix codes first bit first
+// (their most significant bit), as the stream holds them.
+class bit_writer {
+public:
+    void bits(unsigned value, unsigned n) {
+        for (unsigned i = 0; i < n; ++i)
+            bit(value >> i & 1);
+    }
+    void code(unsigned value, unsigned n) {
+        for (unsigned i = n; i-- > 0;)
+            bit(value >> i & 1);
+    }
+    void meta(unsigned symbol) { bits(isp::meta_code[symbol].bits, isp::meta_code[symbol].length); }
+    bytes done() { return out_; }
+
+private:
+    void bit(unsigned b) {
+        if (count_ % 8 == 0)
+            out_.push_back(0);
+        out_.back() |= std::uint8_t(b << (count_ % 8));
+        ++count_;
+    }
+    bytes out_;
+    unsigned count_ = 0;
+};
+
+// A canonical code worked out here, independently of the library: by
+// length, then symbol; 0 or less means no code.
+struct code_set {
+    std::vector<int> lengths;
+    std::vector<unsigned> codes;
+    explicit code_set(std::vector<int> l) : lengths(std::move(l)), codes(lengths.size()) {
+        unsigned code = 0;
+        int previous = 0;
+        bool first = true;
+        for (int length = 1; length <= 32; ++length) {
+            for (std::size_t s = 0; s < lengths.size(); ++s) {
+                if (lengths[s] != length)
+                    continue;
+                if (!first)
+                    code = (code + 1) << (length - previous);
+                else
+                    code = 0;
+                first = false;
+                previous = length;
+                codes[s] = code;
+            }
+        }
+    }
+    void put(bit_writer& w, unsigned symbol) const { w.code(codes[symbol], unsigned(lengths[symbol])); }
+};
+
+// Literals 9 bits, lengths 256-319 8 bits, the end 2 bits; distances 0-15
+// 5 bits, 16 one bit. Both complete.
+std::vector<int> plain_literals() {
+    std::vector<int> l(321, 9);
+    std::fill(l.begin() + 256, l.begin() + 320, 8);
+    l[320] = 2;
+    return l;
+}
+std::vector<int> plain_distances() {
+    std::vector<int> l(17, 5);
+    l[16] = 1;
+    return l;
+}
+
+void send_lengths(bit_writer& w, const std::vector<int>& lengths) {
+    for (int l : lengths)
+        w.meta(l >= 1 ? unsigned(l - 1) : isp::meta_no_code);
+}
+
+// A stream header with dynamic codes; the second code is the first when
+// `second` is empty (the "same" bit).
+bit_writer dynamic(const code_set& first, const code_set* second, const code_set& distance) {
+    bit_writer w;
+    w.bits(unsigned(distance.lengths.size()) - 10, 3);
+    w.bits(second ? 0 : 1, 1);
+    w.bits(0, 4);
+    send_lengths(w, first.lengths);
+    if (second)
+        send_lengths(w, second->lengths);
+    send_lengths(w, distance.lengths);
+    return w;
+}
+
+// Writes a match with the distance code of `distance` symbols.
+void put_match(bit_writer& w, const code_set& lit, const code_set& dist, unsigned length, unsigned distance) {
+    if (length <= 64) {
+        lit.put(w, length + 253);
+    } else if (length - 65 < 1024) {
+        lit.put(w, 318);
+        w.bits(length - 65, 10);
+    } else {
+        lit.put(w, 319);
+        w.bits(length - 65, 15);
+    }
+    const unsigned d = isp::distance_symbol(distance);
+    dist.put(w, d);
+    if (d > 1)
+        w.bits(distance - 1 - (1u << (d - 1)), d - 1);
+}
+
+struct decoded {
+    bytes data;
+    std::vector<std::uint32_t> writes;  // the size of each write
+};
+
+decoded decode(const bytes& stream) {
+    stream::memory_input in(stream::block(stream.data(), stream.size()));
+    recording_output out;
+    isp::decompressor d;
+    stream::decompress_transform transform(d, 65536, 0);
+    transform.process_full(in, out);
+    return {out.data, out.writes};
+}
+
+std::string decode_error(const bytes& stream) {
+    try {
+        decode(stream);
+    } catch (const algorithm::exception& e) {
+        EXPECT_EQ(e.where(), "algorithm::isp::decompressor");
+        return e.what();
+    }
+    return "no error";
+}
+
+std::string text(const decoded& out) { return std::string(out.data.begin(), out.data.end()); }
+
+TEST(IspDecoder, PresetAbove5IsRefusedBeforeAnyOutput) {
+    for (unsigned preset = 6; preset < 16; ++preset)
+        EXPECT_EQ(decode_error({std::uint8_t(preset << 4), 0xFF, 0xFF}), "preset index out of range") << preset;
+}
+
+TEST(IspDecoder, Preset1LiteralsAndEnd) {
+    const isp::preset p = isp::preset_lengths(1);
+    const code_set first(std::vector<int>(p.first.begin(), p.first.end()));
+    bit_writer w;
+    w.bits(1 << 4, 8);
+    for (char c : std::string("preset one"))
+        first.put(w, std::uint8_t(c));
+    first.put(w, 320);
+    EXPECT_EQ(text(decode(w.done())), "preset one");
+}
+
+TEST(IspDecoder, FixedValuesOfThePresets) {
+    const isp::preset one = isp::preset_lengths(1);
+    EXPECT_EQ(std::vector<int>(one.distance.begin(), one.distance.begin() + one.distance_count),
+              (std::vector<int>{5, 6, 3, 3, 3, 3, 3, 3, 3, 4, 6}));
+    EXPECT_EQ(std::vector<int>(one.first.begin(), one.first.begin() + 8), (std::vector<int>{4, 5, 7, 8, 8, 9, 9, 9}));
+    const isp::preset four = isp::preset_lengths(4);
+    EXPECT_EQ(std::vector<int>(four.distance.begin(), four.distance.begin() + four.distance_count),
+              (std::vector<int>{3, 6, 5, 4, 2, 3, 3, 3, 4, 4, 6}));
+    // Every preset code is complete, with lengths 2 to 18.
+    for (unsigned index = 1; index <= 5; ++index) {
+        const isp::preset p = isp::preset_lengths(index);
+        EXPECT_EQ(p.distance_count, index == 2 ? 13u : index == 3 ? 14u : 11u);
+        auto kraft = [](const std::uint8_t* l, unsigned n) {
+            double sum = 0;
+            for (unsigned i = 0; i < n; ++i) {
+                EXPECT_TRUE(l[i] >= 2 && l[i] <= 18);
+                sum += 1.0 / double(1u << l[i]);
+            }
+            return sum;
+        };
+        EXPECT_EQ(kraft(p.first.data(), 321), 1.0) << index;
+        EXPECT_EQ(kraft(p.second.data(), 321), 1.0) << index;
+        EXPECT_EQ(kraft(p.distance.data(), p.distance_count), 1.0) << index;
+    }
+}
+
+TEST(IspDecoder, MatchesAndLongLengths) {
+    const code_set lit(plain_literals()), dist(plain_distances());
+    struct row {
+        const char* why;
+        unsigned length;
+        unsigned distance;
+    } rows[] = {
+        {"distance 1, length 10 repeats the byte", 10, 1},
+        {"symbol 318 with 0: length 65", 65, 1},
+        {"symbol 318 at its top: 1088", 1088, 1},
+        {"symbol 319 with 32767: length 32832", 32832, 1},
+    };
+    for (const row& r : rows) {
+        bit_writer w = dynamic(lit, nullptr, dist);
+        lit.put(w, 'z');
+        put_match(w, lit, dist, r.length, r.distance);
+        lit.put(w, 320);
+        EXPECT_EQ(text(decode(w.done())), std::string(r.length + 1, 'z')) << r.why;
+    }
+}
+
+TEST(IspDecoder, WindowWritesAndAMatchAcrossItsEnd) {
+    const code_set lit(plain_literals()), dist(plain_distances());
+    bit_writer w = dynamic(lit, nullptr, dist);
+    std::string expected;
+    for (unsigned i = 0; i < 63990; ++i) {
+        expected += char(i % 251);
+        lit.put(w, i % 251);
+    }
+    // Crosses position 64000 and goes on at the window's start.
+    put_match(w, lit, dist, 40, 300);
+    for (unsigned i = 0; i < 40; ++i)
+        expected += expected[expected.size() - 300];
+    // Reaches back the whole window, then fills a second one and more.
+    for (unsigned i = 0; i < 4; ++i) {
+        put_match(w, lit, dist, 32832, 64000);
+        for (unsigned k = 0; k < 32832; ++k)
+            expected += expected[expected.size() - 64000];
+    }
+    lit.put(w, 320);
+    const decoded out = decode(w.done());
+    EXPECT_TRUE(text(out) == expected);
+    std::vector<std::uint32_t> writes(expected.size() / 64000, 64000);
+    writes.push_back(std::uint32_t(expected.size() % 64000));
+    EXPECT_EQ(out.writes, writes) << "whole windows, then the rest";
+}
+
+TEST(IspDecoder, TheSecondCodeFollowsMatchesAndTheSameBitCopiesTheFirst) {
+    const code_set lit(plain_literals()), dist(plain_distances());
+    // After a match the second code: here the end is 1 bit and 'y' 2 bits.
+    std::vector<int> l(321, -1);
+    l[320] = 1;
+    l['y'] = 2;
+    const code_set second(l);
+    bit_writer w = dynamic(lit, &second, dist);
+    lit.put(w, 'x');
+    put_match(w, lit, dist, 3, 1);
+    second.put(w, 'y');
+    put_match(w, lit, dist, 3, 1);
+    second.put(w, 320);
+    EXPECT_EQ(text(decode(w.done())), "xxxxyyyy");
+
+    bit_writer same = dynamic(lit, nullptr, dist);
+    lit.put(same, 'x');
+    put_match(same, lit, dist, 3, 1);
+    lit.put(same, 'y');
+    lit.put(same, 320);
+    EXPECT_EQ(text(decode(same.done())), "xxxxy");
+}
+
+TEST(IspDecoder, MetaSymbolsForNoCodeRunsAndSteps) {
+    // First code: 'a' 1 bit, 'b' and the end 2 bits, everything else left
+    // out with symbol 31; the left-out stretches sent as runs.
+    bit_writer w;
+    w.bits(0, 3);  // 10 distance lengths
+    w.bits(1, 1);
+    w.bits(0, 4);
+    w.meta(isp::meta_no_code);  // 0: -1
+    w.meta(isp::meta_repeat_long);
+    w.bits(0, 6);  // 11 more entries in all: 1-11
+    w.meta(isp::meta_repeat_long);
+    w.bits(63, 6);  // 74: 12-85
+    for (unsigned i = 86; i < 'a'; i += 1)
+        w.meta(isp::meta_repeat_short), w.bits(0, 1);
+    w.meta(0);                                   // 'a': 1
+    w.meta(isp::meta_plus_one);                  // 'b': 2
+    w.meta(isp::meta_no_code);                   // 'c': -1
+    w.meta(isp::meta_repeat_long), w.bits(63, 6);  // 100-173
+    w.meta(isp::meta_repeat_long), w.bits(63, 6);  // 174-247
+    w.meta(isp::meta_repeat), w.bits(7, 3);        // 248-257
+    w.meta(isp::meta_repeat_long), w.bits(51, 6);  // 258-319
+    w.meta(1);                                     // 320: 2
+    for (unsigned d = 0; d < 10; ++d)
+        w.meta(3);  // distance lengths 4 (incomplete, unused)
+    std::vector<int> l(321, -1);
+    l['a'] = 1;
+    l['b'] = 2;
+    l[320] = 2;
+    const code_set lit(l);
+    for (char c : std::string("abba"))
+        lit.put(w, std::uint8_t(c));
+    lit.put(w, 320);
+    EXPECT_EQ(text(decode(w.done())), "abba");
+}
+
+TEST(IspDecoder, MalformedStreamsEndWithAnError) {
+    const code_set lit(plain_literals()), dist(plain_distances());
+    struct row {
+        const char* why;
+        std::string what;
+        bytes stream;
+    };
+    std::vector<row> rows;
+    {
+        bit_writer w = dynamic(lit, nullptr, dist);
+        lit.put(w, 'a');
+        put_match(w, lit, dist, 3, 2);
+        rows.push_back({"a distance before the first byte", "invalid distance", w.done()});
+    }
+    {
+        bit_writer w = dynamic(lit, nullptr, dist);
+        for (int i = 0; i < 10; ++i)
+            lit.put(w, 'a');
+        lit.put(w, 256);
+        dist.put(w, 16);
+        w.bits(32767, 15);  // distance 65536
+        rows.push_back({"a distance beyond the window", "invalid distance", w.done()});
+    }
+    {
+        bit_writer w = dynamic(lit, nullptr, dist);
+        for (int i = 0; i < 8; ++i)
+            lit.put(w, 0xFF);
+        lit.put(w, 320);
+        bytes cut = w.done();
+        cut.resize(cut.size() - 3);
+        rows.push_back({"input that ends before the end symbol", "unexpected end of compressed data", cut});
+    }
+    {
+        std::vector<int> l = plain_literals();
+        l[320] = -1;  // leaves a quarter of the table empty
+        const code_set holes(l);
+        bit_writer w = dynamic(holes, nullptr, dist);
+        w.code(3, 2);
+        w.bits(0, 30);
+        rows.push_back({"a code that leads to an empty entry", "invalid code", w.done()});
+    }
+    {
+        bit_writer w;
+        w.bits(0, 8);
+        w.meta(4);
+        for (int i = 0; i < 5; ++i)
+            w.meta(isp::meta_repeat_long), w.bits(63, 6);
+        rows.push_back({"a run past the last length", "invalid code lengths", w.done()});
+    }
+    {
+        bit_writer w;
+        w.bits(0, 8);
+        for (int i = 0; i < 40; ++i)
+            w.meta(isp::meta_plus_one);
+        for (int i = 0; i < 3; ++i)
+            w.meta(isp::meta_repeat_long), w.bits(63, 6);
+        w.meta(isp::meta_repeat_long), w.bits(48, 6);
+        rows.push_back({"a length beyond 32 bits", "invalid code lengths", w.done()});
+    }
+    for (const row& r : rows)
+        EXPECT_EQ(decode_error(r.stream), r.what) << r.why;
+}
+
+// ---- Round trips through our encoder ----------------------------------------------
+
+bytes compress(const bytes& data, int codes) {
+    stream::memory_input in(stream::block(data.data(), data.size()));
+    bytes packed;
+    stream::vector_output out(packed, 0);
+    isp::compress(in, out, codes);
+    return packed;
+}
+
+bytes sample_text(std::size_t size) {
+    static const char* words[] = {"archive ", "the ", "window ", "of ", "match ", "code ", "length\n", "a ", "QVX5 "};
+    std::mt19937 random(7);
+    bytes out;
+    while (out.size() < size) {
+        const std::string w = words[random() % 9];
+        out.insert(out.end(), w.begin(), w.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+bytes sample_random(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    bytes out(size);
+    for (auto& b : out)
+        b = std::uint8_t(random());
+    return out;
+}
+
+TEST(IspEncoder, RoundTripsWithEveryPresetAndDynamicCodes) {
+    struct row {
+        const char* why;
+        bytes data;
+    };
+    bytes runs(200000, 0);
+    std::fill(runs.begin() + 70000, runs.begin() + 140000, 0xAB);
+    bytes mixed = sample_text(150000);
+    const bytes noise = sample_random(80000, 3);
+    mixed.insert(mixed.end(), noise.begin(), noise.end());
+    mixed.insert(mixed.end(), mixed.begin(), mixed.begin() + 90000);
+    const row rows[] = {
+        {"empty", {}},
+        {"one byte", {0x42}},
+        {"runs", runs},
+        {"text", sample_text(100000)},
+        {"random", sample_random(70000, 1)},
+        {"text, noise and a far repeat", mixed},
+    };
+    for (const row& r : rows) {
+        for (int codes = isp::choose_smallest; codes <= 5; ++codes) {
+            const bytes packed = compress(r.data, codes);
+            EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes;
+        }
+    }
+}
+
+TEST(IspEncoder, ChoosesThePresetForSmallInputs) {
+    const bytes data = sample_text(300);
+    const bytes smallest = compress(data, isp::choose_smallest);
+    EXPECT_NE(smallest[0] >> 4, 0) << "a preset";
+    EXPECT_LE(smallest.size(), compress(data, isp::dynamic_codes).size());
+    const bytes large = sample_text(400000);
+    EXPECT_LT(compress(large, isp::choose_smallest).size(), large.size() / 3);
+}
+
+}  // namespace
