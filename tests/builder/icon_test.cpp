@@ -1,7 +1,8 @@
 // The SEA's icon: the icon file layout for known icons, the patch of a real
 // stub's image (and of a stub without one), and the SEA Icon panel driven as
 // a creator would: predefined icons, favorites kept across restarts, the
-// icon drag, and the profile's icon file.
+// icon drag, and the profile's icon file. The host's resource tools (wrestool
+// and icotool) check that the SEA shows the chosen icon to anyone reading it.
 #include <gtest/gtest.h>
 
 #include <windowsx.h>
@@ -15,9 +16,12 @@
 namespace {
 
 using namespace harness;
+using guidriver::run_on_host;
+using guidriver::unix_path;
 
 constexpr int kExpansionPath = 1005, kTarget = 1019, kAllowRecipient = 1018, kArchiveFolder = 2;
-constexpr int kSeaWell = 1005, kPredefined = 1100, kFavorite = 1110;
+constexpr int kSeaWell = 1005, kIconBrowse = 1015, kPredefined = 1100, kFavorite = 1110;
+constexpr int kFileTypes = 0x470;  // the Open dialog's file type box
 constexpr std::size_t kImage = 4264;
 
 void put32(std::string& out, std::uint32_t value) {
@@ -321,6 +325,65 @@ TEST(IconPanel, PredefinedIconsAndTheChangedFlag) {
     const std::string stub = read_file(windows_path(ZIP_STUB));
     sea.replace(image_position(stub), kImage, stub_image);
     EXPECT_TRUE(sea.compare(0, stub.size(), stub) == 0);
+}
+
+// What icotool lists for an icon file of one 32x32 32-bit image.
+constexpr const char* kOneImageListing = "--icon --index=1 --width=32 --height=32 --bit-depth=32 --palette-size=0\n";
+
+TEST(IconPanel, ResourceToolsFindTheChosenIconInTheSea) {
+    const std::string icon129 = predefined_image(129);
+    icon_session s("resource tools");
+    click_well(s.panel, kPredefined + 1);
+    ASSERT_TRUE(s.create() == icon129);
+
+    // The host's resource tools read the SEA as any program: its icon group
+    // 137, extracted as an icon file, holds the chosen icon's image, and an
+    // icon viewer sees one 32x32 image in it.
+    const std::string folder = unix_path(s.folder);
+    ASSERT_EQ(run_on_host("wrestool -x -t 14 -n 137 -o '" + folder + "/sea.ico' '" + folder + "/data.exe' && icotool -l '" +
+                              folder + "/sea.ico' >'" + folder + "/listing.txt'",
+                          s.folder),
+              0)
+        << "wrestool or icotool (Debian icoutils) failed";
+    const std::string extracted = read_file(s.folder + "\\sea.ico");
+    // wrestool pads the file with zeros behind the one image.
+    ASSERT_GE(extracted.size(), kIconFileSize);
+    EXPECT_TRUE(extracted.substr(kIconImageOffset, kImage) == icon129) << "the SEA's icon group shows another image";
+    EXPECT_EQ(read_file(s.folder + "\\listing.txt"), kOneImageListing);
+
+    // The builder's own icon files (profiles, favorites) open there too, and
+    // their image decodes.
+    HICON icon = builder_icon(128);
+    ASSERT_TRUE(icon);
+    WriteIconFile(icon, s.folder + "\\written.ico");
+    DestroyIcon(icon);
+    ASSERT_EQ(run_on_host("icotool -l '" + folder + "/written.ico' >'" + folder + "/written.txt' && icotool -x -o '" +
+                              folder + "/written.png' '" + folder + "/written.ico'",
+                          s.folder),
+              0);
+    EXPECT_EQ(read_file(s.folder + "\\written.txt"), kOneImageListing);
+    EXPECT_EQ(read_file(s.folder + "\\written.png").substr(1, 3), "PNG");
+}
+
+TEST(IconPanel, BrowseGivesTheChosenFilesIcon) {
+    const std::string icon129 = predefined_image(129);
+    icon_session s("browse icon");
+    const std::string chosen = s.folder + "\\chosen.ico";
+    HICON icon = builder_icon(129);
+    ASSERT_TRUE(icon);
+    WriteIconFile(icon, chosen);
+    DestroyIcon(icon);
+
+    ASSERT_TRUE(guidriver::click(s.panel, kIconBrowse));
+    HWND open = guidriver::wait_window(s.b.pid(), "Select a file's icon...", "#32770");
+    ASSERT_TRUE(open);
+    // Programs are offered first, then every file.
+    EXPECT_EQ(guidriver::text(guidriver::control(open, kFileTypes)), "Program Files");
+    ASSERT_TRUE(guidriver::select_row(open, kFileTypes, 1));
+    EXPECT_EQ(guidriver::text(guidriver::control(open, kFileTypes)), "All Files");
+    ASSERT_TRUE(guidriver::choose_file(open, chosen));
+    ASSERT_TRUE(guidriver::wait_gone(open));
+    EXPECT_TRUE(s.create() == icon129);
 }
 
 TEST(IconPanel, FavoritesAreKeptAndTheIconDragFillsThem) {
