@@ -131,18 +131,49 @@ TEST(IconFile, KnownIconsAreWrittenInTheFixedLayout) {
     for (int y = 31; y >= 0; --y)
         mono_expected += mask_row(y);
 
+    // An icon file with only a 16-colour image: written at 32 bits anyway,
+    // each pixel its palette colour.
+    const auto palette = [](int i) { return std::string{char(i * 16), char(255 - i * 16), char(i * 8), 0}; };
+    const auto index_at = [](int x, int y) { return (x + 3 * y) % 16; };
+    std::string sixteen("\0\0\1\0\1\0\x20\x20\x10\0\1\0\4\0", 14);
+    put32(sixteen, 40 + 64 + 512 + 128);
+    put32(sixteen, 22);
+    put32(sixteen, 40);
+    put32(sixteen, 32);
+    put32(sixteen, 64);
+    sixteen += std::string("\1\0\4\0", 4) + std::string(24, '\0');
+    for (int i = 0; i < 16; ++i)
+        sixteen += palette(i);
+    for (int y = 31; y >= 0; --y)
+        for (int x = 0; x < 32; x += 2)
+            sixteen += char(index_at(x, y) << 4 | index_at(x + 1, y));
+    for (int y = 31; y >= 0; --y)
+        sixteen += mask_row(y);
+    const std::string sixteen_path = work_folder("16 colours") + "\\sixteen.ico";
+    write_file(sixteen_path, sixteen);
+    HICON sixteen_icon = static_cast<HICON>(LoadImageA(nullptr, sixteen_path.c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE));
+    ASSERT_TRUE(sixteen_icon);
+    std::string sixteen_expected = front;
+    for (int y = 31; y >= 0; --y)
+        for (int x = 0; x < 32; ++x)
+            sixteen_expected += palette(index_at(x, y));
+    for (int y = 31; y >= 0; --y)
+        sixteen_expected += mask_row(y);
+
     const struct {
         const char* name;
         HICON icon;
         const std::string& expected;
-    } cases[] = {{"colour", colour_icon, colour_expected}, {"monochrome", mono_icon, mono_expected}};
+    } cases[] = {{"colour", colour_icon, colour_expected},
+                 {"monochrome", mono_icon, mono_expected},
+                 {"16 colours", sixteen_icon, sixteen_expected}};
     for (const auto& c : cases) {
         const std::string written = icon_file_of(c.icon);
         ASSERT_EQ(written.size(), kIconFileSize) << c.name;
         EXPECT_EQ(written.substr(0, 62), front) << c.name;
         EXPECT_TRUE(written == c.expected) << c.name << ": the pixels or the mask differ";
     }
-    for (HICON icon : {colour_icon, mono_icon})
+    for (HICON icon : {colour_icon, mono_icon, sixteen_icon})
         DestroyIcon(icon);
     for (HBITMAP bitmap : {colour, mask, mono})
         DeleteObject(bitmap);
@@ -365,7 +396,7 @@ TEST(IconPanel, ResourceToolsFindTheChosenIconInTheSea) {
     EXPECT_EQ(read_file(s.folder + "\\written.png").substr(1, 3), "PNG");
 }
 
-TEST(IconPanel, BrowseGivesTheChosenFilesIcon) {
+TEST(IconPanel, BrowseAndADropGiveAFilesIcon) {
     const std::string icon129 = predefined_image(129);
     icon_session s("browse icon");
     const std::string chosen = s.folder + "\\chosen.ico";
@@ -384,6 +415,15 @@ TEST(IconPanel, BrowseGivesTheChosenFilesIcon) {
     ASSERT_TRUE(guidriver::choose_file(open, chosen));
     ASSERT_TRUE(guidriver::wait_gone(open));
     EXPECT_TRUE(s.create() == icon129);
+
+    // The builder itself dropped on the SEA icon well: its program icon.
+    HICON program = associated_icon(tolvex_exe());
+    ASSERT_TRUE(program);
+    const std::string program_image = icon_file_of(program).substr(kIconImageOffset);
+    DestroyIcon(program);
+    ASSERT_NE(program_image, icon129);
+    EXPECT_EQ(drag({centre(guidriver::control(s.panel, kSeaWell))}, {tolvex_exe()}), 1u);
+    EXPECT_TRUE(s.create() == program_image);
 }
 
 TEST(IconPanel, FavoritesAreKeptAndTheIconDragFillsThem) {
