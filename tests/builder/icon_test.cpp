@@ -329,6 +329,11 @@ TEST(IconPanel, PredefinedIconsAndTheChangedFlag) {
     const std::string icon128 = predefined_image(128), icon129 = predefined_image(129);
     ASSERT_NE(icon128, stub_image);
     ASSERT_NE(icon129, icon128);
+    // Predefined icon 128 is the program's own, as the shell shows it.
+    HICON program = associated_icon(tolvex_exe());
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(icon_file_of(program).substr(kIconImageOffset) == icon128);
+    DestroyIcon(program);
 
     icon_session s("predefined");
     ASSERT_TRUE(s.panel);
