@@ -7,7 +7,7 @@ packages="cmake g++ make googletest
 g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine xvfb xauth
 zip unzip 7zip libarchive-tools default-jdk-headless
 python3-aiosmtpd zlib1g-dev libdeflate-dev libbz2-dev libz-mingw-w64-dev
-imagemagick xdotool clang libclang-rt-14-dev
+imagemagick xdotool clang libclang-rt-14-dev fp-utils
 openssl osslsigncode bzip2 gzip icoutils"
 
 missing=""
