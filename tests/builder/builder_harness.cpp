@@ -91,13 +91,18 @@ POINT centre(HWND control) {
     return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
 }
 
-unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files) {
+std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files) {
     std::string command = quoted(windows_path(DROPFILES_EXE)) + " ";
     for (const POINT& point : points)
         command += std::to_string(point.x) + "," + std::to_string(point.y) + ";";
     command.pop_back();
     for (const std::string& file : files)
         command += " " + quoted(file);
+    return command;
+}
+
+unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files) {
+    const std::string command = drag_command(points, files);
     guidriver::process run(command);
     const auto code = run.wait_exit();
     EXPECT_TRUE(code && *code < 0x100) << command;

@@ -71,8 +71,9 @@ bool no_box_within(DWORD pid, int ms);
 POINT centre(HWND control);
 // Drags the files from the shell through OLE (tools/dropfiles) over the
 // screen points and drops them on the last one; bit i is set when point i
-// showed the copy effect.
+// showed the copy effect. drag_command is the command line that does it.
 unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files);
+std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files);
 
 // A file's icon as the shell gives it (its first icon, or its program's),
 // as the builder takes it from a dropped or chosen file; null for none.

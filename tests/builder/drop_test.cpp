@@ -122,6 +122,36 @@ TEST(DropTarget, IconWellsTakeAFilesIconAndHiddenControlsNothing) {
     EXPECT_EQ(matching(profile_folder(), "Icon*.ico").size(), 1u);
     EXPECT_EQ(drag({favorite1, between}, {program}), 0b01u);  // dropped on nothing
     EXPECT_EQ(matching(profile_folder(), "Icon*.ico").size(), 1u);
+
+    // The frame itself, watched on the screen: black around the empty
+    // favorite under the pointer, gone from the one it left, and from both
+    // when the drag ends elsewhere.
+    HWND well3 = guidriver::control(icons, kFavorite + 2), well4 = guidriver::control(icons, kFavorite + 3);
+    const auto framed = [](HWND well) {
+        RECT area;
+        GetClientRect(well, &area);
+        POINT edge{area.right - 1, area.bottom / 2};
+        ClientToScreen(well, &edge);
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, edge.x, edge.y);
+        ReleaseDC(nullptr, screen);
+        return colour == RGB(0, 0, 0);
+    };
+    ASSERT_FALSE(framed(well3) || framed(well4));
+    const POINT third = centre(well3), fourth = centre(well4), past{fourth.x + (fourth.x - third.x) / 2, fourth.y};
+    guidriver::process dragging(drag_command({third, third, third, fourth, fourth, fourth, past}, {program}));
+    bool on_third = false, moved_on = false;
+    for (DWORD start = GetTickCount(); !moved_on && GetTickCount() - start < 10000; Sleep(5)) {
+        const bool frame3 = framed(well3), frame4 = framed(well4);
+        on_third = on_third || (frame3 && !frame4);
+        moved_on = on_third && frame4 && !frame3;
+    }
+    EXPECT_TRUE(on_third) << "no frame on favorite 3";
+    EXPECT_TRUE(moved_on) << "the frame did not move to favorite 4";
+    const auto code = dragging.wait_exit();
+    EXPECT_EQ(code.value_or(0x200), 0b0111111u);
+    EXPECT_TRUE(guidriver::wait_until([&] { return !framed(well3) && !framed(well4); }));
+    EXPECT_EQ(matching(profile_folder(), "Icon*.ico").size(), 1u);
 }
 
 }  // namespace
