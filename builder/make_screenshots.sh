@@ -1,7 +1,9 @@
 #!/bin/sh
-# Takes the builder's SEA Icon panel screenshot for the docs, in Wine's
-# virtual desktop (which draws window frames as a person sees them), with
-# two favorites filled: the second predefined icon and the stub's. Needs the win32 build.
+# Takes the builder's panel screenshots for the docs, in Wine's virtual
+# desktop (which draws window frames as a person sees them): the SEA Icon
+# panel with two favorites filled (the second predefined icon and the
+# stub's) and the Post-Extraction Processing panel set to open an expanded
+# file. Needs the win32 build.
 # Usage: builder/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,10 +25,20 @@ cp "$build/win32/builder/icon129.ico" "$profiles/Icon1.ico"
 cp "$build/win32/stub/stub.ico" "$profiles/Icon2.ico"
 
 wine explorer /desktop=shot,720x520 "$tolvex" </dev/null >/dev/null 2>&1 &
-sleep 4
-# The focus is on the tab control: the next tab is the SEA Icon panel.
+wine_wait_drawn 720x520
+sleep 2
+# The focus is on the tab control: the arrow keys move through the panels.
 xdotool key Right
 sleep 1
 import -window root -crop 720x520+0+0 +repage "$out/builder-icon.png"
+# Three more reach the last panel, Post-Extraction Processing, whatever
+# panels come between. Tab passes Cancel (Create is disabled) into the
+# panel: its check box, the operation list, the text field.
+xdotool key Right Right Right
+sleep 1
+xdotool key Tab Tab space Tab Tab
+xdotool type --delay 60 "readme.txt"
+sleep 1
+import -window root -crop 720x520+0+0 +repage "$out/builder-post.png"
 wineserver -k </dev/null >/dev/null 2>&1 || true
-echo "screenshot in $out/builder-icon.png"
+echo "screenshots in $out"

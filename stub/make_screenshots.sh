@@ -1,7 +1,9 @@
 #!/bin/sh
-# Takes the stub's screenshots for the docs: the progress dialog during a
-# long extraction and the password dialog of an encrypted archive, each in
-# Wine's virtual desktop, which draws window frames as a person sees them.
+# Takes the stub's screenshots for the docs, each in Wine's virtual desktop,
+# which draws window frames as a person sees them: the folder browser that
+# lets the recipient choose the destination, the progress dialog during a
+# long extraction, the question before an existing file is replaced, and
+# the password dialog of an encrypted archive.
 # Needs both builds (the win32 stub and test archives, the host seamaker).
 # Usage: stub/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
 set -eu
@@ -16,7 +18,9 @@ work=$(mktemp -d)
 wine_env "$build"
 # The SEA expands onto the recipient's desktop: the prefix's own, not $HOME.
 expanded="$WINEPREFIX/drive_c/users/$(id -un)/Desktop/Expanded Files"
-wine_session_start 'rm -rf "$work" "$expanded"'
+# The overwrite question names the file: a short path reads better there.
+downloads="$WINEPREFIX/drive_c/Downloads"
+wine_session_start 'rm -rf "$work" "$expanded" "$downloads"'
 
 # A large archive keeps the progress dialog up long enough to be seen.
 mkdir -p "$work/src/Photos/2026 Summer"
@@ -31,8 +35,20 @@ done
 "$seamaker" --stub "$stub" --archive "$build/win32/fixtures/infozip_secret.zip" --out "$work/Secret.exe" \
     --title "Secret" --path "<Recipient's Temp Folder>\\Secret" --create-path
 
-shot() {  # program, seconds to wait, output name, keys to type
+# The recipient may choose the folder: the browser opens on the desktop.
+"$seamaker" --stub "$stub" --archive "$build/win32/fixtures/infozip_sample.zip" --out "$work/Choose.exe" \
+    --title "Select a folder to recieve the archive expansion..." \
+    --path "<Recipient's Desktop>" --allow-recipient-path
+
+# Run twice into the same folder: the second run finds the files there.
+mkdir -p "$downloads"
+"$seamaker" --stub "$stub" --archive "$build/win32/fixtures/infozip_sample.zip" --out "$downloads/Sample.exe" \
+    --title "Sample files" --path "<Folder containing SEA>\\Sample" --create-path
+wine "$downloads/Sample.exe" </dev/null >/dev/null 2>&1
+
+shot() {  # program, seconds to wait once it shows, output name, keys to type
     wine explorer /desktop=shot,640x400 "$1" </dev/null >/dev/null 2>&1 &
+    wine_wait_drawn 640x400
     sleep "$2"
     if [ -n "${4:-}" ]; then
         xdotool type --delay 60 "$4"
@@ -43,6 +59,8 @@ shot() {  # program, seconds to wait, output name, keys to type
     wine_server_start
 }
 
-shot "$work/Photos.exe" 4 stub-progress.png
-shot "$work/Secret.exe" 4 stub-password.png "open sesame"
+shot "$work/Choose.exe" 2 stub-destination.png
+shot "$work/Photos.exe" 2 stub-progress.png
+shot "$downloads/Sample.exe" 2 stub-overwrite.png
+shot "$work/Secret.exe" 2 stub-password.png "open sesame"
 echo "screenshots in $out"
