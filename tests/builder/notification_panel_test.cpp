@@ -344,4 +344,19 @@ TEST(NotificationPanel, TheProfileRoundTripsThePanel) {
     EXPECT_FALSE(guidriver::enabled(other_panel, kTitle));
 }
 
+TEST(NotificationPanel, WithoutTheRichEditLibraryTheMessageIsPlainText) {
+    const guidriver::library_left_out no_rich_edit("tolvex.exe", "riched32");
+    prepared p;
+    HWND panel = p.panel;
+    EXPECT_EQ(guidriver::class_of(guidriver::control(panel, kMessage)), "Edit");
+    EXPECT_FALSE(guidriver::control(panel, kBold)) << "no style buttons";
+    ASSERT_TRUE(guidriver::set_check(panel, kInclude, true));
+    guidriver::set_control_text(panel, kMessage, "Plain notice\r\nline two");
+    const written_notice written = p.create();
+    ASSERT_TRUE(written.enabled);
+    EXPECT_TRUE(written.notice.rich_text.empty()) << "no rich text";
+    EXPECT_EQ(as_text(written.notice.plain_text), std::string("Plain notice\r\nline two") + std::string(1, '\0'))
+        << "the field's text and its NUL";
+}
+
 }  // namespace
