@@ -9,6 +9,7 @@
 #include "builder/framework/help.h"
 #include "builder/framework/main_window.h"
 #include "builder/framework/startup.h"
+#include "ui/rich_text_editor.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     FillProgramPath();
     HMODULE commonControls = LoadCommonControls();
     HMODULE richEdit = LoadLibraryA("RICHED32.DLL");  // the Notification panel falls back without it
+    CRichTextEditor::RegisterClipboardFormats();
     OleInitialize(nullptr);
     g_start.versionClass = VersionClass();
 

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Takes the builder's panel screenshots for the docs, in Wine's virtual
-# desktop (which draws window frames as a person sees them): the SEA Icon
-# panel with two favorites filled (the second predefined icon and the
-# stub's) and the Post-Extraction Processing panel set to open an expanded
-# file. Needs the win32 build.
+# Takes the builder's screenshots for the docs, in Wine's virtual desktop
+# (which draws window frames as a person sees them): the SEA Icon panel with
+# two favorites filled (the second predefined icon and the stub's), the
+# Post-Extraction Processing panel set to open an expanded file, the
+# Notification Dialog panel with a formatted notice loaded from a profile,
+# and that notice as the recipient of a SEA the builder made from the same
+# profile (quietly) sees it. Needs the win32 build.
 # Usage: builder/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,8 +17,10 @@ tolvex=$build/win32/builder/tolvex.exe
 wine_env "$build"
 profiles="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Varrow Systems/Tolvex"
 saved=$(mktemp -d)
+work=$(mktemp -d)
+notice="Screenshot Notice"
 # The prefix's own favorites come back afterwards.
-wine_session_start 'rm -f "$profiles"/Icon*.ico; cp "$saved"/* "$profiles"/ 2>/dev/null; rm -rf "$saved"'
+wine_session_start 'rm -f "$profiles"/Icon*.ico; cp "$saved"/* "$profiles"/ 2>/dev/null; rm -rf "$saved" "$work"; rm -f "$profiles/$notice.txt"'
 mkdir -p "$profiles"
 for favorite in "$profiles"/Icon*.ico; do
     [ -f "$favorite" ] && mv "$favorite" "$saved/"
@@ -41,4 +45,50 @@ xdotool type --delay 60 "readme.txt"
 sleep 1
 import -window root -crop 720x520+0+0 +repage "$out/builder-post.png"
 wineserver -k </dev/null >/dev/null 2>&1 || true
-echo "screenshots in $out"
+wine_server_start
+
+# The notice: a profile with a formatted message (every line ends with CR LF).
+printf '%s\r\n' \
+    "Tolvex Profile, 1.0.0" \
+    "PANEL_ID=prop" \
+    "SEA_TARGET=Place created SEA in same folder as archive" \
+    "REPLACE_EXISTING_SEA=CHECKED" \
+    "DIALOG_TITLE=Summer photos" \
+    "EXPANSION_PATH=<Recipient's Temp Folder>\\Summer photos" \
+    "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED" \
+    "CREATE_PATH_IF_REQUIRED=CHECKED" \
+    "PANEL_END" \
+    "PANEL_ID=ndlg" \
+    "INCLUDE_NOTIFICATION=CHECKED" \
+    "NOTIFICATION_MESSAGE_START" \
+    '{\rtf1\ansi{\fonttbl{\f0 Tahoma;}}\f0\fs18 {\b\fs28 Summer photos 2026}\par\par These are the pictures of our trip to the coast. {\b Please keep them within the family.}\par\par {\i Copyright 2026 the Lindqvist family}\par}' \
+    "NOTIFICATION_MESSAGE_END" \
+    "NOTIFICATION_TITLE=Please read the following before extracting!" \
+    "NOTIFICATION_CONFIRM_TEXT=Click Agree to unpack the photos." \
+    "NOTIFICATION_PROCEED_TEXT=Agree" \
+    "NOTIFICATION_CANCEL_TEXT=Disagree" \
+    "NOTIFICATION_WIDTH=500" \
+    "NOTIFICATION HEIGHT=300" \
+    "PANEL_END" > "$profiles/$notice.txt"
+cp "$build/win32/fixtures/infozip_sample.zip" "$work/photos.zip"
+archive=$(winepath -w "$work/photos.zip")
+wine "$tolvex" -quiet -profile "$notice" "$archive" </dev/null >/dev/null 2>&1
+
+wine explorer /desktop=shot,720x520 "$tolvex" -profile "$notice" </dev/null >/dev/null 2>&1 &
+wine_wait_drawn 720x520
+sleep 2
+# From the tab control: the Notification Dialog panel is two tabs on.
+xdotool key Right
+sleep 1
+xdotool key Right
+sleep 1
+import -window root -crop 720x520+0+0 +repage "$out/builder-notification.png"
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wine_server_start
+
+wine explorer /desktop=shot,640x400 "$work/photos.exe" </dev/null >/dev/null 2>&1 &
+wine_wait_drawn 640x400
+sleep 2
+import -window root -crop 640x400+0+0 +repage "$out/stub-notification.png"
+wineserver -k </dev/null >/dev/null 2>&1 || true
+echo "screenshots in $out: builder-icon.png, builder-post.png, builder-notification.png, stub-notification.png"

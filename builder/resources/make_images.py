@@ -6,8 +6,11 @@ reproducible:
   icon129.ico  a sheet of paper with a folded corner and a play triangle
   drop105.cur  the pointer with a small plus badge ("drop here")
   drop106.cur  the pointer with a red no-entry badge ("no drop here")
+  bold500.bmp, italic501.bmp, underline502.bmp
+               the rich-text editor's style buttons: a B, a slanted I and
+               an underlined U, drawn from the pixel patterns below
 
-Each file holds one 32x32 32-bit image with alpha, the AND mask set where a
+Each icon or cursor file holds one 32x32 32-bit image with alpha, the AND mask set where a
 pixel is mostly transparent. Shapes are signed-distance functions, sampled
 4x4 times per pixel. Usage: make_images.py output-folder
 """
@@ -142,8 +145,86 @@ def write(path, layers, hotspot=None):
         out.write(directory + image)
 
 
+# The style buttons' letters, 12x12: "#" is ink (palette 0, black), "."
+# the background (palette 7, which the editor replaces by the button face
+# when it draws them).
+GLYPHS = {
+    "bold500.bmp": [
+        "............",
+        ".########...",
+        "..###..###..",
+        "..###..###..",
+        "..###..###..",
+        "..#######...",
+        "..###..###..",
+        "..###...###.",
+        "..###...###.",
+        "..###..###..",
+        ".########...",
+        "............",
+    ],
+    "italic501.bmp": [
+        "............",
+        "......#####.",
+        ".......##...",
+        ".......##...",
+        "......##....",
+        "......##....",
+        ".....##.....",
+        ".....##.....",
+        "....##......",
+        "....##......",
+        "..#####.....",
+        "............",
+    ],
+    "underline502.bmp": [
+        "............",
+        ".###...###..",
+        "..#.....#...",
+        "..#.....#...",
+        "..#.....#...",
+        "..#.....#...",
+        "..#.....#...",
+        "...#...#....",
+        "....###.....",
+        "............",
+        ".#########..",
+        "............",
+    ],
+}
+
+# The 16 colours of the standard VGA palette; entry 7 is the light grey
+# that stands for the background.
+PALETTE = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
+    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255),
+    (255, 255, 255),
+]
+
+
+def write_glyph(path, rows):
+    """A 4-bit bottom-up BMP of the pattern."""
+    width, height = len(rows[0]), len(rows)
+    stride = ((width * 4 + 31) // 32) * 4
+    bits = b""
+    for row in reversed(rows):
+        nibbles = [0 if c == "#" else 7 for c in row]
+        if len(nibbles) % 2:
+            nibbles.append(7)
+        line = bytes((a << 4) | b for a, b in zip(nibbles[0::2], nibbles[1::2]))
+        bits += line + bytes(stride - len(line))
+    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in PALETTE)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(bits), 0, 0, 16, 0)
+    offset = 14 + len(info) + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(bits), 0, 0, offset)
+    with open(path, "wb") as out:
+        out.write(header + info + palette + bits)
+
+
 def main():
     folder = sys.argv[1]
+    for name, rows in GLYPHS.items():
+        write_glyph(os.path.join(folder, name), rows)
     write(os.path.join(folder, "icon129.ico"), sheet())
     write(os.path.join(folder, "drop105.cur"), drop_possible(), hotspot=(1, 1))
     write(os.path.join(folder, "drop106.cur"), no_drop(), hotspot=(1, 1))

@@ -57,6 +57,20 @@
 #define IDC_FAVORITE_FIRST 1110
 #define IDC_FAVORITE_COUNT 8
 
+// Notification Dialog panel (dialog 132); the editor's own ids (style
+// bitmaps 500 to 502, menu 141, style buttons) are in ui/rich_text_resources.h
+#define IDC_NOTIFY_MESSAGE 1017
+#define IDC_NOTIFY_INCLUDE 1018
+#define IDC_NOTIFY_PROCEED 1019
+#define IDC_NOTIFY_TITLE 1020
+#define IDC_NOTIFY_WIDTH 1021
+#define IDC_NOTIFY_HEIGHT 1022
+#define IDC_NOTIFY_CONFIRM 1023
+#define IDC_NOTIFY_PREVIEW 1024
+#define IDC_NOTIFY_CANCEL 1025
+#define IDC_NOTIFY_FACE 1062
+#define IDC_NOTIFY_SIZE 1063
+
 // Post-Extraction Processing panel (dialog 134)
 #define IDC_POST_OPERATION 1019
 #define IDC_POST_INCLUDE 1027

@@ -72,8 +72,22 @@ TEST(Profiles, SaveThenLoadRestoresEveryGeneralSetting) {
                       "EXPANSION_PATH=<Recipient's Temp Folder>\\Setup \xE9t\xE9",
                       "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END",
                       "PANEL_ID=icon", "ICON_FILE=" + profile_folder() + "\\Round Trip.ICO", "PANEL_END",
+                      "PANEL_ID=ndlg", "INCLUDE_NOTIFICATION=UNCHECKED", "NOTIFICATION_MESSAGE_START", "<rich text>",
+                      "NOTIFICATION_MESSAGE_END", "NOTIFICATION_TITLE=Please read the following before extracting!",
+                      "NOTIFICATION_CONFIRM_TEXT=Click OK to proceed with extraction.",
+                      "NOTIFICATION_PROCEED_TEXT=OK", "NOTIFICATION_CANCEL_TEXT=Cancel", "NOTIFICATION_WIDTH=500",
+                      "NOTIFICATION HEIGHT=300", "PANEL_END",
                       "PANEL_ID=post", "INCLUDE_POST=UNCHECKED", "POST_OPERATION=expanded file", "PANEL_END"});
-    EXPECT_TRUE(guidriver::wait_until([&] { return read_file(saved_path) == expected; })) << read_file(saved_path);
+    // The notice's message is the rich-edit control's own Rich Text Format.
+    auto without_rich_text = [](std::string text) {
+        const std::string start = "NOTIFICATION_MESSAGE_START\r\n{\\rtf1", end = "\r\nNOTIFICATION_MESSAGE_END";
+        const std::size_t from = text.find(start), to = text.find(end);
+        if (from != std::string::npos && to != std::string::npos && to > from)
+            text.replace(from + start.size() - 6, to - (from + start.size() - 6), "<rich text>");
+        return text;
+    };
+    EXPECT_TRUE(guidriver::wait_until([&] { return without_rich_text(read_file(saved_path)) == expected; }))
+        << read_file(saved_path);
 
     // Change everything, then load the profile back.
     guidriver::set_control_text(g, kArchive, "");

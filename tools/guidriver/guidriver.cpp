@@ -173,4 +173,16 @@ bool enabled(HWND dialog, int id) {
     return item && IsWindowEnabled(item);
 }
 
+library_left_out::library_left_out(const std::string& program, const std::string& library)
+    : key_("Software\\Wine\\AppDefaults\\" + program + "\\DllOverrides") {
+    HKEY overrides = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &overrides, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    RegSetValueExA(overrides, library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);  // "" is disabled
+    RegCloseKey(overrides);
+}
+
+library_left_out::~library_left_out() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+
 }  // namespace guidriver

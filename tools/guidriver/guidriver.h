@@ -66,6 +66,20 @@ bool click(HWND dialog, int id);
 bool checked(HWND dialog, int id);
 bool enabled(HWND dialog, int id);
 
+// Wine leaves a system library (such as "riched32") out of every program of
+// this file name (such as "tolvex.exe") started while the object lives: the
+// program's own load order says "disabled". The setting goes with the object.
+class library_left_out {
+public:
+    library_left_out(const std::string& program, const std::string& library);
+    ~library_left_out();
+    library_left_out(const library_left_out&) = delete;
+    library_left_out& operator=(const library_left_out&) = delete;
+
+private:
+    std::string key_;
+};
+
 // ---- The shell's folder browser (folder_browser.cpp) ----------------------
 // Its window is a "#32770" holding a tree of class "SysTreeView32"; OK and
 // Cancel are the buttons IDOK and IDCANCEL.

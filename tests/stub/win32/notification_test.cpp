@@ -266,19 +266,11 @@ TEST(StubNotification, TheMessageShowsAsRichOrPlainText) {
 }
 
 TEST(StubNotification, WithoutTheRichEditLibraryThePlainTextShows) {
-    // Wine leaves the library out of a program of this name: its load order
-    // for the library says "disabled".
-    const char* key = "Software\\Wine\\AppDefaults\\plain_notice.exe\\DllOverrides";
-    HKEY overrides = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &overrides, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(overrides, "riched32", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
-    RegCloseKey(overrides);
+    const guidriver::library_left_out no_rich_edit("plain_notice.exe", "riched32");
     settings::notification_settings n = notice();
     n.rich_text = bytes_of("{\\rtf1\\ansi Rich only}");
     n.plain_text = bytes_of("one\rtwo");
     started_sea sea = start(n, "plain_notice");
-    RegDeleteKeyA(HKEY_CURRENT_USER, key);
     ASSERT_TRUE(sea.dialog);
     HWND area = message_area(sea.dialog);
     ASSERT_TRUE(area);
