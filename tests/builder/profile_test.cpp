@@ -72,6 +72,8 @@ TEST(Profiles, SaveThenLoadRestoresEveryGeneralSetting) {
                       "EXPANSION_PATH=<Recipient's Temp Folder>\\Setup \xE9t\xE9",
                       "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END",
                       "PANEL_ID=icon", "ICON_FILE=" + profile_folder() + "\\Round Trip.ICO", "PANEL_END",
+                      "PANEL_ID=emal", "INCLUDE_EMAIL=UNCHECKED", "EMAIL_REQUEST_REQUIRED=requested",
+                      "EMAIL_BEFORE_AFTER=before", "EMAIL_CC_RECIPIENT=UNCHECKED", "PANEL_END",
                       "PANEL_ID=post", "INCLUDE_POST=UNCHECKED", "POST_OPERATION=expanded file", "PANEL_END"});
     EXPECT_TRUE(guidriver::wait_until([&] { return read_file(saved_path) == expected; })) << read_file(saved_path);
 
