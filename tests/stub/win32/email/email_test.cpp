@@ -6,6 +6,8 @@
 // registry with reg.exe, as a recipient's mail program would have left them.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <cctype>
 
 #include "tests/stub/win32/sea_harness.h"
@@ -395,6 +397,59 @@ TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
     EXPECT_TRUE(ended_with_0(run));
     EXPECT_TRUE(extracted(sea));
     EXPECT_EQ(read_file(log_path(silent_server)), "EHLO 127.0.0.3\r\n");
+}
+
+// The whole road: the builder makes the SEA from a profile without a
+// window, and the SEA sends its e-mail in each of the four modes.
+TEST_F(StubEmail, ASeaFromTheBuilderSendsInEveryMode) {
+    char appdata[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appdata);
+    const std::string profiles = std::string(appdata) + "\\Varrow Systems\\Tolvex";
+    SHCreateDirectoryExA(nullptr, profiles.c_str(), nullptr);
+    struct mode_case {
+        const char* request;
+        const char* timing;
+        const char* caption;
+    } cases[] = {
+        {"requested", "before", "E-Mail Notification Requested"},
+        {"requested", "after", "E-Mail Notification Requested"},
+        {"required", "before", "E-Mail Notification Required"},
+        {"required", "after", "E-Mail Notification Required"},
+    };
+    for (const auto& c : cases) {
+        const std::string mode = std::string(c.request) + " " + c.timing;
+        const std::string folder = work_folder("built");
+        const std::string archive = folder + "\\Built.zip";
+        ASSERT_TRUE(CopyFileA(fixture("python_three.zip").c_str(), archive.c_str(), FALSE));
+        const std::vector<std::string> lines = {
+            "Tolvex Profile, 1.0.0", "PANEL_ID=prop", "SEA_TARGET=Place created SEA in same folder as archive",
+            "REPLACE_EXISTING_SEA=CHECKED", "DIALOG_TITLE=Stub test", "EXPANSION_PATH=" + folder + "\\out",
+            "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END",
+            "PANEL_ID=emal", "INCLUDE_EMAIL=CHECKED", std::string("EMAIL_REQUEST_REQUIRED=") + c.request,
+            std::string("EMAIL_BEFORE_AFTER=") + c.timing, "EMAIL_TO=<0><Pat Smith><pat@example.com>",
+            "EMAIL_SUBJECT=Built", "EMAIL_MSG_START", "Expanded ^E.", "EMAIL_MSG_END", "EMAIL_CC_RECIPIENT=UNCHECKED",
+            "PANEL_END"};
+        std::string profile;
+        for (const std::string& line : lines)
+            profile += line + "\r\n";
+        write_file(profiles + "\\Email Built.txt", profile);
+
+        guidriver::process build("\"" + guidriver::windows_path(TOLVEX_EXE) + "\" \"" + archive +
+                                 "\" -quiet -profile \"Email Built\"");
+        ASSERT_EQ(build.wait_exit(60000), 0u) << mode;
+        ASSERT_TRUE(exists(folder + "\\Built.exe")) << mode << ": the builder made the SEA";
+
+        forget_conversations();
+        guidriver::process run(command_for(folder + "\\Built.exe"));
+        HWND dialog = wait_email_dialog(run.id(), c.caption);
+        ASSERT_TRUE(dialog) << mode << " " << describe_windows(run.id());
+        ASSERT_TRUE(guidriver::click(dialog, IDOK));
+        ASSERT_TRUE(ended_without_message(run)) << mode;
+        EXPECT_TRUE(tree_difference(fixture("three"), folder + "\\out").empty()) << mode;
+        const std::string sent = conversation(plain_server);
+        EXPECT_NE(sent.find("RCPT TO:<pat@example.com>\r\nDATA\r\n"), std::string::npos) << mode << sent;
+        EXPECT_NE(sent.find("\r\n\r\nExpanded \"BUILT\".\r\n.\r\nQUIT\r\n"), std::string::npos) << mode << sent;
+    }
 }
 
 }  // namespace
