@@ -250,6 +250,11 @@ LRESULT CRecipientGrid::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
             SelectRow(GET_Y_LPARAM(lparam) / row_height, GET_X_LPARAM(lparam));
         }
         return 0;
+    case WM_ENABLE:
+        // The grid's own controls look and act like the list box they sit on.
+        for (HWND child = GetWindow(Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            EnableWindow(child, BOOL(wparam));
+        break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
         return 0;  // the list box's own selection follows SelectRow only

@@ -114,8 +114,12 @@ TEST(EmailPanel, MessagesTheChunkAndTheAddressBook) {
     EXPECT_EQ(guidriver::control_text(email, kRequest), "requested");
     EXPECT_EQ(guidriver::control_text(email, kTiming), "before");
     EXPECT_FALSE(guidriver::enabled(email, kGrid)) << "everything after the check box starts disabled";
+    const grid_windows grid = grid_of(email);
+    ASSERT_TRUE(grid.name && grid.address && grid.types.size() == 3);
+    EXPECT_FALSE(IsWindowEnabled(grid.name)) << "the grid's fields with it";
     ASSERT_TRUE(guidriver::set_check(email, kInclude, true));
     ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(email, kGrid); }));
+    EXPECT_TRUE(IsWindowEnabled(grid.name));
 
     const auto refused_with = [&](const char* text) {
         ASSERT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), kTabs), 0));
@@ -129,8 +133,6 @@ TEST(EmailPanel, MessagesTheChunkAndTheAddressBook) {
     refused_with("E-Mail Recipients required.");
 
     // A row with a name and no address is no recipient.
-    const grid_windows grid = grid_of(email);
-    ASSERT_TRUE(grid.name && grid.address && grid.types.size() == 3);
     enter_row(grid, 0, 0, "Alice", "");
     refused_with("E-Mail Recipients required.");
 
@@ -300,6 +302,17 @@ TEST(EmailPanel, AutoCompletionFromTheAddressBook) {
     EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::text(grid.name) == "Kim Smirnov"; }));
     EXPECT_EQ(guidriver::text(grid.address), "Kim@example.com");
     EXPECT_TRUE(guidriver::wait_until([&] { return !IsWindowVisible(popup); }));
+
+    // Delete takes an entry off the list; a click takes the one clicked.
+    guidriver::set_text(grid.name, "");
+    PostMessageA(grid.name, WM_CHAR, WPARAM('s'), 0);
+    ASSERT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(popup) != FALSE; }));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 6);
+    PostMessageA(list, WM_KEYDOWN, VK_DELETE, 0);  // Kim Smirnov, selected as the one used last
+    EXPECT_TRUE(guidriver::wait_until([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 5; }));
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 9));  // the first row
+    EXPECT_TRUE(guidriver::wait_until([&] { return !IsWindowVisible(popup); }));
+    EXPECT_EQ(guidriver::text(grid.name), "Al Smiley") << "sorted by name, Kim Smirnov gone";
 
     // Typing an address prefix in other letter case.
     guidriver::set_text(grid.address, "");
