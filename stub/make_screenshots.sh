@@ -2,9 +2,10 @@
 # Takes the stub's screenshots for the docs, each in Wine's virtual desktop,
 # which draws window frames as a person sees them: the folder browser that
 # lets the recipient choose the destination, the progress dialog during a
-# long extraction, the question before an existing file is replaced, and
-# the password dialog of an encrypted archive.
-# Needs both builds (the win32 stub and test archives, the host seamaker).
+# long extraction, the question before an existing file is replaced, the
+# password dialog of an encrypted archive and the e-mail request of a SEA
+# the builder made. Needs both builds (the win32 stub, builder and test
+# archives, the host seamaker).
 # Usage: stub/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,4 +64,26 @@ shot "$work/Choose.exe" 2 stub-destination.png
 shot "$work/Photos.exe" 2 stub-progress.png
 shot "$downloads/Sample.exe" 2 stub-overwrite.png
 shot "$work/Secret.exe" 2 stub-password.png "open sesame"
+
+# The e-mail request: a SEA the builder makes from a profile, and one mail
+# account in the recipient's registry (both removed again afterwards).
+profiles="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Varrow Systems/Tolvex"
+mkdir -p "$profiles"
+printf '%s\r\n' "Tolvex Profile, 1.0.0" "PANEL_ID=prop" "SEA_TARGET=Place created SEA in same folder as archive" \
+    "DIALOG_TITLE=Summer photos" "EXPANSION_PATH=<Recipient's Temp Folder>\\Summer" \
+    "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED" "CREATE_PATH_IF_REQUIRED=CHECKED" "PANEL_END" \
+    "PANEL_ID=emal" "INCLUDE_EMAIL=CHECKED" \
+    "EMAIL_REQUEST_REQUIRED=requested" "EMAIL_BEFORE_AFTER=before" "EMAIL_TO=<0><Pat Smith><pat@example.com>" \
+    "EMAIL_SUBJECT=Opened" "EMAIL_MSG_START" "^E was expanded on ^D." "EMAIL_MSG_END" \
+    "EMAIL_CC_RECIPIENT=CHECKED" "PANEL_END" >"$profiles/Stub Screenshot.txt"
+cp "$build/win32/fixtures/python_three.zip" "$work/Summer.zip"
+account='HKCU\Software\Microsoft\Internet Account Manager\Accounts\00000001'
+for value in "SMTP Server=mail.example.org" "SMTP Display Name=Robin Reader" "SMTP Email Address=robin@example.org"; do
+    wine reg add "$account" /v "${value%%=*}" /d "${value#*=}" /f </dev/null >/dev/null 2>&1
+done
+wine "$build/win32/builder/tolvex.exe" "Z:$(printf '%s' "$work/Summer.zip" | tr '/' '\\')" -quiet -profile "Stub Screenshot" \
+    </dev/null >/dev/null 2>&1
+rm -f "$profiles/Stub Screenshot.txt"
+shot "$work/Summer.exe" 2 stub-email.png
+wine reg delete 'HKCU\Software\Microsoft\Internet Account Manager' /f </dev/null >/dev/null 2>&1 || true
 echo "screenshots in $out"

@@ -77,6 +77,18 @@
 #define IDC_POST_LINES 1028
 #define IDC_POST_TEXT 1029
 
+// E-Mail Notification panel (dialog 133): the first line reads as one
+// sentence, then the recipients grid, subject, message and the copy offer
+#define IDC_EMAIL_INCLUDE 1018
+#define IDC_EMAIL_REQUEST 1026
+#define IDC_EMAIL_OFFER_COPY 1030
+#define IDC_EMAIL_ADD 1045
+#define IDC_EMAIL_REMOVE 1046
+#define IDC_EMAIL_SUBJECT 1048
+#define IDC_EMAIL_MESSAGE 1049
+#define IDC_EMAIL_RECIPIENTS 1052
+#define IDC_EMAIL_TIMING 1064
+
 // Profile dialogs: the name field / the list of profiles
 #define IDC_PROFILE_NAME 1004
 

@@ -21,6 +21,16 @@ std::string work_folder(const std::string& name) {
     return folder;
 }
 
+std::optional<sea_settings> read_sea_settings(const std::string& sea) {
+    const std::string bytes = read_file(sea);
+    settings::memory_source source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    auto block = settings::read_block(source);
+    if (!block)
+        return std::nullopt;
+    const settings::chunk_directory chunks = settings::walk_chunks(*block);
+    return sea_settings{std::move(*block), chunks};
+}
+
 std::string tolvex_exe() { return windows_path(TOLVEX_EXE); }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -144,6 +154,14 @@ void builder::set_archive(const std::string& path) {
     guidriver::set_control_text(general(), 1004, path);
     const bool usable = exists(path);
     guidriver::wait_until([&] { return guidriver::enabled(main_, IDOK) == usable; }, 5000);
+}
+
+bool builder::aim_beside(const std::string& archive, const std::string& expansion_path) {
+    set_archive(archive);
+    HWND panel = general();
+    const bool beside = guidriver::select_row(panel, 1019, 2);
+    guidriver::set_control_text(panel, 1005, expansion_path);
+    return beside && guidriver::set_check(panel, 1018, false);  // the recipient is not asked
 }
 
 bool builder::show(HWND panel) {

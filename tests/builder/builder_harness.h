@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "settings/block.h"
 #include "tools/guidriver/files.h"
 #include "tools/guidriver/guidriver.h"
 
@@ -29,6 +31,14 @@ std::string shell_folder(int csidl);
 std::string profile_folder();
 std::string write_profile(const std::string& name, const std::vector<std::string>& lines);
 std::string profile_text(const std::vector<std::string>& lines);
+
+// The settings block of a SEA that Create wrote, and where its chunks are;
+// nothing when the file holds none.
+struct sea_settings {
+    settings::settings_block block;
+    settings::chunk_directory chunks;
+};
+std::optional<sea_settings> read_sea_settings(const std::string& sea);
 
 using guidriver::exists;
 using guidriver::matching;
@@ -92,6 +102,9 @@ public:
     HWND general() const { return panel_with(1004); }
     // Types the archive path and waits until Create reacts to it.
     void set_archive(const std::string& path);
+    // The General panel set for a SEA beside the archive that expands into
+    // expansion_path without asking; false when a setting did not take.
+    bool aim_beside(const std::string& archive, const std::string& expansion_path);
     // Selects tabs until the panel shows; false when none shows it.
     bool show(HWND panel);
     void click_create();
