@@ -1,11 +1,12 @@
 #!/bin/sh
 # Takes the builder's screenshots for the docs, in Wine's virtual desktop
 # (which draws window frames as a person sees them): the SEA Icon panel with
-# three favorites filled (the second predefined icon, the builder's own icon
-# and the stub's), the Notification Dialog panel with a formatted notice
-# loaded from a profile, and that notice as the recipient of a SEA the
-# builder made from the same profile (quietly) sees it. Needs the win32
-# build.
+# two favorites filled (the second predefined icon and the stub's), the
+# Post-Extraction Processing panel set to open an expanded file, the
+# Notification Dialog panel with a formatted notice loaded from a profile,
+# that notice as the recipient of a SEA the builder made from the same
+# profile (quietly) sees it, and the E-Mail Notification panel filled from a
+# profile. Needs the win32 build.
 # Usage: builder/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,21 +21,30 @@ saved=$(mktemp -d)
 work=$(mktemp -d)
 notice="Screenshot Notice"
 # The prefix's own favorites come back afterwards.
-wine_session_start 'rm -f "$profiles"/Icon*.ico; cp "$saved"/* "$profiles"/ 2>/dev/null; rm -rf "$saved" "$work"; rm -f "$profiles/$notice.txt"'
+wine_session_start 'rm -f "$profiles"/Icon*.ico "$profiles/Screenshot.txt"; cp "$saved"/* "$profiles"/ 2>/dev/null; rm -rf "$saved" "$work"; rm -f "$profiles/$notice.txt"'
 mkdir -p "$profiles"
 for favorite in "$profiles"/Icon*.ico; do
     [ -f "$favorite" ] && mv "$favorite" "$saved/"
 done
 cp "$build/win32/builder/icon129.ico" "$profiles/Icon1.ico"
-cp "$top/builder/resources/tolvex.ico" "$profiles/Icon2.ico"
-cp "$build/win32/stub/stub.ico" "$profiles/Icon3.ico"
+cp "$build/win32/stub/stub.ico" "$profiles/Icon2.ico"
 
 wine explorer /desktop=shot,720x520 "$tolvex" </dev/null >/dev/null 2>&1 &
-sleep 4
-# The focus is on the tab control: the next tab is the SEA Icon panel.
+wine_wait_drawn 720x520
+sleep 2
+# The focus is on the tab control: the arrow keys move through the panels.
 xdotool key Right
 sleep 1
 import -window root -crop 720x520+0+0 +repage "$out/builder-icon.png"
+# Three more reach the last panel, Post-Extraction Processing, whatever
+# panels come between. Tab passes Cancel (Create is disabled) into the
+# panel: its check box, the operation list, the text field.
+xdotool key Right Right Right
+sleep 1
+xdotool key Tab Tab space Tab Tab
+xdotool type --delay 60 "readme.txt"
+sleep 1
+import -window root -crop 720x520+0+0 +repage "$out/builder-post.png"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 wine_server_start
 
@@ -66,7 +76,8 @@ archive=$(winepath -w "$work/photos.zip")
 wine "$tolvex" -quiet -profile "$notice" "$archive" </dev/null >/dev/null 2>&1
 
 wine explorer /desktop=shot,720x520 "$tolvex" -profile "$notice" </dev/null >/dev/null 2>&1 &
-sleep 4
+wine_wait_drawn 720x520
+sleep 2
 # From the tab control: the Notification Dialog panel is two tabs on.
 xdotool key Right
 sleep 1
@@ -77,7 +88,27 @@ wineserver -k </dev/null >/dev/null 2>&1 || true
 wine_server_start
 
 wine explorer /desktop=shot,640x400 "$work/photos.exe" </dev/null >/dev/null 2>&1 &
-sleep 4
+wine_wait_drawn 640x400
+sleep 2
 import -window root -crop 640x400+0+0 +repage "$out/stub-notification.png"
 wineserver -k </dev/null >/dev/null 2>&1 || true
-echo "screenshots in $out: builder-icon.png, builder-notification.png, stub-notification.png"
+wine_server_start
+
+# The E-Mail Notification panel, from a profile: four recipients (so the
+# grid scrolls), a subject and a message with both expansions.
+printf '%s\r\n' "Tolvex Profile, 1.0.0" "PANEL_ID=emal" "INCLUDE_EMAIL=CHECKED" \
+    "EMAIL_REQUEST_REQUIRED=requested" "EMAIL_BEFORE_AFTER=after" \
+    "EMAIL_TO=<0><Pat Smith><pat.smith@example.com>" "EMAIL_TO=<1><Lee Wong><lee@example.org>" \
+    "EMAIL_TO=<2><><archive@example.net>" "EMAIL_TO=<0><Kim Berg><kim.berg@example.com>" \
+    "EMAIL_SUBJECT=Your photos were opened" "EMAIL_MSG_START" \
+    "^E was expanded on ^D." "Thank you!" "EMAIL_MSG_END" "EMAIL_CC_RECIPIENT=CHECKED" "PANEL_END" \
+    >"$profiles/Screenshot.txt"
+wine explorer /desktop=shot,720x520 "$tolvex" -profile Screenshot </dev/null >/dev/null 2>&1 &
+wine_wait_drawn 720x520
+sleep 2
+# The E-Mail panel's tab comes just before the last one.
+xdotool key Right Right Right Right Left
+sleep 1
+import -window root -crop 720x520+0+0 +repage "$out/builder-email.png"
+wineserver -k </dev/null >/dev/null 2>&1 || true
+echo "screenshots in $out: builder-icon.png, builder-post.png, builder-notification.png, stub-notification.png, builder-email.png"

@@ -47,6 +47,29 @@ seatool=$build/tools/seatool/seatool
 "$seatool" qvx5 create "$seeds/fuzz_qvx5/files.qvx" "$fixtures/sample/hello.txt" "$fixtures/sample/docs"
 "$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_qvx5/three.qvx" \
     --out "$seeds/fuzz_qvx5/three.sea" --title "Fuzz seed" --create-path
+# Compressed and encrypted archives (the walk answers "secret"); the raw
+# streams of one-file archives seed the decoders: a lone file's fork is the
+# archive's last bytes, its compressed size at offset 138 (docs/qvx5.md).
+for method in 13 15; do
+    "$seatool" qvx5 create --method $method "$seeds/fuzz_qvx5/sample$method.qvx" "$fixtures/sample"
+    "$seatool" qvx5 create --method $method --password secret "$seeds/fuzz_qvx5/secret$method.qvx" \
+        "$fixtures/sample"
+    target=$([ $method = 13 ] && echo fuzz_isp || echo fuzz_quorvel)
+    n=0
+    for file in $(find "$fixtures/sample" "$fixtures/three" -type f -size -8k | LC_ALL=C sort); do
+        "$seatool" qvx5 create --method $method "$build/one.qvx" "$file"
+        /usr/bin/python3 -c '
+import struct, sys
+a = open(sys.argv[1], "rb").read()
+size = struct.unpack(">I", a[138:142])[0]
+open(sys.argv[2], "wb").write(a[len(a) - size:])' "$build/one.qvx" "$seeds/$target/seed$n"
+        n=$((n + 1))
+    done
+done
+rm -f "$build/one.qvx"
+for n in 1 2 3; do
+    head -c $((n * 300)) /dev/urandom >"$seeds/fuzz_qvx5_decrypt/seed$n"
+done
 /usr/bin/python3 - "$fixtures/tree" "$seeds/fuzz_deflate" <<'PY'
 import os, sys, zlib
 tree, out = sys.argv[1], sys.argv[2]

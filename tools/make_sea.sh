@@ -103,7 +103,8 @@ if [ "$shot" = 1 ]; then
     mkdir -p "$top/docs/images"
     wine explorer /desktop=tolvex,720x520 "$tolvex" "$(windows_path "$archive")" </dev/null >/dev/null 2>&1 &
     desktop=$!
-    sleep 4
+    wine_wait_drawn 720x520
+    sleep 2
     import -window root -crop 720x520+0+0 "$top/docs/images/builder-general.png"
     kill "$desktop" 2>/dev/null || true
     echo "Screenshot: $top/docs/images/builder-general.png"

@@ -6,6 +6,8 @@
 #   wine_env "$build"              the build tree; its prefix is $build/wine
 #   wine_session_start [CLEANUP]   a display and one Wine server until the
 #                                  script ends; then CLEANUP (shell text) runs
+#   wine_wait_drawn WxH            (screenshots) waits until a window shows on
+#                                  a virtual desktop of that size
 #
 # The prefix lives in the build tree, never in ~/.wine; no Mono or Gecko
 # install prompts (there is no network); Wine's debug output is off.
@@ -105,4 +107,20 @@ wine_session_stop() {
         wine_xvfb_pid=
     fi
     eval "${wine_session_cleanup:-}"
+}
+
+# Screenshot scripts start a program on a virtual desktop of the given size
+# ("720x520") at the screen's top left and wait here, up to 60 s, until the
+# desktop shows more than its background colour: a window has been drawn.
+# A fixed pause is too short on a busy machine and too long on an idle one.
+wine_wait_drawn() {
+    wine_wait=0
+    while [ "$wine_wait" -lt 120 ]; do
+        wine_colours=$(import -window root -crop "$1+0+0" +repage png:- 2>/dev/null | identify -format '%k' - 2>/dev/null) || true
+        [ "${wine_colours:-0}" -gt 16 ] && return 0
+        sleep 0.5
+        wine_wait=$((wine_wait + 1))
+    done
+    echo "wine-env: nothing was drawn on the desktop within 60 s" >&2
+    return 1
 }

@@ -13,6 +13,13 @@ std::string CPanel::ItemText(int id) const {
     return text;
 }
 
+std::string CPanel::WholeItemText(int id) const {
+    HWND field = Item(id);
+    std::string text(std::size_t(GetWindowTextLengthA(field)) + 1, '\0');
+    text.resize(std::size_t(GetWindowTextA(field, text.data(), int(text.size()))));
+    return text;
+}
+
 bool CPanel::Refuse(const char* text) {
     MessageBoxA(g_mainWindow, text, "SEA Creation failed...", MB_OK);
     return false;

@@ -40,6 +40,8 @@ protected:
     HWND Item(int id) const { return GetDlgItem(Window(), id); }
     // A field's text, at most 255 characters as everywhere in the builder.
     std::string ItemText(int id) const;
+    // A field's whole text, which a multi-line field may hold beyond 255.
+    std::string WholeItemText(int id) const;
     void SetItemText(int id, const std::string& text) { SetDlgItemTextA(Window(), id, text.c_str()); }
     bool IsChecked(int id) const { return IsDlgButtonChecked(Window(), id) == BST_CHECKED; }
     void SetChecked(int id, bool on) { CheckDlgButton(Window(), id, on ? BST_CHECKED : BST_UNCHECKED); }

@@ -13,14 +13,6 @@ const CPanelRegistration registration(IDD_POST, [] { return static_cast<CPanel*>
 // The rows of the operation list; a row's number is its operation.
 const char* const kOperationRows[] = {"expanded file", "command", "commands"};
 
-// The whole text of a field, which for the command lines may exceed the
-// 255 characters of the builder's one-line fields.
-std::string WholeText(HWND field) {
-    std::string text(std::size_t(GetWindowTextLengthA(field)) + 1, '\0');
-    text.resize(std::size_t(GetWindowTextA(field, text.data(), int(text.size()))));
-    return text;
-}
-
 }  // namespace
 
 std::uint32_t CPostPanel::GetTag() { return settings::tag_post; }
@@ -71,7 +63,7 @@ bool CPostPanel::WriteChunk(settings::payload_writer& out) {
     settings::post_settings post;
     post.operation = std::uint16_t(operation);
     if (operation == settings::run_commands) {
-        const std::string lines = WholeText(Item(IDC_POST_LINES));
+        const std::string lines = WholeItemText(IDC_POST_LINES);
         if (lines.empty())
             return Refuse("Specify command lines.");
         post.command_lines.assign(lines.begin(), lines.end());
@@ -104,7 +96,7 @@ void CPostPanel::WriteProfile(CProfileWriter& profile) {
     profile.Check(IDS_INCLUDE_POST, IsChecked(IDC_POST_INCLUDE));
     profile.Text(IDS_POST_OPERATION, Item(IDC_POST_OPERATION));
     // The text of the field that shows, when there is one.
-    const std::string text = WholeText(Item(ShownField()));
+    const std::string text = WholeItemText(ShownField());
     if (!text.empty())
         profile.Block(IDS_POST_TEXT_START, IDS_POST_TEXT_END, text);
 }

@@ -23,10 +23,10 @@
 #define IDM_EXIT 139
 #define IDM_HELP 151
 
-// The program's icon
-#define IDI_TOLVEX 1
+// The program's icon, which is also the first predefined SEA icon
+#define IDI_TOLVEX 128
 // The predefined SEA icons: 128 to 131, one per well of the SEA Icon panel
-// (the builder ships 128 and 129); the icon drag's cursors
+// (the builder ships 128, its own, and 129); the icon drag's cursors
 #define IDI_PREDEFINED_FIRST 128
 #define IDI_PREDEFINED_COUNT 4
 #define IDCUR_DROP 105
@@ -76,6 +76,18 @@
 #define IDC_POST_INCLUDE 1027
 #define IDC_POST_LINES 1028
 #define IDC_POST_TEXT 1029
+
+// E-Mail Notification panel (dialog 133): the first line reads as one
+// sentence, then the recipients grid, subject, message and the copy offer
+#define IDC_EMAIL_INCLUDE 1018
+#define IDC_EMAIL_REQUEST 1026
+#define IDC_EMAIL_OFFER_COPY 1030
+#define IDC_EMAIL_ADD 1045
+#define IDC_EMAIL_REMOVE 1046
+#define IDC_EMAIL_SUBJECT 1048
+#define IDC_EMAIL_MESSAGE 1049
+#define IDC_EMAIL_RECIPIENTS 1052
+#define IDC_EMAIL_TIMING 1064
 
 // Profile dialogs: the name field / the list of profiles
 #define IDC_PROFILE_NAME 1004

@@ -9,6 +9,16 @@
 #define IDC_PROGRESS_NOTICE 1021
 #define IDC_PASSWORD_EDIT 1022
 
+// The e-mail notification dialog.
+#define IDD_EMAIL 135
+#define IDC_EMAIL_COPY 1001
+#define IDC_EMAIL_PASSWORD 1022
+#define IDC_EMAIL_LOGIN_ID 1023
+#define IDC_EMAIL_SERVER 1024
+#define IDC_EMAIL_ACCOUNT 1026
+#define IDC_EMAIL_SERVER_DETAILS 1028
+#define IDS_SERVER_NO_ANSWER 159
+
 // The one icon group; the builder patches its single 32x32 32-bit image.
 #define IDI_STUB 137
 

@@ -1,6 +1,9 @@
 #include "tests/builder/builder_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -16,6 +19,16 @@ std::string work_folder(const std::string& name) {
     CreateDirectoryA(root.c_str(), nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
+}
+
+std::optional<sea_settings> read_sea_settings(const std::string& sea) {
+    const std::string bytes = read_file(sea);
+    settings::memory_source source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    auto block = settings::read_block(source);
+    if (!block)
+        return std::nullopt;
+    const settings::chunk_directory chunks = settings::walk_chunks(*block);
+    return sea_settings{std::move(*block), chunks};
 }
 
 std::string tolvex_exe() { return windows_path(TOLVEX_EXE); }
@@ -82,6 +95,37 @@ desktop_override::~desktop_override() {
     }
 }
 
+POINT centre(HWND control) {
+    RECT box;
+    GetWindowRect(control, &box);
+    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files) {
+    std::string command = quoted(windows_path(DROPFILES_EXE)) + " ";
+    for (const POINT& point : points)
+        command += std::to_string(point.x) + "," + std::to_string(point.y) + ";";
+    command.pop_back();
+    for (const std::string& file : files)
+        command += " " + quoted(file);
+    return command;
+}
+
+unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files) {
+    const std::string command = drag_command(points, files);
+    guidriver::process run(command);
+    const auto code = run.wait_exit();
+    EXPECT_TRUE(code && *code < 0x100) << command;
+    return code ? *code : 0x200;
+}
+
+HICON associated_icon(const std::string& path) {
+    char name[MAX_PATH];
+    lstrcpynA(name, path.c_str(), MAX_PATH);
+    WORD index = 0;
+    return ExtractAssociatedIconA(GetModuleHandleA(nullptr), name, &index);
+}
+
 box answer_box(DWORD pid, int timeout_ms) {
     HWND window = guidriver::wait_message_box(pid, timeout_ms);
     if (!window)
@@ -110,6 +154,14 @@ void builder::set_archive(const std::string& path) {
     guidriver::set_control_text(general(), 1004, path);
     const bool usable = exists(path);
     guidriver::wait_until([&] { return guidriver::enabled(main_, IDOK) == usable; }, 5000);
+}
+
+bool builder::aim_beside(const std::string& archive, const std::string& expansion_path) {
+    set_archive(archive);
+    HWND panel = general();
+    const bool beside = guidriver::select_row(panel, 1019, 2);
+    guidriver::set_control_text(panel, 1005, expansion_path);
+    return beside && guidriver::set_check(panel, 1018, false);  // the recipient is not asked
 }
 
 bool builder::show(HWND panel) {

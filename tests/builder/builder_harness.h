@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "settings/block.h"
 #include "tools/guidriver/files.h"
 #include "tools/guidriver/guidriver.h"
 
@@ -29,6 +31,14 @@ std::string shell_folder(int csidl);
 std::string profile_folder();
 std::string write_profile(const std::string& name, const std::vector<std::string>& lines);
 std::string profile_text(const std::vector<std::string>& lines);
+
+// The settings block of a SEA that Create wrote, and where its chunks are;
+// nothing when the file holds none.
+struct sea_settings {
+    settings::settings_block block;
+    settings::chunk_directory chunks;
+};
+std::optional<sea_settings> read_sea_settings(const std::string& sea);
 
 using guidriver::exists;
 using guidriver::matching;
@@ -67,6 +77,18 @@ box answer_box(DWORD pid, int timeout_ms = guidriver::default_timeout_ms);
 // True when no message box appears within the time.
 bool no_box_within(DWORD pid, int ms);
 
+// The centre of a control on the screen.
+POINT centre(HWND control);
+// Drags the files from the shell through OLE (tools/dropfiles) over the
+// screen points and drops them on the last one; bit i is set when point i
+// showed the copy effect. drag_command is the command line that does it.
+unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files);
+std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files);
+
+// A file's icon as the shell gives it (its first icon, or its program's),
+// as the builder takes it from a dropped or chosen file; null for none.
+HICON associated_icon(const std::string& path);
+
 // tolvex.exe running with its main window found.
 class builder {
 public:
@@ -80,6 +102,9 @@ public:
     HWND general() const { return panel_with(1004); }
     // Types the archive path and waits until Create reacts to it.
     void set_archive(const std::string& path);
+    // The General panel set for a SEA beside the archive that expands into
+    // expansion_path without asking; false when a setting did not take.
+    bool aim_beside(const std::string& archive, const std::string& expansion_path);
     // Selects tabs until the panel shows; false when none shows it.
     bool show(HWND panel);
     void click_create();

@@ -10,7 +10,7 @@ namespace {
 
 using namespace harness;
 
-constexpr int kTabs = 1000, kArchive = 1004, kExpansionPath = 1005, kTarget = 1019, kAllowRecipient = 1018;
+constexpr int kTabs = 1000, kArchive = 1004;
 constexpr int kInclude = 1027, kOperation = 1019, kLines = 1028, kText = 1029;
 
 HWND post_panel(builder& b) {
@@ -22,16 +22,13 @@ HWND post_panel(builder& b) {
 
 // The "post" chunk of the SEA Create made.
 settings::post_settings sea_post(const std::string& sea, bool& enabled) {
-    const std::string bytes = read_file(sea);
-    settings::memory_source source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     settings::post_settings post;
-    const auto block = settings::read_block(source);
-    EXPECT_TRUE(block) << sea;
-    if (!block)
+    const auto written = read_sea_settings(sea);
+    EXPECT_TRUE(written) << sea;
+    if (!written)
         return post;
-    const settings::chunk_directory chunks = settings::walk_chunks(*block);
-    enabled = settings::in_force(chunks.post);
-    settings::parse_post(*block, chunks.post, post);
+    enabled = settings::in_force(written->chunks.post);
+    settings::parse_post(written->block, written->chunks.post, post);
     return post;
 }
 
@@ -53,11 +50,7 @@ TEST(PostPanel, MessagesSwitchAndTheChunkOfTheSelectedOperation) {
     const std::string archive = folder + "\\data.zip";
     ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
     builder b;
-    HWND general = b.general();
-    b.set_archive(archive);
-    ASSERT_TRUE(guidriver::select_row(general, kTarget, 2));  // beside the archive
-    guidriver::set_control_text(general, kExpansionPath, folder + "\\out");
-    ASSERT_TRUE(guidriver::set_check(general, kAllowRecipient, false));
+    ASSERT_TRUE(b.aim_beside(archive, folder + "\\out"));
     HWND post = post_panel(b);
     ASSERT_TRUE(guidriver::set_check(post, kInclude, true));
 

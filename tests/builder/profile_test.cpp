@@ -77,6 +77,8 @@ TEST(Profiles, SaveThenLoadRestoresEveryGeneralSetting) {
                       "NOTIFICATION_CONFIRM_TEXT=Click OK to proceed with extraction.",
                       "NOTIFICATION_PROCEED_TEXT=OK", "NOTIFICATION_CANCEL_TEXT=Cancel", "NOTIFICATION_WIDTH=500",
                       "NOTIFICATION HEIGHT=300", "PANEL_END",
+                      "PANEL_ID=emal", "INCLUDE_EMAIL=UNCHECKED", "EMAIL_REQUEST_REQUIRED=requested",
+                      "EMAIL_BEFORE_AFTER=before", "EMAIL_CC_RECIPIENT=UNCHECKED", "PANEL_END",
                       "PANEL_ID=post", "INCLUDE_POST=UNCHECKED", "POST_OPERATION=expanded file", "PANEL_END"});
     // The notice's message is the rich-edit control's own Rich Text Format.
     auto without_rich_text = [](std::string text) {

@@ -15,6 +15,7 @@
 #include "foundation/un/exception.h"
 #include "qvx5/algorithm/isp/decompressor.h"
 #include "qvx5/algorithm/isp/encoder.h"
+#include "tests/support/mixed_data.h"
 #include "tests/support/recording_output.h"
 
 namespace {
@@ -416,6 +417,13 @@ TEST(IspEncoder, RoundTripsWithEveryPresetAndDynamicCodes) {
             EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes;
         }
     }
+}
+
+TEST(IspEncoder, TwentyMegabytesOfMixedData) {
+    const bytes data = test_support::mixed_data(20u << 20, 11);
+    const bytes packed = compress(data, isp::choose_smallest);
+    EXPECT_LT(packed.size(), data.size() / 2);
+    EXPECT_TRUE(decode(packed).data == data);
 }
 
 TEST(IspEncoder, ChoosesThePresetForSmallInputs) {

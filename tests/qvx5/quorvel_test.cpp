@@ -19,6 +19,7 @@
 #include "qvx5/algorithm/quorvel/encoder.h"
 #include "qvx5/algorithm/quorvel/model.h"
 #include "qvx5/algorithm/quorvel/write/stream_writer.h"
+#include "tests/support/mixed_data.h"
 
 namespace {
 
@@ -90,39 +91,7 @@ struct hand_stream {
     }
 };
 
-// Data of several kinds, made by rule so every run is the same: words,
-// runs of every length, counting bytes, noise.
-bytes mixed(std::size_t size, std::uint32_t seed) {
-    static const char* const words[] = {"the ",  "archive ", "block ", "of ",    "sorted ", "rotations\n",
-                                        "and ",  "a ",       "run ",   "data ",  "{ ",      "return x; }\n"};
-    bytes out;
-    out.reserve(size);
-    std::uint32_t x = seed;
-    auto next = [&] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
-    while (out.size() < size) {
-        const std::uint32_t kind = next() % 8;
-        const std::uint32_t n = 1 + next() % 600;
-        for (std::uint32_t i = 0; i < n && out.size() < size; ++i) {
-            if (kind < 4) {
-                const char* w = words[next() % 12];
-                out.insert(out.end(), w, w + std::char_traits<char>::length(w));
-            } else if (kind == 4) {
-                out.insert(out.end(), 1 + next() % 300, std::uint8_t(next()));
-            } else if (kind == 5) {
-                out.push_back(std::uint8_t(i));
-            } else {
-                out.push_back(std::uint8_t(next()));
-            }
-        }
-    }
-    out.resize(size);
-    return out;
-}
+using test_support::mixed_data;
 
 TEST(Quorvel, RunLengthOutputRepeatsTheByteBeforeTheCount) {
     struct rle_case {
@@ -234,7 +203,7 @@ TEST(Quorvel, RandomisedBlocksDecodeToTheSameBytes) {
               (std::vector<std::uint32_t>{270, 407, 356, 391, 573}));
     EXPECT_EQ(std::accumulate(step.begin(), step.end(), std::uint64_t(0)), 91659u);
 
-    const bytes text = mixed(20000, 7);
+    const bytes text = mixed_data(20000, 7);
     for (unsigned exponent : {9u, 12u, 15u, 20u}) {
         const bytes plain = compress(text, exponent, false);
         const bytes randomised = compress(text, exponent, true);
@@ -262,7 +231,7 @@ TEST(Quorvel, EncoderRoundTrips) {
                  b.push_back(std::uint8_t("abc"[i % 3]));
              return b;
          }()},
-        {"mixed kinds", mixed(300000, 1)},
+        {"mixed kinds", mixed_data(300000, 1)},
         {"every byte value", [] {
              bytes b(256 * 40);
              for (std::size_t i = 0; i < b.size(); ++i)
@@ -283,7 +252,7 @@ TEST(Quorvel, EncoderRoundTrips) {
 }
 
 TEST(Quorvel, EveryBlockSizeKeepsToItsHeader) {
-    bytes data = mixed(70000, 3);
+    bytes data = mixed_data(70000, 3);
     const bytes tail = of(":\n\n");
     data.insert(data.end(), tail.begin(), tail.end());
     quorvel::decompressor decoder;  // one for all: restarted per stream, its arrays kept
@@ -302,7 +271,7 @@ TEST(Quorvel, EveryBlockSizeKeepsToItsHeader) {
 }
 
 TEST(Quorvel, TwentyMegabytesOfMixedData) {
-    const bytes data = mixed(20u << 20, 11);
+    const bytes data = mixed_data(20u << 20, 11);
     const bytes compressed = compress(data);
     EXPECT_LT(compressed.size(), data.size() / 2);
     EXPECT_TRUE(decode(compressed) == data);
@@ -326,7 +295,7 @@ TEST(Quorvel, DamagedStreamsStop) {
         s.writer.end(stream::crc32::of(expected.data(), expected.size()));
         return s.data;
     };
-    const bytes good = compress(mixed(5000, 5), 10);
+    const bytes good = compress(mixed_data(5000, 5), 10);
     struct damage_case {
         const char* why;
         bytes stream;
@@ -353,7 +322,7 @@ TEST(Quorvel, DamagedStreamsStop) {
 
     // One wrong bit anywhere but in the last window (where any value within
     // the final interval decodes the same) stops the decoding.
-    const bytes small = compress(mixed(400, 9), 9);
+    const bytes small = compress(mixed_data(400, 9), 9);
     for (std::size_t bit = 0; bit < (small.size() - 4) * 8; ++bit) {
         bytes damaged = small;
         damaged[bit / 8] ^= std::uint8_t(0x80 >> bit % 8);

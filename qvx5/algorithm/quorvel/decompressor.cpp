@@ -7,8 +7,9 @@
 // bits one renormalisation needs at once (counted with one leading-zero
 // count) instead of one at a time. The inverse block sort keeps each byte
 // beside the index of its successor in one 32-bit word (a block index has
-// at most 24 bits), so walking the block costs one memory access per byte,
-// and walks it from both ends at once.
+// at most 24 bits), so walking the block costs one memory access per byte;
+// those accesses miss the cache, so it walks each block from both ends at
+// once, and two blocks at once, four independent walks whose misses overlap.
 // Output is staged in 64 KiB and folded into the CRC-32 there.
 #include "qvx5/algorithm/quorvel/decompressor.h"
 
@@ -52,6 +53,9 @@ constexpr std::uint32_t staging_slack = 256;
 // The block array starts this small and doubles up to the block size, so a
 // stream that declares large blocks but holds little costs little.
 constexpr std::uint32_t first_capacity = 1u << 16;
+// Two blocks are decoded before they are sorted back together while that
+// costs at most 2 × 5 × 2^22 bytes (40 MiB); larger blocks go one by one.
+constexpr unsigned largest_paired_exponent = 22;
 
 }  // namespace
 
@@ -91,11 +95,28 @@ private:
     std::uint32_t number(unsigned bits);
 
     // ---- Blocks -----------------------------------------------------------------------
+    //
+    // A block's array holds the move-to-front output, then in place the
+    // sorted-back block; its transformation vector the successor and the
+    // predecessor of every row. Both are kept for later blocks and streams.
+    struct block_slot {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::uint32_t capacity = 0;
+        std::unique_ptr<std::uint32_t[]> vector;
+        std::uint32_t vector_capacity = 0;
+        std::uint32_t length = 0;
+        std::uint32_t primary = 0;
+        bool randomised = false;
+        // The two walks: the next row forward and backward, each above its byte.
+        std::uint32_t forward = 0, backward = 0;
+    };
+
     void read_header();
-    std::uint32_t decode_mtf_block();
-    void grow_block(std::uint64_t needed);
-    void inverse_sort(std::uint32_t length, std::uint32_t primary);
-    std::uint64_t run_length_output(std::uint32_t length, stream::output& out);
+    void decode_mtf_block(block_slot& slot);
+    static void grow_block(block_slot& slot, std::uint64_t needed);
+    void prepare_sort(block_slot& slot);
+    static void walk(block_slot* const* slots, unsigned count);
+    std::uint64_t run_length_output(const block_slot& slot, stream::output& out);
     void flush_staging(std::uint32_t count, stream::output& out);
 
     stream::input* in_ = nullptr;
@@ -112,14 +133,8 @@ private:
     frequency_model bit_model_ = make_bit_model();
     bwt::decompressor_mtf_model mtf_;
 
-    // Block state: the exponent of the stream, the block array (the
-    // move-to-front output, then in place the sorted-back block) and the
-    // transformation vector, both kept for later streams.
     unsigned exponent_ = 0;
-    std::unique_ptr<std::uint8_t[]> block_;
-    std::uint32_t block_capacity_ = 0;
-    std::unique_ptr<std::uint32_t[]> vector_;
-    std::uint32_t vector_capacity_ = 0;
+    std::array<block_slot, 2> slots_;
     std::array<std::uint32_t, 256> counts_{};
 
     std::unique_ptr<std::uint8_t[]> staging_;
@@ -205,12 +220,13 @@ void decompressor::engine::shift_in_slowly(unsigned count) {
 inline unsigned decompressor::engine::decode(frequency_model& m) {
     const std::uint32_t total = m.total;
     const std::uint32_t scale = range_ / total;
-    std::uint32_t f = code_ / scale;
-    if (f >= total)
-        f = total - 1;
+    // The symbol whose interval holds code / scale, the last one when that
+    // reaches past the total. Compared as scale × cumulative <= code (no
+    // product passes the range, below 2^26), so one division per symbol.
+    const unsigned last = m.n - 1;
     unsigned k = 0;
     std::uint32_t cumulative = m.freq[0];
-    while (cumulative <= f)
+    while (k != last && scale * cumulative <= code_)
         cumulative += m.freq[++k];
     const std::uint32_t low = cumulative - m.freq[k];
     code_ -= scale * low;
@@ -253,20 +269,20 @@ void decompressor::engine::read_header() {
     exponent_ = exponent;
 }
 
-void decompressor::engine::grow_block(std::uint64_t needed) {
-    std::uint32_t capacity = std::max(block_capacity_, first_capacity);
+void decompressor::engine::grow_block(block_slot& slot, std::uint64_t needed) {
+    std::uint32_t capacity = std::max(slot.capacity, first_capacity);
     while (capacity < needed)
         capacity *= 2;
     auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (block_capacity_ != 0)
-        std::memcpy(bigger.get(), block_.get(), block_capacity_);
-    block_ = std::move(bigger);
-    block_capacity_ = capacity;
+    if (slot.capacity != 0)
+        std::memcpy(bigger.get(), slot.bytes.get(), slot.capacity);
+    slot.bytes = std::move(bigger);
+    slot.capacity = capacity;
 }
 
 // Decodes selectors and values into the block array, undoing move-to-front
-// and zero runs; returns the block's length.
-std::uint32_t decompressor::engine::decode_mtf_block() {
+// and zero runs; sets the block's length.
+void decompressor::engine::decode_mtf_block(block_slot& slot) {
     block_models& models = mtf_.models;
     models.reset();
     std::array<std::uint8_t, 256> table;
@@ -277,8 +293,10 @@ std::uint32_t decompressor::engine::decode_mtf_block() {
 
     unsigned s = decode(models.selector);
     for (;;) {
-        if (s == selector_end)
-            return length;
+        if (s == selector_end) {
+            slot.length = length;
+            return;
+        }
         if (length == size)
             fail_overrun();
         if (s <= selector_run_two) {
@@ -294,35 +312,36 @@ std::uint32_t decompressor::engine::decode_mtf_block() {
                     fail_overrun();
                 s = decode(models.selector);
             } while (s <= selector_run_two);
-            if (length + run > block_capacity_)
-                grow_block(length + run);
-            std::memset(block_.get() + length, table[0], std::size_t(run));
+            if (length + run > slot.capacity)
+                grow_block(slot, length + run);
+            std::memset(slot.bytes.get() + length, table[0], std::size_t(run));
             length += std::uint32_t(run);
             continue;
         }
         const unsigned v = s == selector_one ? 1 : (1u << (s - 2)) + decode(models.value[s - first_value_selector]);
         const std::uint8_t byte = table[v];
-        for (unsigned i = v; i != 0; --i)
-            table[i] = table[i - 1];
+        std::memmove(table.data() + 1, table.data(), v);
         table[0] = byte;
-        if (length == block_capacity_)
-            grow_block(length + 1);
-        block_[length++] = byte;
+        if (length == slot.capacity)
+            grow_block(slot, length + 1);
+        slot.bytes[length++] = byte;
         s = decode(models.selector);
     }
 }
 
-// Sorts the block back (its first `length` bytes, in place), starting from
-// row `primary`, the unrotated block. Two walks run at once, so that their
-// cache misses overlap: forward from the block's first byte through each
-// row's successor, and backward from its last byte through each row's
-// predecessor. Each entry holds the row it leads to above the row's byte.
-void decompressor::engine::inverse_sort(std::uint32_t length, std::uint32_t primary) {
+// Sorting a block back (its first `length` bytes, in place) from row
+// `primary`, the unrotated block, is two walks: forward from the block's
+// first byte through each row's successor, and backward from its last byte
+// through each row's predecessor. Each vector entry holds the row it leads
+// to above the row's byte. prepare_sort builds the vector and the walks'
+// first steps; walk() then runs the walks of one or two blocks in step.
+void decompressor::engine::prepare_sort(block_slot& slot) {
+    const std::uint32_t length = slot.length;
     if (length == 0)
         return;
-    if (primary >= length)
+    if (slot.primary >= length)
         fail_overrun();
-    std::uint8_t* const block = block_.get();
+    const std::uint8_t* const block = slot.bytes.get();
     counts_.fill(0);
     for (std::uint32_t i = 0; i < length; ++i)
         ++counts_[block[i]];
@@ -332,31 +351,65 @@ void decompressor::engine::inverse_sort(std::uint32_t length, std::uint32_t prim
         c = start;
         start += n;
     }
-    if (vector_capacity_ < length) {
-        vector_.reset();
-        vector_ = std::make_unique_for_overwrite<std::uint32_t[]>(2 * std::size_t(block_capacity_));
-        vector_capacity_ = block_capacity_;
+    if (slot.vector_capacity < length) {
+        slot.vector.reset();
+        slot.vector = std::make_unique_for_overwrite<std::uint32_t[]>(2 * std::size_t(slot.capacity));
+        slot.vector_capacity = slot.capacity;
     }
-    std::uint32_t* const next = vector_.get();
-    std::uint32_t* const previous = next + vector_capacity_;
+    std::uint32_t* const next = slot.vector.get();
+    std::uint32_t* const previous = next + slot.vector_capacity;
     for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint8_t c = block[i];
         const std::uint32_t row = counts_[c]++;
         next[row] = i << 8 | c;
         previous[i] = row << 8 | c;
     }
-    std::uint32_t forward = next[primary];
-    std::uint32_t backward = previous[primary];
-    std::uint8_t* head = block;
-    std::uint8_t* tail = block + length;
-    for (std::uint32_t i = length / 2; i != 0; --i) {
-        *head++ = std::uint8_t(forward);
-        forward = next[forward >> 8];
-        *--tail = std::uint8_t(backward);
-        backward = previous[backward >> 8];
+    slot.forward = next[slot.primary];
+    slot.backward = previous[slot.primary];
+}
+
+void decompressor::engine::walk(block_slot* const* slots, unsigned count) {
+    struct walker {
+        const std::uint32_t* next;
+        const std::uint32_t* previous;
+        std::uint8_t* head;
+        std::uint8_t* tail;
+        std::uint32_t forward, backward;
+        std::uint32_t steps;  // of each walk, one byte each
+
+        void step() {
+            *head++ = std::uint8_t(forward);
+            forward = next[forward >> 8];
+            *--tail = std::uint8_t(backward);
+            backward = previous[backward >> 8];
+        }
+        void finish() {
+            for (; steps != 0; --steps)
+                step();
+            if (head != tail)
+                *head = std::uint8_t(forward);  // the middle byte of an odd length
+        }
+    };
+    std::array<walker, 2> w;
+    for (unsigned n = 0; n < count; ++n) {
+        block_slot& s = *slots[n];
+        const std::uint32_t* const next = s.vector.get();
+        w[n] = {next, next + s.vector_capacity, s.bytes.get(), s.bytes.get() + s.length, s.forward, s.backward,
+                s.length / 2};
     }
-    if (head != tail)
-        *head = std::uint8_t(forward);
+    if (count == 2) {
+        const std::uint32_t together = std::min(w[0].steps, w[1].steps);
+        for (std::uint32_t i = together; i != 0; --i) {
+            w[0].step();
+            w[1].step();
+        }
+        w[0].steps -= together;
+        w[1].steps -= together;
+    }
+    for (unsigned n = 0; n < count; ++n) {
+        if (slots[n]->length != 0)
+            w[n].finish();
+    }
 }
 
 void decompressor::engine::flush_staging(std::uint32_t count, stream::output& out) {
@@ -365,8 +418,9 @@ void decompressor::engine::flush_staging(std::uint32_t count, stream::output& ou
 }
 
 // Four equal bytes in a row are followed by a count of further copies.
-std::uint64_t decompressor::engine::run_length_output(std::uint32_t length, stream::output& out) {
-    const std::uint8_t* const block = block_.get();
+std::uint64_t decompressor::engine::run_length_output(const block_slot& slot, stream::output& out) {
+    const std::uint32_t length = slot.length;
+    const std::uint8_t* const block = slot.bytes.get();
     std::uint8_t* const staging = staging_.get();
     std::uint64_t written = 0;
     std::uint32_t n = 0;
@@ -408,9 +462,30 @@ std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t l
         read_header();
         state_ = state::blocks;
     }
+    const unsigned at_once = exponent_ <= largest_paired_exponent ? 2 : 1;
     std::uint64_t written = 0;
     do {
-        if (decode(bit_model_) == 1) {
+        unsigned count = 0;
+        bool last = false;
+        while (count < at_once) {
+            if (decode(bit_model_) == 1) {
+                last = true;
+                break;
+            }
+            block_slot& slot = slots_[count++];
+            slot.randomised = decode(bit_model_) == 1;
+            slot.primary = number(exponent_);
+            decode_mtf_block(slot);
+            prepare_sort(slot);
+        }
+        block_slot* const sorting[2] = {&slots_[0], &slots_[1]};
+        walk(sorting, count);
+        for (unsigned n = 0; n < count; ++n) {
+            if (slots_[n].randomised)
+                flip_randomised(slots_[n].bytes.get(), slots_[n].length);
+            written += run_length_output(slots_[n], out);
+        }
+        if (last) {
             const std::uint32_t expected = number(32);
             finish_input();
             state_ = state::done;
@@ -419,13 +494,6 @@ std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t l
                 fail("CRC checksum mismatch; output data is invalid");
             return written;
         }
-        const bool randomised = decode(bit_model_) == 1;
-        const std::uint32_t primary = number(exponent_);
-        const std::uint32_t length = decode_mtf_block();
-        inverse_sort(length, primary);
-        if (randomised)
-            flip_randomised(block_.get(), length);
-        written += run_length_output(length, out);
     } while (written < limit);
     out.flush();
     return written;

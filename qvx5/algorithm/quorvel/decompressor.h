@@ -6,8 +6,10 @@
 // holds them, through peek() and consume(), and hands the output over a
 // block at a time: every produce() call decodes whole blocks until it has
 // written at least `limit` bytes, then the trailer's CRC-32 is checked.
-// Memory grows with the blocks actually met (at most 5 bytes per byte of
-// the largest block, 80 MiB for blocks of 2^24 bytes).
+// Memory grows with the blocks actually met: 9 bytes per byte of the
+// largest block (its bytes and two 32-bit vectors), twice over for blocks
+// of up to 2^22 bytes, which are decoded two at a time (e = 20: 18 MiB;
+// e = 24: 144 MiB).
 #pragma once
 
 #include <cstdint>

@@ -22,12 +22,14 @@ void run_sequence(run_state& run);
 bool settle_destination(run_state& run, const settings::general_settings& general);  // settle_destination.cpp
 bool extraction_run(run_state& run, std::uint64_t archive_start);                   // extraction.cpp
 
-// Steps whose behaviour comes later pass without effect until then
-// (later_steps.cpp).
+// The creator's notice, when in force: true when the recipient chose to
+// proceed (notification_step.cpp).
 bool notification_step(run_state& run);
 // The e-mail dialog for a request (mode 1) or a requirement (mode 2): true
-// when the recipient chose to send.
+// when the recipient chose to send (email_dialog.cpp).
 bool email_dialog(run_state& run, std::uint16_t mode);
+// One e-mail to the creator's recipients; false, after the error box when
+// there is something to say, when it could not be sent (send_email.cpp).
 bool send_email(run_state& run);
 // Writes and starts the creator's batch file; silent, its result unused
 // (post_extraction.cpp).

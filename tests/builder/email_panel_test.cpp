@@ -1,0 +1,327 @@
+// The E-Mail Notification panel as a creator meets it: the recipients grid
+// edited in place, the three messages, the chunk Create writes and the
+// address book it updates, the profile keys, and the auto-completion list
+// that the address book fills.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "builder/panels/address_book.h"
+#include "settings/chunks.h"
+#include "tests/builder/address_book_file.h"
+#include "tests/builder/builder_harness.h"
+
+namespace {
+
+using namespace harness;
+
+constexpr int kTabs = 1000;
+constexpr int kInclude = 1018, kRequest = 1026, kTiming = 1064, kGrid = 1052, kAdd = 1045, kRemove = 1046,
+              kSubject = 1048, kMessage = 1049, kOfferCopy = 1030;
+
+std::string book_path() { return profile_folder() + "\\E-Mail Address Book"; }
+
+HWND email_panel(builder& b) {
+    HWND email = b.panel_with(kGrid);
+    EXPECT_TRUE(email);
+    EXPECT_TRUE(b.show(email));
+    return email;
+}
+
+// The grid's own windows inside its list box.
+struct grid_windows {
+    HWND name = nullptr, address = nullptr, scroll_bar = nullptr;
+    std::vector<HWND> types;  // top to bottom
+};
+
+grid_windows grid_of(HWND panel) {
+    grid_windows grid;
+    std::vector<std::pair<LONG, HWND>> fields, types;  // by left edge, by top edge
+    for (HWND child : guidriver::children(guidriver::control(panel, kGrid))) {
+        RECT place;
+        GetWindowRect(child, &place);
+        const std::string kind = guidriver::class_of(child);
+        if (kind == "Edit" && GetParent(child) == guidriver::control(panel, kGrid))
+            fields.emplace_back(place.left, child);
+        else if (kind == "ScrollBar")
+            grid.scroll_bar = child;
+        else if (kind == "ComboBox")
+            types.emplace_back(place.top, child);
+    }
+    std::sort(fields.begin(), fields.end());
+    std::sort(types.begin(), types.end());
+    if (fields.size() == 2) {
+        grid.name = fields[0].second;
+        grid.address = fields[1].second;
+    }
+    for (const auto& type : types)
+        grid.types.push_back(type.second);
+    return grid;
+}
+
+// Types one row in the selected row's fields and presses Enter, as a
+// creator does; type is the row of its type list.
+void enter_row(const grid_windows& grid, int row, int type, const std::string& name, const std::string& address) {
+    SendMessageA(grid.types[std::size_t(row)], CB_SETCURSEL, WPARAM(type), 0);
+    guidriver::set_text(grid.name, name);
+    guidriver::set_text(grid.address, address);
+    PostMessageA(grid.name, WM_KEYDOWN, VK_RETURN, 0);
+    // The fields move on to the next row and are emptied.
+    guidriver::wait_until([&] { return guidriver::text(grid.name).empty() && guidriver::text(grid.address).empty(); },
+                          5000);
+}
+
+settings::email_settings sea_email(const std::string& sea, bool& enabled) {
+    settings::email_settings email;
+    const auto written = read_sea_settings(sea);
+    EXPECT_TRUE(written) << sea;
+    if (!written)
+        return email;
+    enabled = settings::in_force(written->chunks.emal);
+    settings::parse_email_head(written->block, written->chunks.emal, email);
+    settings::parse_email_body(written->block, written->chunks.emal, email);
+    return email;
+}
+
+// Saves a profile through File > Save Configuration... and returns its
+// text once the e-mail section is written.
+std::string save_profile(builder& b, const std::string& name) {
+    EXPECT_TRUE(guidriver::choose_menu_item(b.main(), 137));
+    HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
+    EXPECT_TRUE(save);
+    if (!save)
+        return {};
+    guidriver::set_control_text(save, 1004, name);
+    EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
+    guidriver::click(save, IDOK);
+    const std::string path = profile_folder() + "\\" + name + ".txt";
+    std::string text;
+    guidriver::wait_until([&] { return (text = read_file(path)).find("PANEL_ID=post") != std::string::npos; });
+    return text;
+}
+
+TEST(EmailPanel, MessagesTheChunkAndTheAddressBook) {
+    DeleteFileA(book_path().c_str());
+    const std::string folder = work_folder("email panel");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    builder b;
+    ASSERT_TRUE(b.aim_beside(archive, folder + "\\out"));
+
+    HWND email = email_panel(b);
+    EXPECT_EQ(guidriver::text(email), "E-Mail Notification");
+    EXPECT_FALSE(guidriver::checked(email, kInclude));
+    EXPECT_EQ(guidriver::control_text(email, kRequest), "requested");
+    EXPECT_EQ(guidriver::control_text(email, kTiming), "before");
+    EXPECT_FALSE(guidriver::enabled(email, kGrid)) << "everything after the check box starts disabled";
+    const grid_windows grid = grid_of(email);
+    ASSERT_TRUE(grid.name && grid.address && grid.types.size() == 3);
+    EXPECT_FALSE(IsWindowEnabled(grid.name)) << "the grid's fields with it";
+    ASSERT_TRUE(guidriver::set_check(email, kInclude, true));
+    ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(email, kGrid); }));
+    EXPECT_TRUE(IsWindowEnabled(grid.name));
+
+    const auto refused_with = [&](const char* text) {
+        ASSERT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), kTabs), 0));
+        b.click_create();
+        const box shown = answer_box(b.pid());
+        EXPECT_EQ(shown.caption, failed_caption) << text;
+        EXPECT_EQ(shown.text, text);
+        EXPECT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(email) != FALSE; })) << "the panel shows";
+        EXPECT_FALSE(exists(folder + "\\data.exe")) << "nothing is written";
+    };
+    refused_with("E-Mail Recipients required.");
+
+    // A row with a name and no address is no recipient.
+    enter_row(grid, 0, 0, "Alice", "");
+    refused_with("E-Mail Recipients required.");
+
+    // To/Alice with an address, Cc/Bob without, Bcc/Carol with one.
+    PostMessageA(guidriver::control(email, kGrid), WM_LBUTTONDOWN, 0, MAKELPARAM(100, 5));  // back to row 0
+    ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::text(grid.name) == "Alice"; }));
+    enter_row(grid, 0, 0, "Alice", "alice@example.com");
+    enter_row(grid, 1, 1, "Bob", "");
+    enter_row(grid, 2, 2, "Carol", "carol@example.com");
+    refused_with("E-Mail Subject required.");
+    EXPECT_EQ(CAddressBook(book_path()).Entries().size(), 2u) << "recorded even though Create stopped";
+
+    guidriver::set_control_text(email, kSubject, "Opened");
+    refused_with("E-Mail Message required.");
+    guidriver::set_control_text(email, kMessage, "Hello ^E\r\nat ^D");
+
+    ASSERT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), kTabs), 0));
+    b.click_create();
+    ASSERT_EQ(answer_box(b.pid()).caption, created_caption);
+    bool enabled = false;
+    settings::email_settings written = sea_email(folder + "\\data.exe", enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(written.request_mode, settings::email_requested);
+    EXPECT_EQ(written.send_timing, settings::send_before);
+    EXPECT_FALSE(written.offer_copy);
+    ASSERT_EQ(written.recipients.size(), 2u) << "only rows with an address";
+    EXPECT_EQ(written.recipients[0].kind, settings::to);
+    EXPECT_EQ(written.recipients[0].name, "Alice");
+    EXPECT_EQ(written.recipients[0].address, "alice@example.com");
+    EXPECT_EQ(written.recipients[1].kind, settings::bcc);
+    EXPECT_EQ(written.recipients[1].name, "Carol");
+    EXPECT_EQ(written.recipients[1].address, "carol@example.com");
+    EXPECT_EQ(written.subject, "Opened");
+    const std::string message = "Hello ^E\r\nat ^D";
+    std::vector<std::uint8_t> expected(message.begin(), message.end());
+    expected.push_back(0);
+    EXPECT_EQ(written.message, expected);
+    const CAddressBook book(book_path());
+    ASSERT_EQ(book.Entries().size(), 2u);
+    EXPECT_EQ(book.Entries()[0].name, "Alice");
+    EXPECT_EQ(book.Entries()[0].uses, 3u) << "each Create that got past the recipients recorded it";
+
+    // Required, after, a copy offered.
+    ASSERT_TRUE(b.show(email));
+    ASSERT_TRUE(guidriver::select_row(email, kRequest, 1));
+    ASSERT_TRUE(guidriver::select_row(email, kTiming, 1));
+    ASSERT_TRUE(guidriver::set_check(email, kOfferCopy, true));
+    b.click_create();
+    ASSERT_EQ(answer_box(b.pid()).caption, created_caption);
+    written = sea_email(folder + "\\data.exe", enabled);
+    EXPECT_EQ(written.request_mode, settings::email_required);
+    EXPECT_EQ(written.send_timing, settings::send_after);
+    EXPECT_TRUE(written.offer_copy);
+
+    // Switched off: the single byte 0, and the book is left alone.
+    const std::string before = read_file(book_path());
+    ASSERT_TRUE(guidriver::set_check(email, kInclude, false));
+    b.click_create();
+    ASSERT_EQ(answer_box(b.pid()).caption, created_caption);
+    sea_email(folder + "\\data.exe", enabled);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(read_file(book_path()), before);
+}
+
+TEST(EmailPanel, GridRowsScrollAndRemove) {
+    builder b;
+    HWND email = email_panel(b);
+    ASSERT_TRUE(guidriver::set_check(email, kInclude, true));
+    const grid_windows grid = grid_of(email);
+    ASSERT_TRUE(grid.name && grid.scroll_bar);
+    for (int i = 0; i < 3; ++i)
+        enter_row(grid, std::min(i, 2), 0, "Name " + std::to_string(i), "a" + std::to_string(i) + "@x");
+    EXPECT_FALSE(IsWindowVisible(grid.scroll_bar)) << "three entries fit";
+    enter_row(grid, 2, 1, "Name 3", "a3@x");
+    EXPECT_TRUE(IsWindowVisible(grid.scroll_bar)) << "four do not";
+    EXPECT_EQ(GetScrollPos(grid.scroll_bar, SB_CTL), 1) << "Enter scrolled down";
+
+    // Back to the top with the scroll bar, select the first row, remove it.
+    SendMessageA(guidriver::control(email, kGrid), WM_VSCROLL, SB_TOP, LPARAM(grid.scroll_bar));
+    SendMessageA(guidriver::control(email, kGrid), WM_LBUTTONDOWN, 0, MAKELPARAM(100, 5));
+    EXPECT_EQ(guidriver::text(grid.name), "Name 0");
+    ASSERT_TRUE(guidriver::click(email, kRemove));
+    ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::text(grid.name) == "Name 1"; }));
+    EXPECT_FALSE(IsWindowVisible(grid.scroll_bar)) << "three left";
+
+    const std::string saved = save_profile(b, "Email Grid");
+    EXPECT_NE(saved.find("EMAIL_TO=<0><Name 1><a1@x>\r\nEMAIL_TO=<0><Name 2><a2@x>\r\nEMAIL_TO=<1><Name 3><a3@x>\r\n"),
+              std::string::npos)
+        << saved;
+
+    // Removing down to the last one leaves one empty row.
+    for (int i = 0; i < 3; ++i) {
+        SendMessageA(guidriver::control(email, kGrid), WM_LBUTTONDOWN, 0, MAKELPARAM(100, 5));
+        ASSERT_TRUE(guidriver::click(email, kRemove));
+        guidriver::wait_until([&] { return guidriver::text(grid.name) != "Name " + std::to_string(i + 1); }, 5000);
+    }
+    EXPECT_EQ(guidriver::text(grid.name), "");
+    EXPECT_EQ(guidriver::text(grid.address), "");
+    EXPECT_EQ(save_profile(b, "Email Grid Empty").find("EMAIL_TO="), std::string::npos);
+}
+
+TEST(EmailPanel, ProfileKeysRoundTrip) {
+    const std::vector<std::string> section = {"PANEL_ID=emal",
+                                              "INCLUDE_EMAIL=CHECKED",
+                                              "EMAIL_REQUEST_REQUIRED=required",
+                                              "EMAIL_BEFORE_AFTER=after",
+                                              "EMAIL_TO=<0><Pat Smith><pat@example.com>",
+                                              "EMAIL_TO=<2><><hidden@example.com>",
+                                              "EMAIL_SUBJECT=Your archive",
+                                              "EMAIL_MSG_START",
+                                              "Line one\r\n.line two ^E",
+                                              "EMAIL_MSG_END",
+                                              "EMAIL_CC_RECIPIENT=CHECKED",
+                                              "PANEL_END"};
+    std::vector<std::string> lines = {"Tolvex Profile, 1.0.0"};
+    lines.insert(lines.end(), section.begin(), section.end());
+    write_profile("Email Keys", lines);
+    builder b("-profile \"Email Keys\"");
+    HWND email = email_panel(b);
+    EXPECT_TRUE(guidriver::checked(email, kInclude));
+    EXPECT_TRUE(guidriver::enabled(email, kGrid));
+    EXPECT_EQ(guidriver::control_text(email, kRequest), "required");
+    EXPECT_EQ(guidriver::control_text(email, kTiming), "after");
+    EXPECT_EQ(guidriver::control_text(email, kSubject), "Your archive");
+    EXPECT_EQ(guidriver::control_text(email, kMessage), "Line one\r\n.line two ^E");
+    EXPECT_TRUE(guidriver::checked(email, kOfferCopy));
+    const grid_windows grid = grid_of(email);
+    EXPECT_EQ(guidriver::text(grid.name), "Pat Smith") << "the first recipient is selected";
+    EXPECT_EQ(guidriver::text(grid.address), "pat@example.com");
+
+    const std::string saved = save_profile(b, "Email Keys Saved");
+    EXPECT_NE(saved.find(profile_text(section)), std::string::npos) << saved;
+}
+
+TEST(EmailPanel, AutoCompletionFromTheAddressBook) {
+    // Six entries whose names have a word beginning with "smi", one without;
+    // Kim Smirnov was used last.
+    std::vector<CAddressEntry> entries;
+    std::uint32_t use = 100;
+    for (const char* name : {"Pat Smith", "Smithers", "Al Smiley", "Kim Smirnov", "Jo Smit", "Smilla", "Osmium Labs"})
+        entries.push_back({name, std::string(name).substr(0, 3) + "@example.com", use--, 1});
+    entries[3].lastUse = 200;
+    write_file(book_path(), book_file(1, entries));
+
+    builder b;
+    HWND email = email_panel(b);
+    ASSERT_TRUE(guidriver::set_check(email, kInclude, true));
+    const grid_windows grid = grid_of(email);
+    for (char c : std::string("smi"))
+        PostMessageA(grid.name, WM_CHAR, WPARAM(c), 0);
+    HWND popup = nullptr;
+    ASSERT_TRUE(guidriver::wait_until([&] {
+        for (HWND window : guidriver::top_windows(b.pid()))
+            if (guidriver::class_of(window) == "TolvexAutoComplete")
+                popup = window;
+        return popup != nullptr;
+    })) << "the list pops up";
+    RECT place;
+    GetWindowRect(popup, &place);
+    EXPECT_EQ(place.bottom - place.top, 96) << "five rows of 18 and 6 pixels";
+    HWND list = guidriver::children(popup).front();
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 6) << "not Osmium Labs";
+    EXPECT_EQ(GetFocus(), nullptr) << "the pop-up took no focus from the test";
+
+    // Enter takes the selected entry, the most recently used: the last recorded.
+    PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::text(grid.name) == "Kim Smirnov"; }));
+    EXPECT_EQ(guidriver::text(grid.address), "Kim@example.com");
+    EXPECT_TRUE(guidriver::wait_until([&] { return !IsWindowVisible(popup); }));
+
+    // Delete takes an entry off the list; a click takes the one clicked.
+    guidriver::set_text(grid.name, "");
+    PostMessageA(grid.name, WM_CHAR, WPARAM('s'), 0);
+    ASSERT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(popup) != FALSE; }));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 6);
+    PostMessageA(list, WM_KEYDOWN, VK_DELETE, 0);  // Kim Smirnov, selected as the one used last
+    EXPECT_TRUE(guidriver::wait_until([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 5; }));
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 9));  // the first row
+    EXPECT_TRUE(guidriver::wait_until([&] { return !IsWindowVisible(popup); }));
+    EXPECT_EQ(guidriver::text(grid.name), "Al Smiley") << "sorted by name, Kim Smirnov gone";
+
+    // Typing an address prefix in other letter case.
+    guidriver::set_text(grid.address, "");
+    for (char c : std::string("OSM"))
+        PostMessageA(grid.address, WM_CHAR, WPARAM(c), 0);
+    ASSERT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(popup) != FALSE; }));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+    GetWindowRect(popup, &place);
+    EXPECT_EQ(place.bottom - place.top, 24) << "one row";
+}
+
+}  // namespace

@@ -1,0 +1,455 @@
+// The e-mail notification as a recipient meets it: a SEA asks for (or
+// requires) the notification, the recipient picks an account from the
+// registry and confirms, and a real SMTP server on loopback receives the
+// message (tests/support/smtp_peer.py, started as a ctest fixture; it keeps
+// the bytes each connection sent). The accounts are written into the Wine
+// registry with reg.exe, as a recipient's mail program would have left them.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <cctype>
+
+#include "tests/stub/win32/sea_harness.h"
+
+namespace {
+
+using namespace harness;
+
+constexpr const char* auth_server = "127.0.0.1";     // offers AUTH LOGIN
+constexpr const char* plain_server = "127.0.0.2";    // offers no login
+constexpr const char* silent_server = "127.0.0.3";   // never answers
+constexpr const char* closed_server = "127.0.0.4";   // refuses connections
+constexpr const char* accounts_key = "HKCU\\Software\\Microsoft\\Internet Account Manager";
+constexpr const char* error_box_caption = "E-Mail Notification Error";
+
+// ---- The recipient's accounts ------------------------------------------------
+
+struct account {
+    std::string key;  // below the account manager's key
+    std::string server, display_name, address;
+};
+
+void run_reg(const std::string& arguments) {
+    guidriver::process reg("reg.exe " + arguments);
+    ASSERT_EQ(reg.wait_exit(), 0u) << arguments;
+}
+
+void set_accounts(const std::vector<account>& accounts) {
+    guidriver::process clear("reg.exe delete \"" + std::string(accounts_key) + "\" /f");
+    clear.wait_exit();
+    for (const account& a : accounts) {
+        const std::string key = "\"" + std::string(accounts_key) + "\\" + a.key + "\"";
+        const std::pair<const char*, std::string> values[] = {
+            {"SMTP Server", a.server}, {"SMTP Display Name", a.display_name}, {"SMTP Email Address", a.address}};
+        for (const auto& [name, value] : values)
+            if (!value.empty())
+                run_reg("add " + key + " /v \"" + name + "\" /d \"" + value + "\" /f");
+    }
+}
+
+// ---- The server's record -------------------------------------------------------
+
+std::string log_path(const std::string& server) {
+    return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/" + server + ".log");
+}
+
+void forget_conversations() {
+    for (const char* server : {auth_server, plain_server, silent_server})
+        DeleteFileA(log_path(server).c_str());
+}
+
+// What the client sent to the server, once the connection has ended.
+std::string conversation(const std::string& server) {
+    std::string sent;
+    guidriver::wait_until([&] { return (sent = read_file(log_path(server))).find("QUIT\r\n") != std::string::npos; },
+                          5000);
+    return sent;
+}
+
+// "Mar 05, 2002 14:07:09"
+bool is_date_time(const std::string& text) {
+    const std::string shape = "Aaa 00, 0000 00:00:00";
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool fits = shape[i] == 'A'   ? std::isupper(c)
+                          : shape[i] == 'a' ? std::islower(c)
+                          : shape[i] == '0' ? std::isdigit(c)
+                                            : c == static_cast<unsigned char>(shape[i]);
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+// ---- SEAs ------------------------------------------------------------------------
+
+settings::email_settings creator_email(std::uint16_t mode, std::uint16_t timing, bool offer_copy = false) {
+    settings::email_settings email;
+    email.request_mode = mode;
+    email.send_timing = timing;
+    email.offer_copy = offer_copy;
+    email.recipients = {{settings::to, "Pat Smith", "pat@example.com"},
+                        {settings::to, "", "kim@example.com"},
+                        {settings::cc, "Lee", "lee@example.com"},
+                        {settings::bcc, "Hidden", "hidden@example.com"}};
+    email.subject = "Your archive was opened";
+    const std::string text = "^E was expanded on ^D.\r\n.\r\nA ^caret stays.\r\n" + std::string(600, 'x');
+    email.message.assign(text.begin(), text.end());
+    email.message.push_back(0);
+    return email;
+}
+
+struct email_sea {
+    std::string folder;
+    std::string out;
+    std::string path;
+};
+
+email_sea write_email_sea(const std::string& name, const settings::email_settings& email) {
+    email_sea sea;
+    sea.folder = work_folder("email");
+    sea.out = sea.folder + "\\out";
+    CreateDirectoryA(sea.out.c_str(), nullptr);
+    settings::memory_sink sink;
+    settings::payload_writer payload(sink);
+    EXPECT_TRUE(settings::write_email(payload, true, email));
+    const seamaker::bytes block = seamaker::make_block({{settings::tag_prop, seamaker::general_payload(general(sea.out))},
+                                                        {settings::tag_icon, {}},
+                                                        {settings::tag_ndlg, seamaker::disabled_payload()},
+                                                        {settings::tag_emal, sink.bytes()},
+                                                        {settings::tag_post, seamaker::disabled_payload()}});
+    sea.path = write_sea(sea.folder, name, block, "python_three.zip");
+    forget_conversations();
+    return sea;
+}
+
+bool extracted(const email_sea& sea) { return tree_difference(fixture("three"), sea.out).empty(); }
+
+HWND wait_email_dialog(DWORD pid, const char* caption = "E-Mail Notification Requested") {
+    return guidriver::wait_window_if(
+        [&](HWND w) { return guidriver::text(w) == caption && guidriver::control(w, 1028); }, pid);
+}
+
+std::vector<std::string> combo_rows(HWND dialog) {
+    HWND combo = guidriver::control(dialog, 1026);
+    std::vector<std::string> rows;
+    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        // The wide form: Wine copies only that one between processes whole.
+        wchar_t row[256] = L"";
+        SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(row));
+        rows.emplace_back(row, row + wcslen(row));  // the addresses are ASCII
+    }
+    return rows;
+}
+
+// Waits for the next message box of the run and closes it with OK; its
+// caption and text, "|" between them.
+std::string next_message(guidriver::process& run, int timeout_ms = guidriver::default_timeout_ms) {
+    // The e-mail dialog's own statics have the message box's text id too.
+    HWND box = guidriver::wait_window_if(
+        [](HWND w) {
+            return guidriver::class_of(w) == "#32770" && guidriver::control(w, 0xFFFF) && !guidriver::control(w, 1028);
+        },
+        run.id(), timeout_ms);
+    if (!box)
+        return "(no message box) " + describe_windows(run.id());
+    std::string seen = guidriver::text(box) + "|" + guidriver::message_box_text(box);
+    guidriver::click(box, IDOK);
+    guidriver::wait_gone(box);
+    return seen;
+}
+
+class StubEmail : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_accounts({{"Accounts\\00000001", plain_server, "Robin Reader", "robin@example.org"}});
+    }
+};
+
+TEST_F(StubEmail, RequestedBeforeExtractionReachesTheServer) {
+    const email_sea sea = write_email_sea("Holiday Photos", creator_email(settings::email_requested,
+                                                                          settings::send_before, true));
+    guidriver::process run(command_for(sea.path));
+    HWND dialog = wait_email_dialog(run.id());
+    ASSERT_TRUE(dialog) << describe_windows(run.id());
+    EXPECT_EQ(guidriver::text(guidriver::children(dialog).front()),
+              "The creator of this archive has requested that they be notified by e-mail that it has been expanded.");
+    EXPECT_EQ(guidriver::control_text(dialog, IDCANCEL), "Skip");
+    EXPECT_EQ(combo_rows(dialog), std::vector<std::string>{"robin@example.org"});
+    EXPECT_EQ(guidriver::control_text(dialog, 1024), plain_server);
+    ASSERT_TRUE(guidriver::set_check(dialog, 1001, true)) << "the copy is offered";
+    ASSERT_TRUE(guidriver::click(dialog, IDOK));
+    ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
+    EXPECT_TRUE(extracted(sea));
+
+    const std::string sent = conversation(plain_server);
+    const std::string envelope =
+        "EHLO 127.0.0.2\r\n"
+        "MAIL FROM:<robin@example.org>\r\n"
+        "RCPT TO:<pat@example.com>\r\n"
+        "RCPT TO:<kim@example.com>\r\n"
+        "RCPT TO:<lee@example.com>\r\n"
+        "RCPT TO:<hidden@example.com>\r\n"
+        "RCPT TO:<robin@example.org>\r\n"
+        "DATA\r\n"
+        "From: Robin Reader <robin@example.org>\r\n"
+        "To: Pat Smith <pat@example.com>, <kim@example.com>\r\n"
+        "Cc: Lee <lee@example.com>, Robin Reader <robin@example.org>\r\n"
+        "Subject: Your archive was opened\r\n"
+        "\r\n"
+        "\"HOLIDAY PHOTOS\" was expanded on ";
+    ASSERT_EQ(sent.substr(0, envelope.size()), envelope);
+    const std::string date = sent.substr(envelope.size(), 21);
+    EXPECT_TRUE(is_date_time(date)) << date;
+    EXPECT_EQ(sent.substr(envelope.size() + 21),
+              ".\r\n..\r\nA ^caret stays.\r\n" + std::string(600, 'x') + "\r\n.\r\nQUIT\r\n");
+}
+
+TEST_F(StubEmail, LogsInWhenTheServerOffersItAndMasksThePassword) {
+    set_accounts({{"Accounts\\00000001", auth_server, "Robin Reader", "robin@example.org"}});
+    const email_sea sea = write_email_sea("auth", creator_email(settings::email_required, settings::send_after));
+    guidriver::process run(command_for(sea.path));
+    HWND dialog = wait_email_dialog(run.id(), "E-Mail Notification Required");
+    ASSERT_TRUE(dialog) << describe_windows(run.id());
+    EXPECT_EQ(guidriver::control_text(dialog, IDCANCEL), "Cancel");
+    EXPECT_FALSE(IsWindowVisible(guidriver::control(dialog, 1001))) << "no copy offered";
+    EXPECT_FALSE(IsWindowVisible(guidriver::control(dialog, 1022))) << "details start collapsed";
+    RECT collapsed;
+    GetWindowRect(dialog, &collapsed);
+    ASSERT_TRUE(guidriver::click(dialog, 1028));
+    ASSERT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(guidriver::control(dialog, 1022)) != FALSE; }));
+    EXPECT_EQ(guidriver::control_text(dialog, 1028), "Hide Server Details");
+    RECT expanded;
+    GetWindowRect(dialog, &expanded);
+    EXPECT_EQ((expanded.bottom - expanded.top) - (collapsed.bottom - collapsed.top), 160);
+    EXPECT_TRUE(GetWindowLongA(guidriver::control(dialog, 1022), GWL_STYLE) & ES_PASSWORD);
+    guidriver::set_control_text(dialog, 1023, "robin");
+    guidriver::set_control_text(dialog, 1022, "secret");
+    ASSERT_TRUE(guidriver::click(dialog, IDOK));
+    ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
+    EXPECT_TRUE(extracted(sea));
+    const std::string sent = conversation(auth_server);
+    const std::string login = "EHLO 127.0.0.1\r\nAUTH LOGIN\r\ncm9iaW4=\r\nc2VjcmV0\r\nMAIL FROM:<robin@example.org>\r\n";
+    EXPECT_EQ(sent.substr(0, login.size()), login);
+}
+
+TEST_F(StubEmail, NoLoginWithoutTheOfferOrWithoutAPassword) {
+    struct login_case {
+        const char* reason;
+        const char* server;
+        const char* password;
+    } cases[] = {
+        {"the server does not offer AUTH LOGIN", plain_server, "secret"},
+        {"offered, but the password is empty", auth_server, ""},
+    };
+    for (const auto& c : cases) {
+        set_accounts({{"Accounts\\00000001", c.server, "Robin Reader", "robin@example.org"}});
+        const email_sea sea = write_email_sea("login", creator_email(settings::email_requested, settings::send_after));
+        guidriver::process run(command_for(sea.path));
+        HWND dialog = wait_email_dialog(run.id());
+        ASSERT_TRUE(dialog) << c.reason;
+        guidriver::set_control_text(dialog, 1023, "robin");
+        guidriver::set_control_text(dialog, 1022, c.password);
+        ASSERT_TRUE(guidriver::click(dialog, IDOK));
+        ASSERT_TRUE(ended_without_message(run)) << c.reason;
+        const std::string sent = conversation(c.server);
+        EXPECT_EQ(sent.find("AUTH"), std::string::npos) << c.reason;
+        EXPECT_EQ(sent.substr(0, 16), "EHLO " + std::string(c.server) + "\r\n") << c.reason;
+        EXPECT_NE(sent.find("QUIT\r\n"), std::string::npos) << c.reason;
+    }
+}
+
+TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
+    struct failure_case {
+        const char* reason;
+        std::uint16_t mode, timing;
+        std::string server;   // typed into the dialog's server field
+        std::string sender;   // the account's address
+        std::string refused_recipient;  // "": all accepted
+        std::string error;    // the error box's text
+        std::string message;  // the run's message after it
+        bool extracts;
+    } cases[] = {
+        {"a refused recipient, required before: nothing extracted", settings::email_required,
+         settings::send_before, plain_server, "robin@example.org", "refused@example.com",
+         "550 5.1.1 No such user\r\n",
+         "The required e-mail notification could not be sent. Expansion cannot proceed.", false},
+        {"a refused sender, requested after", settings::email_requested, settings::send_after, plain_server,
+         "refused@example.org", "", "553 5.7.1 Sender refused\r\n", "E-mail notification could not be sent.", true},
+        {"an unknown server name, requested before", settings::email_requested, settings::send_before,
+         "no-such-host.invalid", "robin@example.org", "",
+         "Could not find the server named \"no-such-host.invalid\"",
+         "E-mail notification could not be sent. Proceeding with expansion.", true},
+        {"a refused connection, required after", settings::email_required, settings::send_after, closed_server,
+         "robin@example.org", "", "Could not make an SMTP connection with server named \"127.0.0.4\"",
+         "E-mail notification could not be sent.", true},
+    };
+    for (const auto& c : cases) {
+        set_accounts({{"Accounts\\00000001", plain_server, "Robin Reader", c.sender}});
+        settings::email_settings email = creator_email(c.mode, c.timing);
+        if (!c.refused_recipient.empty())
+            email.recipients[1].address = c.refused_recipient;
+        const email_sea sea = write_email_sea("failing", email);
+        guidriver::process run(command_for(sea.path));
+        HWND dialog = wait_email_dialog(run.id(), c.mode == settings::email_required ? "E-Mail Notification Required"
+                                                                                     : "E-Mail Notification Requested");
+        ASSERT_TRUE(dialog) << c.reason;
+        guidriver::set_control_text(dialog, 1024, c.server);
+        ASSERT_TRUE(guidriver::click(dialog, IDOK));
+        EXPECT_EQ(next_message(run), std::string(error_box_caption) + "|" + c.error) << c.reason;
+        EXPECT_EQ(next_message(run), "Stub test|" + c.message) << c.reason;
+        EXPECT_TRUE(ended_with_0(run)) << c.reason;
+        EXPECT_EQ(extracted(sea), c.extracts) << c.reason;
+        if (!c.refused_recipient.empty()) {
+            const std::string sent = conversation(plain_server);
+            EXPECT_EQ(sent.find("RCPT TO:<lee@example.com>"), std::string::npos) << "no recipient after a refusal";
+            EXPECT_EQ(sent.find("DATA"), std::string::npos) << c.reason;
+        }
+    }
+}
+
+TEST_F(StubEmail, SkipAndCancel) {
+    // Requested and skipped: no e-mail, no message, the files come.
+    email_sea sea = write_email_sea("skip", creator_email(settings::email_requested, settings::send_after));
+    guidriver::process skipped(command_for(sea.path));
+    HWND dialog = wait_email_dialog(skipped.id());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(guidriver::click(dialog, IDCANCEL));
+    ASSERT_TRUE(ended_without_message(skipped));
+    EXPECT_TRUE(extracted(sea));
+    EXPECT_FALSE(exists(log_path(plain_server))) << "no connection was made";
+
+    // Required and cancelled: the run stops there.
+    sea = write_email_sea("cancel", creator_email(settings::email_required, settings::send_before));
+    guidriver::process cancelled(command_for(sea.path));
+    dialog = wait_email_dialog(cancelled.id(), "E-Mail Notification Required");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(guidriver::click(dialog, IDCANCEL));
+    ASSERT_TRUE(ended_with_0(cancelled));
+    EXPECT_TRUE(guidriver::matching(sea.out).empty()) << "nothing extracted";
+    EXPECT_FALSE(exists(log_path(plain_server)));
+}
+
+TEST_F(StubEmail, TheAccountsOnOffer) {
+    struct accounts_case {
+        const char* reason;
+        std::vector<account> accounts;
+        std::vector<std::string> rows;
+        std::string server;  // shown first
+    } cases[] = {
+        {"none: one empty row", {}, {""}, ""},
+        {"one without a display name is not offered",
+         {{"Accounts\\00000001", plain_server, "", "nameless@example.org"}}, {""}, ""},
+        {"two, at any depth, in the registry's order",
+         {{"Accounts\\00000001", plain_server, "Robin", "robin@example.org"},
+          {"Accounts\\00000002\\Deeper", auth_server, "Sam", "sam@example.org"}},
+         {"robin@example.org", "sam@example.org"}, plain_server},
+    };
+    for (const auto& c : cases) {
+        set_accounts(c.accounts);
+        const email_sea sea = write_email_sea("accounts", creator_email(settings::email_requested,
+                                                                        settings::send_after));
+        guidriver::process run(command_for(sea.path));
+        HWND dialog = wait_email_dialog(run.id());
+        ASSERT_TRUE(dialog) << c.reason;
+        EXPECT_EQ(combo_rows(dialog), c.rows) << c.reason;
+        EXPECT_EQ(guidriver::control_text(dialog, 1024), c.server) << c.reason;
+        if (c.rows.size() == 2) {
+            // The second account's server replaces the first's and the login is emptied.
+            guidriver::set_control_text(dialog, 1023, "typed");
+            ASSERT_TRUE(guidriver::select_row(dialog, 1026, 1));
+            EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::control_text(dialog, 1024) == auth_server; }));
+            EXPECT_EQ(guidriver::control_text(dialog, 1023), "");
+            ASSERT_TRUE(guidriver::click(dialog, IDOK));
+            ASSERT_TRUE(ended_without_message(run)) << c.reason;
+            const std::string start = "EHLO 127.0.0.1\r\nMAIL FROM:<sam@example.org>\r\n";
+            EXPECT_EQ(conversation(auth_server).substr(0, start.size()), start) << "sent from the chosen account";
+        } else {
+            ASSERT_TRUE(guidriver::click(dialog, IDOK));
+            // An empty server name cannot be resolved.
+            EXPECT_EQ(next_message(run), std::string(error_box_caption) + "|Could not find the server named \"\"")
+                << c.reason;
+            EXPECT_EQ(next_message(run), "Stub test|E-mail notification could not be sent.") << c.reason;
+            EXPECT_TRUE(ended_with_0(run));
+        }
+    }
+}
+
+// A server that takes the connection and never answers: the conversation
+// gives up after a minute instead of holding the SEA forever.
+TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
+    set_accounts({{"Accounts\\00000001", silent_server, "Robin Reader", "robin@example.org"}});
+    const email_sea sea = write_email_sea("silent", creator_email(settings::email_requested, settings::send_before));
+    guidriver::process run(command_for(sea.path));
+    HWND dialog = wait_email_dialog(run.id());
+    ASSERT_TRUE(dialog);
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(guidriver::click(dialog, IDOK));
+    EXPECT_EQ(next_message(run, 120000), std::string(error_box_caption) + "|No answer from the server named \"127.0.0.3\"");
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_GE(waited, 59000u);
+    EXPECT_LT(waited, 90000u);
+    EXPECT_EQ(next_message(run), "Stub test|E-mail notification could not be sent. Proceeding with expansion.");
+    EXPECT_TRUE(ended_with_0(run));
+    EXPECT_TRUE(extracted(sea));
+    EXPECT_EQ(read_file(log_path(silent_server)), "EHLO 127.0.0.3\r\n");
+}
+
+// The whole road: the builder makes the SEA from a profile without a
+// window, and the SEA sends its e-mail in each of the four modes.
+TEST_F(StubEmail, ASeaFromTheBuilderSendsInEveryMode) {
+    char appdata[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appdata);
+    const std::string profiles = std::string(appdata) + "\\Varrow Systems\\Tolvex";
+    SHCreateDirectoryExA(nullptr, profiles.c_str(), nullptr);
+    struct mode_case {
+        const char* request;
+        const char* timing;
+        const char* caption;
+    } cases[] = {
+        {"requested", "before", "E-Mail Notification Requested"},
+        {"requested", "after", "E-Mail Notification Requested"},
+        {"required", "before", "E-Mail Notification Required"},
+        {"required", "after", "E-Mail Notification Required"},
+    };
+    for (const auto& c : cases) {
+        const std::string mode = std::string(c.request) + " " + c.timing;
+        const std::string folder = work_folder("built");
+        const std::string archive = folder + "\\Built.zip";
+        ASSERT_TRUE(CopyFileA(fixture("python_three.zip").c_str(), archive.c_str(), FALSE));
+        const std::vector<std::string> lines = {
+            "Tolvex Profile, 1.0.0", "PANEL_ID=prop", "SEA_TARGET=Place created SEA in same folder as archive",
+            "REPLACE_EXISTING_SEA=CHECKED", "DIALOG_TITLE=Stub test", "EXPANSION_PATH=" + folder + "\\out",
+            "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED", "PANEL_END",
+            "PANEL_ID=emal", "INCLUDE_EMAIL=CHECKED", std::string("EMAIL_REQUEST_REQUIRED=") + c.request,
+            std::string("EMAIL_BEFORE_AFTER=") + c.timing, "EMAIL_TO=<0><Pat Smith><pat@example.com>",
+            "EMAIL_SUBJECT=Built", "EMAIL_MSG_START", "Expanded ^E.", "EMAIL_MSG_END", "EMAIL_CC_RECIPIENT=UNCHECKED",
+            "PANEL_END"};
+        std::string profile;
+        for (const std::string& line : lines)
+            profile += line + "\r\n";
+        write_file(profiles + "\\Email Built.txt", profile);
+
+        guidriver::process build("\"" + guidriver::windows_path(TOLVEX_EXE) + "\" \"" + archive +
+                                 "\" -quiet -profile \"Email Built\"");
+        ASSERT_EQ(build.wait_exit(60000), 0u) << mode;
+        ASSERT_TRUE(exists(folder + "\\Built.exe")) << mode << ": the builder made the SEA";
+
+        forget_conversations();
+        guidriver::process run(command_for(folder + "\\Built.exe"));
+        HWND dialog = wait_email_dialog(run.id(), c.caption);
+        ASSERT_TRUE(dialog) << mode << " " << describe_windows(run.id());
+        ASSERT_TRUE(guidriver::click(dialog, IDOK));
+        ASSERT_TRUE(ended_without_message(run)) << mode;
+        EXPECT_TRUE(tree_difference(fixture("three"), folder + "\\out").empty()) << mode;
+        const std::string sent = conversation(plain_server);
+        EXPECT_NE(sent.find("RCPT TO:<pat@example.com>\r\nDATA\r\n"), std::string::npos) << mode << sent;
+        EXPECT_NE(sent.find("\r\n\r\nExpanded \"BUILT\".\r\n.\r\nQUIT\r\n"), std::string::npos) << mode << sent;
+    }
+}
+
+}  // namespace
