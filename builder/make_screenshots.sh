@@ -1,9 +1,9 @@
 #!/bin/sh
 # Takes the builder's panel screenshots for the docs, in Wine's virtual
 # desktop (which draws window frames as a person sees them): the SEA Icon
-# panel with three favorites filled (the second predefined icon, the
-# builder's own icon and the stub's) and the E-Mail Notification panel
-# filled from a profile. Needs the win32 build.
+# panel with two favorites filled (the second predefined icon and the
+# stub's) and the E-Mail Notification panel filled from a profile. Needs
+# the win32 build.
 # Usage: builder/make_screenshots.sh [OUTPUT_FOLDER]   (default docs/images)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,8 +22,7 @@ for favorite in "$profiles"/Icon*.ico; do
     [ -f "$favorite" ] && mv "$favorite" "$saved/"
 done
 cp "$build/win32/builder/icon129.ico" "$profiles/Icon1.ico"
-cp "$top/builder/resources/tolvex.ico" "$profiles/Icon2.ico"
-cp "$build/win32/stub/stub.ico" "$profiles/Icon3.ico"
+cp "$build/win32/stub/stub.ico" "$profiles/Icon2.ico"
 
 wine explorer /desktop=shot,720x520 "$tolvex" </dev/null >/dev/null 2>&1 &
 sleep 4

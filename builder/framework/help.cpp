@@ -1,6 +1,9 @@
-// The Help menu's three commands. The viewer of the help file is recognised
-// by the process the shell starts for it, rather than by a window title, so
-// no fixed pause is needed after opening it.
+// The Help menu's three commands. The viewer of the help file is the window
+// captioned with "Packrite" and "Help" that belongs to the process the shell
+// started for the file: the builder keeps that process's handle, so it only
+// ever raises or closes a viewer it opened itself, and never mistakes a
+// later program that got the same process id for it. The viewer may sit
+// under a hidden owner window of its own process, so owned windows count.
 #include "builder/framework/help.h"
 
 #include <shellapi.h>
@@ -14,9 +17,20 @@
 
 namespace {
 
-DWORD helpProcess = 0;
+// How long a starting viewer may take to show its window before a second
+// "View SEA Help..." or the builder's exit gives up looking for it.
+constexpr DWORD kViewerStartMs = 5000;
+
+HANDLE viewerProcess = nullptr;  // the process the shell started for the help file
 
 std::string HelpFile() { return std::string(g_start.programFolder) + "\\SEAHelp.chm"; }
+
+bool IsViewerCaption(HWND window) {
+    char caption[256] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    const std::string text = caption;
+    return text.find("Packrite") != std::string::npos && text.find("Help") != std::string::npos;
+}
 
 struct CWindowSearch {
     DWORD process;
@@ -27,22 +41,44 @@ BOOL CALLBACK FindViewerWindow(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<CWindowSearch*>(param);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->process && IsWindowVisible(window) && !GetWindow(window, GW_OWNER)) {
+    if (owner == search->process && IsWindowVisible(window) && IsViewerCaption(window)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
+bool ViewerRunning() {
+    if (viewerProcess && WaitForSingleObject(viewerProcess, 0) == WAIT_TIMEOUT)
+        return true;
+    if (viewerProcess)
+        CloseHandle(viewerProcess);
+    viewerProcess = nullptr;
+    g_start.helpWindow = nullptr;
+    return false;
+}
+
+HWND SearchViewerWindow() {
+    CWindowSearch search{GetProcessId(viewerProcess), nullptr};
+    EnumWindows(FindViewerWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The viewer's window; while the viewer is still starting, waits for it up
+// to kViewerStartMs. None when the viewer has ended or shows no such window.
 HWND ViewerWindow() {
+    if (!ViewerRunning())
+        return nullptr;
     if (g_start.helpWindow && IsWindow(g_start.helpWindow))
         return g_start.helpWindow;
     g_start.helpWindow = nullptr;
-    if (!helpProcess)
-        return nullptr;
-    CWindowSearch search{helpProcess, nullptr};
-    EnumWindows(FindViewerWindow, reinterpret_cast<LPARAM>(&search));
-    return g_start.helpWindow = search.found;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND found = SearchViewerWindow())
+            return g_start.helpWindow = found;
+        if (GetTickCount() - start >= kViewerStartMs || WaitForSingleObject(viewerProcess, 100) != WAIT_TIMEOUT)
+            return nullptr;
+    }
 }
 
 // Both boxes close with OK and the close box; Escape is ignored on purpose.
@@ -68,9 +104,13 @@ void UpdateHelpMenu(HMENU menu) {
 }
 
 void OpenHelp() {
-    if (HWND viewer = ViewerWindow()) {
-        ShowWindow(viewer, SW_RESTORE);
-        SetForegroundWindow(viewer);
+    if (ViewerRunning()) {
+        // One viewer at a time: a viewer still starting is not opened twice.
+        if (HWND viewer = ViewerWindow()) {
+            if (IsIconic(viewer))
+                ShowWindow(viewer, SW_RESTORE);
+            SetForegroundWindow(viewer);
+        }
         return;
     }
     const std::string file = HelpFile();
@@ -80,15 +120,16 @@ void OpenHelp() {
     run.hwnd = g_mainWindow;
     run.lpFile = file.c_str();
     run.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&run) || !run.hProcess)
-        return;
-    helpProcess = GetProcessId(run.hProcess);
-    CloseHandle(run.hProcess);
+    if (ShellExecuteExA(&run))
+        viewerProcess = run.hProcess;  // none when the file went to a program already running
 }
 
 void CloseHelp() {
     if (HWND viewer = ViewerWindow())
         PostMessageA(viewer, WM_CLOSE, 0, 0);
+    if (viewerProcess)
+        CloseHandle(viewerProcess);
+    viewerProcess = nullptr;
 }
 
 void ShowAboutBox() {

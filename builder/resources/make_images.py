@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the builder's predefined SEA icons and its drag cursors, so every
-image is ours and reproducible:
+"""Draws the builder's second predefined SEA icon (the first is the
+program's own) and its drag cursors, so every image is ours and
+reproducible:
 
-  icon128.ico  a closed carton with a green arrow pointing out of it
   icon129.ico  a sheet of paper with a folded corner and a play triangle
   drop105.cur  the pointer with a small plus badge ("drop here")
   drop106.cur  the pointer with a red no-entry badge ("no drop here")
@@ -60,17 +60,6 @@ def shade(top, bottom, y):
 
 # A picture is a list of layers, back to front: (distance function, colour
 # function). A dark rim of one pixel is drawn where the layer's edge is.
-def carton():
-    rim = (40, 52, 70)
-    arrow = [(16, 1), (24.5, 9.5), (19.5, 9.5), (19.5, 15), (12.5, 15), (12.5, 9.5), (7.5, 9.5)]
-    return [
-        (lambda x, y: box(x, y, 3, 13, 29, 30, 2.5), lambda x, y: shade((120, 160, 210), (60, 96, 150), y), rim),
-        (lambda x, y: box(x, y, 3, 13, 29, 17.5, 1.5), lambda x, y: (150, 188, 230), rim),
-        (lambda x, y: box(x, y, 13, 17.5, 19, 30), lambda x, y: (226, 232, 240), None),
-        (lambda x, y: polygon(x, y, arrow), lambda x, y: shade((120, 220, 110), (40, 150, 50), y * 2), (20, 90, 30)),
-    ]
-
-
 def sheet():
     rim = (60, 60, 70)
     page = [(6, 2), (20, 2), (27, 9), (27, 30), (6, 30)]
@@ -155,7 +144,6 @@ def write(path, layers, hotspot=None):
 
 def main():
     folder = sys.argv[1]
-    write(os.path.join(folder, "icon128.ico"), carton())
     write(os.path.join(folder, "icon129.ico"), sheet())
     write(os.path.join(folder, "drop105.cur"), drop_possible(), hotspot=(1, 1))
     write(os.path.join(folder, "drop106.cur"), no_drop(), hotspot=(1, 1))

@@ -23,10 +23,10 @@
 #define IDM_EXIT 139
 #define IDM_HELP 151
 
-// The program's icon
-#define IDI_TOLVEX 1
+// The program's icon, which is also the first predefined SEA icon
+#define IDI_TOLVEX 128
 // The predefined SEA icons: 128 to 131, one per well of the SEA Icon panel
-// (the builder ships 128 and 129); the icon drag's cursors
+// (the builder ships 128, its own, and 129); the icon drag's cursors
 #define IDI_PREDEFINED_FIRST 128
 #define IDI_PREDEFINED_COUNT 4
 #define IDCUR_DROP 105

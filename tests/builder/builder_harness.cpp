@@ -1,6 +1,9 @@
 #include "tests/builder/builder_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -90,6 +93,32 @@ desktop_override::~desktop_override() {
             RegDeleteValueA(saved.key, "Desktop");
         RegCloseKey(saved.key);
     }
+}
+
+POINT centre(HWND control) {
+    RECT box;
+    GetWindowRect(control, &box);
+    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files) {
+    std::string command = quoted(windows_path(DROPFILES_EXE)) + " ";
+    for (const POINT& point : points)
+        command += std::to_string(point.x) + "," + std::to_string(point.y) + ";";
+    command.pop_back();
+    for (const std::string& file : files)
+        command += " " + quoted(file);
+    guidriver::process run(command);
+    const auto code = run.wait_exit();
+    EXPECT_TRUE(code && *code < 0x100) << command;
+    return code ? *code : 0x200;
+}
+
+HICON associated_icon(const std::string& path) {
+    char name[MAX_PATH];
+    lstrcpynA(name, path.c_str(), MAX_PATH);
+    WORD index = 0;
+    return ExtractAssociatedIconA(GetModuleHandleA(nullptr), name, &index);
 }
 
 box answer_box(DWORD pid, int timeout_ms) {

@@ -77,6 +77,17 @@ box answer_box(DWORD pid, int timeout_ms = guidriver::default_timeout_ms);
 // True when no message box appears within the time.
 bool no_box_within(DWORD pid, int ms);
 
+// The centre of a control on the screen.
+POINT centre(HWND control);
+// Drags the files from the shell through OLE (tools/dropfiles) over the
+// screen points and drops them on the last one; bit i is set when point i
+// showed the copy effect.
+unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files);
+
+// A file's icon as the shell gives it (its first icon, or its program's),
+// as the builder takes it from a dropped or chosen file; null for none.
+HICON associated_icon(const std::string& path);
+
 // tolvex.exe running with its main window found.
 class builder {
 public:

@@ -2,6 +2,9 @@
 // profile, the archive argument rule, quoting, and -no_browse.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include "builder/framework/help.h"
 #include "builder/framework/startup.h"
 #include "settings/chunks.h"
@@ -218,6 +221,87 @@ TEST(HelpMenu, AboutAndArgumentsBoxesCloseWithOk) {
         EXPECT_TRUE(guidriver::wait_gone(box)) << c.caption;
     }
     EXPECT_TRUE(b.program().running());
+}
+
+// Top-level windows of any process captioned as the help viewer, owned or
+// not (under Wine the viewer's window has a hidden owner).
+std::vector<HWND> help_viewers() {
+    std::vector<HWND> found;
+    for (HWND window : guidriver::top_windows(0)) {
+        const std::string caption = guidriver::text(window);
+        if (caption.find("Packrite") != std::string::npos && caption.find("Help") != std::string::npos)
+            found.push_back(window);
+    }
+    return found;
+}
+
+// The processes of the help file's viewer (the shell's program for .chm
+// files), by id.
+std::vector<DWORD> viewer_processes() {
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, "hh.exe") == 0)
+            found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
+// Ends the viewers a failed test leaves behind.
+struct viewer_cleanup {
+    std::vector<DWORD> ids;
+    ~viewer_cleanup() {
+        for (DWORD id : ids)
+            if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
+                TerminateProcess(process, 1);
+                CloseHandle(process);
+            }
+    }
+};
+
+TEST(HelpMenu, ViewHelpOpensOneViewerRaisesItAndClosesItWithTheBuilder) {
+    const std::string exe = tolvex_exe();
+    ASSERT_TRUE(exists(exe.substr(0, exe.rfind('\\')) + "\\SEAHelp.chm")) << "the build places it beside tolvex.exe";
+    ASSERT_TRUE(help_viewers().empty());
+    builder b;
+    ASSERT_TRUE(b.started());
+
+    // A second click while the viewer is still starting opens no second
+    // one. The About box after both clicks shows they have been handled.
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 151));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 151));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 135));
+    HWND about = guidriver::wait_window(b.pid(), "About SEA", "#32770");
+    viewer_cleanup cleanup{viewer_processes()};
+    EXPECT_EQ(cleanup.ids.size(), 1u);
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(guidriver::click(about, IDOK));
+    ASSERT_TRUE(guidriver::wait_gone(about));
+
+    HWND viewer = nullptr;
+    ASSERT_TRUE(guidriver::wait_until([&] {
+        const auto viewers = help_viewers();
+        viewer = viewers.empty() ? nullptr : viewers.front();
+        return viewer != nullptr;
+    }));
+    DWORD viewer_id = 0;
+    GetWindowThreadProcessId(viewer, &viewer_id);
+    EXPECT_EQ(cleanup.ids, std::vector<DWORD>{viewer_id});
+
+    // With the builder in front, a click brings the same viewer back.
+    SetForegroundWindow(b.main());
+    ASSERT_TRUE(guidriver::wait_until([&] { return GetForegroundWindow() == b.main(); }));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 151));
+    EXPECT_TRUE(guidriver::wait_until([&] { return GetForegroundWindow() == viewer; }));
+    EXPECT_EQ(help_viewers(), std::vector<HWND>{viewer});
+    EXPECT_EQ(viewer_processes(), cleanup.ids);
+
+    ASSERT_TRUE(guidriver::click(b.main(), IDCANCEL));
+    EXPECT_EQ(b.program().wait_exit(), 0u);
+    EXPECT_TRUE(guidriver::wait_gone(viewer));
+    EXPECT_TRUE(guidriver::wait_until([] { return viewer_processes().empty(); }));
 }
 
 }  // namespace

@@ -17,27 +17,6 @@ using namespace harness;
 
 constexpr int kArchive = 1004, kSeaWell = 1005, kPredefined = 1100, kFavorite = 1110;
 
-POINT centre(HWND control) {
-    RECT box;
-    GetWindowRect(control, &box);
-    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
-}
-
-// Drags the files over the screen points and drops them on the last one;
-// bit i is set when point i showed the copy effect.
-unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files) {
-    std::string command = quoted(windows_path(DROPFILES_EXE)) + " ";
-    for (const POINT& point : points)
-        command += std::to_string(point.x) + "," + std::to_string(point.y) + ";";
-    command.pop_back();
-    for (const std::string& file : files)
-        command += " " + quoted(file);
-    guidriver::process run(command);
-    const auto code = run.wait_exit();
-    EXPECT_TRUE(code && *code < 0x100) << command;
-    return code ? *code : 0x200;
-}
-
 bool make_shortcut(const std::string& shortcut, const std::string& target) {
     CoInitialize(nullptr);
     IShellLinkA* link = nullptr;
@@ -62,7 +41,13 @@ TEST(DropTarget, ArchivesOntoTheArchiveField) {
     const std::string report = folder + "\\report.Zip", zip2 = folder + "\\report.zip2",
                       seven = folder + "\\report.7z", packrite = folder + "\\data.qvx",
                       long_name = folder + "\\a long archive name.zip", shortcut = folder + "\\to the report.lnk";
-    for (const std::string& file : {report, zip2, seven, packrite, long_name})
+    // A field holds 255 characters: a longer path would be cut to name
+    // another file.
+    const auto path_of_length = [&](std::size_t length) {
+        return folder + "\\" + std::string(length - folder.size() - 5, 'p') + ".zip";
+    };
+    const std::string longest = path_of_length(255), too_long = path_of_length(256);
+    for (const std::string& file : {report, zip2, seven, packrite, long_name, longest, too_long})
         write_file(file, "x");
     ASSERT_TRUE(make_shortcut(shortcut, report));
     char short_name[MAX_PATH] = "";
@@ -84,6 +69,8 @@ TEST(DropTarget, ArchivesOntoTheArchiveField) {
         {"a shortcut gives its target", {shortcut}, report},
         {"a short name becomes the stored long name", {short_name}, long_name},
         {"two files are refused", {report, packrite}, ""},
+        {"a path of 255 characters", {longest}, longest},
+        {"a path of 256 characters is refused", {too_long}, ""},
     };
     for (const auto& c : cases) {
         guidriver::set_control_text(general, kArchive, "");
@@ -102,10 +89,7 @@ TEST(DropTarget, IconWellsTakeAFilesIconAndHiddenControlsNothing) {
     const std::string folder = work_folder("drop icons");
     const std::string archive = folder + "\\data.zip", program = tolvex_exe();
     write_file(archive, "x");
-    char name[MAX_PATH];
-    lstrcpynA(name, program.c_str(), MAX_PATH);
-    WORD index = 0;
-    HICON program_icon = ExtractAssociatedIconA(GetModuleHandleA(nullptr), name, &index);
+    HICON program_icon = associated_icon(program);
     ASSERT_TRUE(program_icon);
     WriteIconFile(program_icon, folder + "\\expected.ico");
     DestroyIcon(program_icon);

@@ -1,7 +1,8 @@
 // The SEA's icon: the icon file layout for known icons, the patch of a real
 // stub's image (and of a stub without one), and the SEA Icon panel driven as
 // a creator would: predefined icons, favorites kept across restarts, the
-// icon drag, and the profile's icon file.
+// icon drag, and the profile's icon file. The host's resource tools (wrestool
+// and icotool) check that the SEA shows the chosen icon to anyone reading it.
 #include <gtest/gtest.h>
 
 #include <windowsx.h>
@@ -15,9 +16,12 @@
 namespace {
 
 using namespace harness;
+using guidriver::run_on_host;
+using guidriver::unix_path;
 
 constexpr int kExpansionPath = 1005, kTarget = 1019, kAllowRecipient = 1018, kArchiveFolder = 2;
-constexpr int kSeaWell = 1005, kPredefined = 1100, kFavorite = 1110;
+constexpr int kSeaWell = 1005, kIconBrowse = 1015, kPredefined = 1100, kFavorite = 1110;
+constexpr int kFileTypes = 0x470;  // the Open dialog's file type box
 constexpr std::size_t kImage = 4264;
 
 void put32(std::string& out, std::uint32_t value) {
@@ -127,18 +131,49 @@ TEST(IconFile, KnownIconsAreWrittenInTheFixedLayout) {
     for (int y = 31; y >= 0; --y)
         mono_expected += mask_row(y);
 
+    // An icon file with only a 16-colour image: written at 32 bits anyway,
+    // each pixel its palette colour.
+    const auto palette = [](int i) { return std::string{char(i * 16), char(255 - i * 16), char(i * 8), 0}; };
+    const auto index_at = [](int x, int y) { return (x + 3 * y) % 16; };
+    std::string sixteen("\0\0\1\0\1\0\x20\x20\x10\0\1\0\4\0", 14);
+    put32(sixteen, 40 + 64 + 512 + 128);
+    put32(sixteen, 22);
+    put32(sixteen, 40);
+    put32(sixteen, 32);
+    put32(sixteen, 64);
+    sixteen += std::string("\1\0\4\0", 4) + std::string(24, '\0');
+    for (int i = 0; i < 16; ++i)
+        sixteen += palette(i);
+    for (int y = 31; y >= 0; --y)
+        for (int x = 0; x < 32; x += 2)
+            sixteen += char(index_at(x, y) << 4 | index_at(x + 1, y));
+    for (int y = 31; y >= 0; --y)
+        sixteen += mask_row(y);
+    const std::string sixteen_path = work_folder("16 colours") + "\\sixteen.ico";
+    write_file(sixteen_path, sixteen);
+    HICON sixteen_icon = static_cast<HICON>(LoadImageA(nullptr, sixteen_path.c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE));
+    ASSERT_TRUE(sixteen_icon);
+    std::string sixteen_expected = front;
+    for (int y = 31; y >= 0; --y)
+        for (int x = 0; x < 32; ++x)
+            sixteen_expected += palette(index_at(x, y));
+    for (int y = 31; y >= 0; --y)
+        sixteen_expected += mask_row(y);
+
     const struct {
         const char* name;
         HICON icon;
         const std::string& expected;
-    } cases[] = {{"colour", colour_icon, colour_expected}, {"monochrome", mono_icon, mono_expected}};
+    } cases[] = {{"colour", colour_icon, colour_expected},
+                 {"monochrome", mono_icon, mono_expected},
+                 {"16 colours", sixteen_icon, sixteen_expected}};
     for (const auto& c : cases) {
         const std::string written = icon_file_of(c.icon);
         ASSERT_EQ(written.size(), kIconFileSize) << c.name;
         EXPECT_EQ(written.substr(0, 62), front) << c.name;
         EXPECT_TRUE(written == c.expected) << c.name << ": the pixels or the mask differ";
     }
-    for (HICON icon : {colour_icon, mono_icon})
+    for (HICON icon : {colour_icon, mono_icon, sixteen_icon})
         DestroyIcon(icon);
     for (HBITMAP bitmap : {colour, mask, mono})
         DeleteObject(bitmap);
@@ -294,6 +329,11 @@ TEST(IconPanel, PredefinedIconsAndTheChangedFlag) {
     const std::string icon128 = predefined_image(128), icon129 = predefined_image(129);
     ASSERT_NE(icon128, stub_image);
     ASSERT_NE(icon129, icon128);
+    // Predefined icon 128 is the program's own, as the shell shows it.
+    HICON program = associated_icon(tolvex_exe());
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(icon_file_of(program).substr(kIconImageOffset) == icon128);
+    DestroyIcon(program);
 
     icon_session s("predefined");
     ASSERT_TRUE(s.panel);
@@ -321,6 +361,74 @@ TEST(IconPanel, PredefinedIconsAndTheChangedFlag) {
     const std::string stub = read_file(windows_path(ZIP_STUB));
     sea.replace(image_position(stub), kImage, stub_image);
     EXPECT_TRUE(sea.compare(0, stub.size(), stub) == 0);
+}
+
+// What icotool lists for an icon file of one 32x32 32-bit image.
+constexpr const char* kOneImageListing = "--icon --index=1 --width=32 --height=32 --bit-depth=32 --palette-size=0\n";
+
+TEST(IconPanel, ResourceToolsFindTheChosenIconInTheSea) {
+    const std::string icon129 = predefined_image(129);
+    icon_session s("resource tools");
+    click_well(s.panel, kPredefined + 1);
+    ASSERT_TRUE(s.create() == icon129);
+
+    // The host's resource tools read the SEA as any program: its icon group
+    // 137, extracted as an icon file, holds the chosen icon's image, and an
+    // icon viewer sees one 32x32 image in it.
+    const std::string folder = unix_path(s.folder);
+    ASSERT_EQ(run_on_host("wrestool -x -t 14 -n 137 -o '" + folder + "/sea.ico' '" + folder + "/data.exe' && icotool -l '" +
+                              folder + "/sea.ico' >'" + folder + "/listing.txt'",
+                          s.folder),
+              0)
+        << "wrestool or icotool (Debian icoutils) failed";
+    const std::string extracted = read_file(s.folder + "\\sea.ico");
+    // wrestool pads the file with zeros behind the one image.
+    ASSERT_GE(extracted.size(), kIconFileSize);
+    EXPECT_TRUE(extracted.substr(kIconImageOffset, kImage) == icon129) << "the SEA's icon group shows another image";
+    EXPECT_EQ(read_file(s.folder + "\\listing.txt"), kOneImageListing);
+
+    // The builder's own icon files (profiles, favorites) open there too, and
+    // their image decodes.
+    HICON icon = builder_icon(128);
+    ASSERT_TRUE(icon);
+    WriteIconFile(icon, s.folder + "\\written.ico");
+    DestroyIcon(icon);
+    ASSERT_EQ(run_on_host("icotool -l '" + folder + "/written.ico' >'" + folder + "/written.txt' && icotool -x -o '" +
+                              folder + "/written.png' '" + folder + "/written.ico'",
+                          s.folder),
+              0);
+    EXPECT_EQ(read_file(s.folder + "\\written.txt"), kOneImageListing);
+    EXPECT_EQ(read_file(s.folder + "\\written.png").substr(1, 3), "PNG");
+}
+
+TEST(IconPanel, BrowseAndADropGiveAFilesIcon) {
+    const std::string icon129 = predefined_image(129);
+    icon_session s("browse icon");
+    const std::string chosen = s.folder + "\\chosen.ico";
+    HICON icon = builder_icon(129);
+    ASSERT_TRUE(icon);
+    WriteIconFile(icon, chosen);
+    DestroyIcon(icon);
+
+    ASSERT_TRUE(guidriver::click(s.panel, kIconBrowse));
+    HWND open = guidriver::wait_window(s.b.pid(), "Select a file's icon...", "#32770");
+    ASSERT_TRUE(open);
+    // Programs are offered first, then every file.
+    EXPECT_EQ(guidriver::text(guidriver::control(open, kFileTypes)), "Program Files");
+    ASSERT_TRUE(guidriver::select_row(open, kFileTypes, 1));
+    EXPECT_EQ(guidriver::text(guidriver::control(open, kFileTypes)), "All Files");
+    ASSERT_TRUE(guidriver::choose_file(open, chosen));
+    ASSERT_TRUE(guidriver::wait_gone(open));
+    EXPECT_TRUE(s.create() == icon129);
+
+    // The builder itself dropped on the SEA icon well: its program icon.
+    HICON program = associated_icon(tolvex_exe());
+    ASSERT_TRUE(program);
+    const std::string program_image = icon_file_of(program).substr(kIconImageOffset);
+    DestroyIcon(program);
+    ASSERT_NE(program_image, icon129);
+    EXPECT_EQ(drag({centre(guidriver::control(s.panel, kSeaWell))}, {tolvex_exe()}), 1u);
+    EXPECT_TRUE(s.create() == program_image);
 }
 
 TEST(IconPanel, FavoritesAreKeptAndTheIconDragFillsThem) {

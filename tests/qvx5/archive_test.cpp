@@ -351,7 +351,7 @@ bytes hand_made(std::uint8_t method, std::uint8_t encryption, const std::string&
 }
 
 // Methods and encryptions are checked in this order, before the file is
-// made; decryption and methods 13 and 15 are refused until they are built.
+// made.
 TEST(Qvx5Archive, ForksThisReaderCannotExtractAreRefusedBeforeTheirFile) {
     struct method_case {
         const char* why;
@@ -364,9 +364,6 @@ TEST(Qvx5Archive, ForksThisReaderCannotExtractAreRefusedBeforeTheirFile) {
         {"a method the format does not name", 99, 0, "unsupported compression method"},
         {"the method is checked first", 99, 7, "unsupported compression method"},
         {"an encryption the format does not name", 0, 7, "unknown encryption method"},
-        {"encrypted forks, until decryption is built", 0, 5, "unknown encryption method"},
-        {"method 13, until its decoder is built", 13, 0, "unknown compression method"},
-        {"method 15, until its decoder is built", 15, 0, "unknown compression method"},
     };
     for (const method_case& c : cases) {
         const std::string name = "m" + std::to_string(c.method) + "e" + std::to_string(c.encryption) + ".txt";

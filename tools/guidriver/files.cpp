@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace guidriver {
 
@@ -42,6 +43,36 @@ std::string utf8(const wchar_t* text) {
 std::string windows_path(std::string unix_path) {
     std::replace(unix_path.begin(), unix_path.end(), '/', '\\');
     return "Z:" + unix_path;
+}
+
+std::string unix_path(const std::string& windows_path) {
+    std::string path = windows_path.compare(0, 2, "Z:") == 0 ? windows_path.substr(2) : windows_path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+int run_on_host(const std::string& command, const std::string& folder, int timeout_ms) {
+    const std::string status = folder + "\\host status";
+    DeleteFileW(wide(status).c_str());
+    // The command goes to sh as one argument: it must hold no double quote.
+    std::string line = "/bin/sh -c \"PATH=/usr/bin:/bin; " + command + "; echo $? >'" + unix_path(status) + ".new'; mv '" +
+                       unix_path(status) + ".new' '" + unix_path(status) + "'\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return -1;
+    if (started.hThread)
+        CloseHandle(started.hThread);
+    if (started.hProcess)
+        CloseHandle(started.hProcess);
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+        const std::string text = read_file(status);
+        if (!text.empty())
+            return std::atoi(text.c_str());
+        Sleep(50);
+    }
+    return -1;
 }
 
 bool exists(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -12,6 +12,15 @@ namespace guidriver {
 
 // Wine maps Z: to the Unix root, so a build-tree path is Z:\...
 std::string windows_path(std::string unix_path);
+// The reverse, for a path on Z: (a Linux tool is handed the file).
+std::string unix_path(const std::string& windows_path);
+
+// Runs a shell command line on the Linux host, for the tests that check our
+// files with the host's own tools. Wine starts a Unix program it is given
+// but hands back no process to wait for, so the command leaves its exit
+// status in a file of the folder (a Z: path). The status, or -1 when the
+// command did not end within the time.
+int run_on_host(const std::string& command, const std::string& folder, int timeout_ms = 30000);
 
 bool exists(const std::string& path);
 bool is_folder(const std::string& path);

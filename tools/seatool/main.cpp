@@ -18,9 +18,12 @@ constexpr const char* usage =
     "       seatool info FILE\n"
     "         shows the settings block of a SEA (where it is, whether it\n"
     "         verifies, each chunk and its fields), its signature, and the archive's entries\n"
-    "       seatool qvx5 create [--comment TEXT] [--oem-names] OUT.QVX PATH...\n"
+    "       seatool qvx5 create [--comment TEXT] [--oem-names] [--method 0|13|15]\n"
+    "                           [--password TEXT] OUT.QVX PATH...\n"
     "         makes a QVX5 archive holding each PATH under its own name, a\n"
-    "         folder with everything in it; names are UTF-8 unless --oem-names\n"
+    "         folder with everything in it; names are UTF-8 unless --oem-names;\n"
+    "         files are stored (0, the default) or compressed with method 13 or 15,\n"
+    "         and encrypted with --password\n"
     "\n"
     "extract and test show progress on standard error when it is a terminal\n"
     "(--quiet: never); --verbose names each file on standard output.\n"
@@ -68,6 +71,11 @@ int create_qvx5(const std::vector<std::string>& args) {
             options.comment = args[++i];
         else if (args[i] == "--oem-names")
             options.oem_names = true;
+        else if (args[i] == "--method" && i + 1 < args.size() &&
+                 (args[i + 1] == "0" || args[i + 1] == "13" || args[i + 1] == "15"))
+            options.method = std::uint8_t(std::stoi(args[++i]));
+        else if (args[i] == "--password" && i + 1 < args.size())
+            options.password = args[++i];
         else if (args[i].rfind("--", 0) == 0)
             return bad_usage();
         else

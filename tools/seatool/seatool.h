@@ -3,6 +3,8 @@
 // QVX5 archives, on Linux, with the libraries the stubs use.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct run_options {
 struct create_options {
     std::string comment;     // the archive's comment
     bool oem_names = false;  // names in the OEM code page instead of UTF-8
+    std::uint8_t method = 0;  // 0 stored, 13 or 15
+    std::optional<std::string> password;  // encrypts every file
 };
 
 // Each returns the process exit status and prints its own errors.

@@ -9,7 +9,7 @@
 #include "foundation/stream/input_filters.h"
 #include "foundation/stream/null_output.h"
 #include "foundation/un/exception.h"
-#include "qvx5/format/qvx5/item_reader.h"
+#include "qvx5/format/qvx5/decryption.h"
 
 namespace format::qvx5 {
 
@@ -50,8 +50,12 @@ void archive::walk(yo::directory* destination) {
         stream::buffered_input buffered(in, header_buffer);
         header_.read(buffered, true);
     }
-    // The archive password is asked for and checked here once decryption is
-    // built; until then encrypted forks are refused where they are met.
+    // A wrong password stops here, before anything is made.
+    if (destination && header_.has_password()) {
+        if (password_.empty())
+            notify().password(password_);
+        check_password(password_, header_.password_check);
+    }
     relative_ = yo::path();
     levels_.assign(1, entry{});
     visited_.clear();
@@ -199,7 +203,7 @@ void archive::extract_file(const entry& file, const yo::path& inside, yo::direct
     if (!notify().file(item))
         return;
     const fork_info& data = header.fork_information();
-    item_reader reader(data, password_);
+    item_reader reader(data, password_, decoders_);
     if (testing()) {
         try {
             if (data.uncompressed_size != 0)

@@ -21,6 +21,10 @@
 // back to an entry already read (a chain that loops) ends the walk with
 // "entry offsets form a loop".
 //
+// Passwords: an archive whose header holds password check data asks its
+// handler once for the password (unless it has one) and checks it before
+// any entry is read; every encrypted fork is then decrypted with it.
+//
 // Times and attributes: a file gets its modification date as last-write
 // time, then the Windows header's attributes (0 means normal), then the
 // read-only bit when it is locked. A folder gets the same when the walk
@@ -37,10 +41,9 @@
 #include "foundation/yo/item.h"
 #include "foundation/stream/output.h"
 #include "qvx5/format/qvx5/headers.h"
+#include "qvx5/format/qvx5/item_reader.h"
 
 namespace format::qvx5 {
-
-class item_reader;
 
 class archive : public format::source_archive {
 public:
@@ -77,8 +80,9 @@ private:
     void decode_fork(const entry& file, item_reader& reader, stream::output& out);
 
     std::uint64_t base_ = 0;
-    std::string password_;
+    std::string password_;  // asked for once, when the archive has check data
     archive_header header_;
+    decoders decoders_;
     yo::path relative_;  // one component per entry, as named (after rewriting)
     std::vector<entry> levels_;
     std::unordered_set<std::uint32_t> visited_;

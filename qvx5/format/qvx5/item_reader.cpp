@@ -3,8 +3,8 @@
 #include "foundation/stream/crc16.h"
 #include "foundation/stream/input_filters.h"
 #include "foundation/stream/output_filters.h"
-#include "foundation/stream/transforms.h"
 #include "foundation/un/exception.h"
+#include "qvx5/format/qvx5/decryption.h"
 
 namespace format::qvx5 {
 
@@ -33,29 +33,46 @@ bool named_method(std::uint8_t method) {
 
 }  // namespace
 
+template <class Decoder>
+std::uint64_t decoders::run(std::unique_ptr<kept<Decoder>>& slot, stream::input& source, stream::output& target) {
+    if (!slot)
+        slot = std::make_unique<kept<Decoder>>();
+    return slot->transform.process_full(source, target);
+}
+
+std::uint64_t decoders::decode(std::uint8_t method, stream::input& source, stream::output& target) {
+    if (method == method_isp)
+        return run(isp_, source, target);
+    if (method == method_quorvel)
+        return run(quorvel_, source, target);
+    fail("unknown compression method");
+}
+
 void item_reader::prepare() const {
     if (!named_method(fork_->method))
         fail("unsupported compression method");
     if (fork_->encryption != encryption_none && fork_->encryption != encryption_password)
         fail("unknown encryption method");
-    // Decryption and the decoders of methods 13 and 15 are not built yet.
-    if (fork_->encryption == encryption_password)
-        fail("unknown encryption method");
-    if (fork_->method != method_stored)
+    if (fork_->method != method_stored && fork_->method != method_isp && fork_->method != method_quorvel)
         fail("unknown compression method");
 }
 
 std::uint64_t item_reader::extract(stream::input& source, stream::output& target) {
     prepare();
     stream::window_input window(source, fork_->compressed_size);
+    decrypting_input data(window, *fork_, password_);
     stream::crc16 crc;
     stream::check_output checked(target, crc);
-    // A stored fork is its bytes; one that ends early is damaged, not short.
-    stream::safe_input data(window);
-    stream::copy_transform copy;
-    copy.process_partial(data, checked, fork_->uncompressed_size);
+    if (fork_->method == method_stored) {
+        // A stored fork is its bytes; one that ends early is damaged, not short.
+        stream::safe_input whole(data);
+        stream::copy_transform copy;
+        copy.process_partial(whole, checked, fork_->uncompressed_size);
+    } else {
+        decoders_->decode(fork_->method, data, checked);
+    }
     checked.flush();
-    if (fork_->check != 0 && crc.value() != fork_->check)
+    if (fork_->method != method_quorvel && fork_->check != 0 && crc.value() != fork_->check)
         throw format::crc_exception("CRC mismatch, data is invalid", where);
     return checked.count();
 }

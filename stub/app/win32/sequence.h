@@ -22,8 +22,8 @@ void run_sequence(run_state& run);
 bool settle_destination(run_state& run, const settings::general_settings& general);  // settle_destination.cpp
 bool extraction_run(run_state& run, std::uint64_t archive_start);                   // extraction.cpp
 
-// Steps whose behaviour comes later pass without effect until then
-// (later_steps.cpp).
+// The creator's notice when the ndlg chunk is in force; true when the
+// recipient chose to proceed (notification_step.cpp).
 bool notification_step(run_state& run);
 // The e-mail dialog for a request (mode 1) or a requirement (mode 2): true
 // when the recipient chose to send (email_dialog.cpp).

@@ -1,7 +1,8 @@
 // The QVX5 stub as a recipient meets it under Wine: a SEA of an archive our
 // writer made expands with its Greek and Japanese names, times and
-// attributes; a second run asks before replacing and replaces what the
-// first left read-only; a damaged fork shows the reader's message.
+// attributes, with each compression method and encrypted; a second run
+// asks before replacing and replaces what the first left read-only; a
+// damaged fork shows the reader's message.
 #include <gtest/gtest.h>
 
 #include "tests/stub/win32/sea_harness.h"
@@ -29,6 +30,60 @@ TEST(Qvx5Stub, ExpandsTheSampleTreeWithNamesTimesAndAttributes) {
     guidriver::process run(command_for(sea));
     ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
     EXPECT_EQ(test_support::sample_difference(out), "");
+}
+
+// The sample tree compressed with each method the writer has.
+TEST(Qvx5Stub, ExpandsEveryMethod) {
+    for (const std::uint8_t method : {format::qvx5::method_isp, format::qvx5::method_quorvel}) {
+        const std::string m = std::to_string(method);
+        const folders f("qvx5 method " + m);
+        const std::string sea = write_qvx5_sea(f.work, "method" + m, general(f.out),
+                                               test_support::sample_archive({method}));
+        guidriver::process run(command_for(sea));
+        ASSERT_TRUE(ended_without_message(run)) << m << describe_windows(run.id());
+        EXPECT_EQ(test_support::sample_difference(f.out), "") << m;
+    }
+}
+
+// An encrypted archive asks for its password as a ZIP does: the right one
+// expands it, a wrong one shows the reader's message and makes nothing.
+TEST(Qvx5Stub, AsksForThePasswordAndChecksIt) {
+    const folders f("qvx5 password");
+    const std::string sea = write_qvx5_sea(
+        f.work, "secret", general(f.out),
+        test_support::sample_archive({format::qvx5::method_quorvel, std::string(password)}));
+    {  // a wrong one first: nothing is made
+        guidriver::process run(command_for(sea));
+        HWND dialog = wait_password(run.id());
+        ASSERT_TRUE(dialog) << describe_windows(run.id());
+        guidriver::set_control_text(dialog, 1022, "not it");
+        EXPECT_TRUE(guidriver::click(dialog, IDOK));
+        HWND box = wait_error_box(run.id());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(guidriver::message_box_text(box), "format::qvx5::archive exception: password mismatch.");
+        EXPECT_TRUE(guidriver::click(box, IDOK));
+        ASSERT_TRUE(ended_with_0(run));
+        WIN32_FIND_DATAA found;
+        HANDLE any = FindFirstFileA((f.out + "\\*.*").c_str(), &found);
+        int entries = 0;
+        if (any != INVALID_HANDLE_VALUE) {
+            do
+                entries += std::string(found.cFileName) != "." && std::string(found.cFileName) != "..";
+            while (FindNextFileA(any, &found));
+            FindClose(any);
+        }
+        EXPECT_EQ(entries, 0) << "a wrong password makes nothing";
+    }
+    {  // the right one
+        guidriver::process run(command_for(sea));
+        HWND dialog = wait_password(run.id());
+        ASSERT_TRUE(dialog) << describe_windows(run.id());
+        guidriver::set_control_text(dialog, 1022, password);
+        EXPECT_TRUE(guidriver::click(dialog, IDOK));
+        ASSERT_TRUE(guidriver::wait_gone(dialog));
+        ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
+        EXPECT_EQ(test_support::sample_difference(f.out), "");
+    }
 }
 
 TEST(Qvx5Stub, ASecondRunAsksAndReplacesReadOnlyFiles) {

@@ -18,9 +18,9 @@ writer::item plain_item(const std::string& name, std::uint32_t date) {
     return item;
 }
 
-qvx5_maker::qvx5_maker(format::qvx5::archive_header header, std::size_t prefix)
+qvx5_maker::qvx5_maker(format::qvx5::archive_header header, std::size_t prefix, writer::options how)
     : bytes_(prefix, 0x90), out_(bytes_, prefix) {
-    writer_.emplace(out_, out_, std::move(header));
+    writer_.emplace(out_, out_, std::move(header), std::move(how));
 }
 
 qvx5_maker& qvx5_maker::file(writer::item item, const std::string& data, const std::string* resource) {
@@ -72,8 +72,8 @@ const std::vector<sample_entry>& sample_tree() {
     return tree;
 }
 
-qvx5_bytes sample_archive() {
-    qvx5_maker maker;
+qvx5_bytes sample_archive(writer::options how) {
+    qvx5_maker maker({}, 0, std::move(how));
     std::vector<std::string> open;  // the folders entered, outermost first
     for (const sample_entry& e : sample_tree()) {
         std::string parent = e.path.substr(0, e.path.rfind('/') == std::string::npos ? 0 : e.path.rfind('/'));

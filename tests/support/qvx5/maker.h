@@ -26,10 +26,10 @@ writer::item windows_item(const std::string& name, std::uint32_t attributes = 0,
 writer::item plain_item(const std::string& name, std::uint32_t date = date_1);
 
 // An archive made in memory, after `prefix` bytes of 0x90 (a stand-in for
-// a stub and settings block).
+// a stub and settings block), its forks written as `how` says.
 class qvx5_maker {
 public:
-    explicit qvx5_maker(format::qvx5::archive_header header = {}, std::size_t prefix = 0);
+    explicit qvx5_maker(format::qvx5::archive_header header = {}, std::size_t prefix = 0, writer::options how = {});
 
     qvx5_maker& file(writer::item item, const std::string& data, const std::string* resource = nullptr);
     qvx5_maker& folder(writer::item item);
@@ -56,6 +56,7 @@ struct sample_entry {
 // A tree with Greek and Japanese names, nested and empty folders, an empty
 // file, locked entries and each kind of attribute, in archive order.
 const std::vector<sample_entry>& sample_tree();
-qvx5_bytes sample_archive();
+// Its forks written as `how` says.
+qvx5_bytes sample_archive(writer::options how = {});
 
 }  // namespace test_support

@@ -125,6 +125,44 @@ TEST(Seatool, MakesQvx5ArchivesAndReadsThemBack) {
     EXPECT_FALSE(fs::exists(work / "none.qvx")) << "a failed archive is removed";
 }
 
+// Every method, with and without a password, round-trips; a wrong or
+// missing password is exit status 3 and leaves nothing behind.
+TEST(Seatool, Qvx5MethodsAndPasswords) {
+    struct method_case {
+        const char* options;
+        const char* password;  // for extract, or nullptr
+    };
+    const method_case cases[] = {
+        {"--method 0", nullptr},
+        {"--method 13", nullptr},
+        {"--method 15", nullptr},
+        {"--method 15 --password 'p w'", "'p w'"},
+        {"--method 13 --password secret", "secret"},
+        {"--password secret", "secret"},
+    };
+    for (const method_case& c : cases) {
+        const fs::path archive = work / "methods.qvx";
+        run_result r = run(std::string("qvx5 create ") + c.options + " " + archive.string() + " " +
+                           (fixtures / "tree").string());
+        ASSERT_EQ(r.status, 0) << c.options << r.output;
+        const fs::path out = work / "methods out";
+        fs::remove_all(out);
+        const std::string password = c.password ? std::string("--password ") + c.password + " " : "";
+        r = run("extract --quiet " + password + archive.string() + " '" + out.string() + "'");
+        ASSERT_EQ(r.status, 0) << c.options << r.output;
+        EXPECT_EQ(tree_difference(fixtures / "tree", out / "tree", false), "") << c.options;
+        if (c.password) {
+            fs::remove_all(out);
+            r = run("extract --quiet --password wrong " + archive.string() + " '" + out.string() + "'");
+            EXPECT_EQ(r.status, 3) << c.options << r.output;
+            EXPECT_NE(r.output.find("password mismatch"), std::string::npos) << r.output;
+            EXPECT_FALSE(fs::exists(out / "tree")) << c.options;
+        }
+    }
+    EXPECT_EQ(run("qvx5 create --method 8 " + (work / "m.qvx").string() + " " + (fixtures / "tree").string()).status,
+              2);
+}
+
 TEST(Seatool, ExtractsZip64ArchivesBehindASettingsBlock) {
     struct zip64_case {
         const char* archive;

@@ -1,7 +1,9 @@
 // format::qvx5::writer: makes a QVX5 archive (docs/qvx5.md). Entries go
 // out in the order they are added, each folder's children between its
 // begin_folder and end_folder, which writes the folder's end-of-folder
-// marker. Fork data are stored (method 0) with their CRC-16.
+// marker. Fork data are stored (method 0) or compressed with method 13 or
+// 15, with the CRC-16 of their bytes; with a password every fork is
+// encrypted (docs/qvx5.md, "Encryption") under key data of its own.
 //
 // An item header holds what is only known later: its fork's sizes and
 // check value, and the offset of the next entry at its level. So each is
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/any/string.h"
@@ -25,6 +28,13 @@ namespace format::qvx5 {
 // Seconds since 1970 (Unix time) as a QVX5 date, held to the dates the
 // format can hold (1904 to 2040).
 std::uint32_t date_from_unix(std::int64_t seconds);
+
+// How a writer writes forks.
+struct write_options {
+    std::uint8_t method = method_stored;  // method_stored, method_isp or method_quorvel
+    // Encrypts every fork; the archive header gets its check data.
+    std::optional<std::string> password;
+};
 
 class writer {
 public:
@@ -43,10 +53,17 @@ public:
     // the OEM page lacks a character of it).
     static item named(const any::string& name, bool oem_name = false);
 
+    using options = write_options;
+
     // The archive starts at the target's position. `header` gives the
     // optional parts (flags and their contents); its sizes, offsets, count
-    // and check value are the writer's.
-    writer(stream::output& target, stream::random& seeker, archive_header header = {});
+    // and check value are the writer's, and so is its password check data
+    // when `how` has a password. A method other than 0, 13 and 15 raises
+    // format::exception "unsupported compression method".
+    writer(stream::output& target, stream::random& seeker, archive_header header = {}, options how = {});
+
+    // The method of the files added from now on.
+    void set_method(std::uint8_t method);
 
     void begin_folder(item folder);
     void end_folder();
@@ -68,7 +85,11 @@ private:
     std::uint64_t start_entry();
     void write_at(std::uint64_t offset, const item& entry);
     std::uint64_t entry_size(const item& entry) const;
-    // Stores a fork: its bytes at the end, its sizes and check value into `fork`.
+    // A fork's method, encryption and key data: set before its header is
+    // first written, as the key data take room in it.
+    void describe(fork_info& fork) const;
+    // Writes a fork at the end with the writer's method (and cipher); its
+    // sizes and check value go into `fork`.
     void store(stream::input& source, fork_info& fork, bool checked);
     void advance(std::uint64_t count);
 
@@ -77,6 +98,7 @@ private:
     std::uint64_t start_;
     std::uint64_t end_;  // relative to start_: where the next entry goes
     archive_header header_;
+    options how_;
     std::vector<std::optional<pending>> levels_;  // the top level first
     std::uint32_t entries_ = 0;
 };
