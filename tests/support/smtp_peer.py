@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Mail servers on loopback port 25 for the e-mail tests.
 
-  smtp_peer.py start DIR   serve in the background (returns once listening)
+  smtp_peer.py start DIR   serve in the background (returns once listening;
+                           while another run's servers hold the port, waits)
   smtp_peer.py stop DIR    end the server started for DIR
 
 The servers, one per loopback address:
@@ -18,6 +19,7 @@ whose address begins with "refused" is refused (553 and 550).
 Needs Debian's python3-aiosmtpd, which belongs to /usr/bin/python3.
 """
 import asyncio
+import errno
 import os
 import signal
 import socket
@@ -91,7 +93,29 @@ class Silent(asyncio.Protocol):
 
 async def serve(folder):
     loop = asyncio.get_running_loop()
+    # Another run's servers may hold the port (two build trees tested at
+    # once): wait for it rather than fail, up to ten minutes.
+    for attempt in range(600):
+        try:
+            return await listen(loop, folder)
+        except OSError as error:
+            if error.errno != errno.EADDRINUSE or attempt == 599:
+                raise
+        await asyncio.sleep(1)
+
+
+async def listen(loop, folder):
     servers = []
+    try:
+        await listen_all(loop, folder, servers)
+    except OSError:
+        for server in servers:
+            server.close()
+        raise
+    return servers
+
+
+async def listen_all(loop, folder, servers):
     for name, address in ADDRESSES.items():
         log = os.path.join(folder, address + ".log")
         if name == "silent":
@@ -103,7 +127,6 @@ async def serve(folder):
                 options.update(authenticator=authenticate, auth_require_tls=False)
             factory = lambda smtp=smtp, options=options: smtp(Handler(), **options)
         servers.append(await loop.create_server(factory, address, 25, reuse_address=True))
-    return servers
 
 
 def pid_path(folder):
