@@ -53,7 +53,8 @@ void AddRows(HWND list, std::initializer_list<const char*> rows) {
 // Shows the minimum when the field is left below it, then brings the field
 // back with its text selected.
 void CheckMinimum(HWND field, long value, long minimum, const char* text) {
-    if (value >= minimum)
+    // A closing builder (hidden first) takes the focus away too: no message then.
+    if (value >= minimum || !IsWindowVisible(g_mainWindow))
         return;
     const std::string message = text + std::to_string(minimum);
     MessageBoxA(nullptr, message.c_str(), "Text Dialog Notice", MB_OK);

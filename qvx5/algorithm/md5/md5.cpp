@@ -2,7 +2,7 @@
 // little-endian words, the length in bits appended after a 0x80 byte.
 #include "qvx5/algorithm/md5/md5.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace algorithm {

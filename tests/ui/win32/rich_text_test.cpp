@@ -234,6 +234,32 @@ TEST(RichTextEditor, TheMenuFollowsTheControlsState) {
     DestroyMenu(menu);
 }
 
+TEST(RichTextEditor, TheMenusCommandsEditTheText) {
+    RichEditLibrary library;
+    EditorWindow window;
+    window.editor.SetText("alpha beta");
+    const struct {
+        const char* reason;
+        int first, last;  // the selection before the command
+        int command;
+        const char* text;  // afterwards
+    } steps[] = {
+        {"copy leaves the text", 0, 5, IDM_EDIT_COPY, "alpha beta"},
+        {"paste over a selection", 6, 10, IDM_EDIT_PASTE, "alpha alpha"},
+        {"cut", 0, 6, IDM_EDIT_CUT, "alpha"},
+        {"undo", 0, 0, IDM_EDIT_UNDO, "alpha alpha"},
+        {"select all", 2, 2, IDM_EDIT_SELECT_ALL, "alpha alpha"},
+        {"delete the whole selection", -1, -1, IDM_EDIT_DELETE, ""},
+    };
+    for (const auto& step : steps) {
+        if (step.first >= 0)
+            window.Select(step.first, step.last);
+        EXPECT_TRUE(window.editor.RunCommand(step.command)) << step.reason;
+        EXPECT_EQ(window.Shown(), step.text) << step.reason;
+    }
+    EXPECT_FALSE(window.editor.RunCommand(IDOK)) << "no command of the menu";
+}
+
 // Runs on a second thread while the dialog's loop runs on the test's:
 // reads the message area's formatting and the owner's state, then presses
 // the button.
