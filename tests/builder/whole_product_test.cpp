@@ -21,7 +21,7 @@ using namespace harness;
 // Controls, per panel.
 constexpr int kTitle = 1016, kCreatePath = 1022;                             // General
 constexpr int kPredefined = 1100;                                            // SEA Icon
-constexpr int kNoticeOn = 1018, kNoticeMessage = 1017, kNoticeTitle = 1020,  // Notification Dialog
+constexpr int kNoticeOn = 1018, kNoticeMessage = 1017, kNoticeTitle = 1020, kFaces = 1062,  // Notification Dialog
     kProceed = 1019;
 constexpr int kEmailOn = 1018, kRequest = 1026, kTiming = 1064, kGrid = 1052,  // E-Mail Notification
     kSubject = 1048, kEmailMessage = 1049;
@@ -117,7 +117,7 @@ TEST(WholeProduct, EveryPanelSetInTheBuilderReachesTheRecipient) {
     click_well(icon, kPredefined + 1);
 
     // Notification Dialog: a message, a title and a proceed label of our own.
-    HWND notice = b.panel_with(1062);
+    HWND notice = b.panel_with(kFaces);
     ASSERT_TRUE(notice && b.show(notice));
     ASSERT_TRUE(guidriver::set_check(notice, kNoticeOn, true));
     guidriver::set_text(guidriver::control(notice, kNoticeMessage), kNoticeText);
