@@ -65,6 +65,8 @@ void directory::create(bool) {
         throw yo::exception("cannot create " + shown(path()), "yo::directory");
 }
 
+bool directory::is_empty() const { return sys::is_empty_directory(native(path()).c_str()); }
+
 void directory::remove(bool report) {
     if (!sys::remove_directory(native(path()).c_str()) && report)
         throw yo::exception("cannot delete " + shown(path()), "yo::directory");

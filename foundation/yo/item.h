@@ -57,6 +57,8 @@ public:
     // parent must exist. The flag is ignored.
     void create(bool flag) override;
     void remove(bool report) override;
+    // True when the folder can be listed and holds nothing.
+    bool is_empty() const;
 };
 
 class file : public item {

@@ -44,6 +44,8 @@ bool get_attributes(const wchar_t* path, std::uint32_t& attributes);
 bool set_attributes(const wchar_t* path, std::uint32_t attributes);
 bool create_directory(const wchar_t* path);
 bool remove_directory(const wchar_t* path);
+// True when the folder can be listed and holds nothing.
+bool is_empty_directory(const wchar_t* path);
 // Null times stay unchanged; false when the path cannot be opened or the
 // times not set.
 bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +179,20 @@ bool set_attributes(const wchar_t* path, std::uint32_t attributes) {
 bool create_directory(const wchar_t* path) { return mkdir(native(path).c_str(), 0777) == 0; }
 
 bool remove_directory(const wchar_t* path) { return rmdir(native(path).c_str()) == 0; }
+
+bool is_empty_directory(const wchar_t* path) {
+    DIR* folder = opendir(native(path).c_str());
+    if (!folder)
+        return false;
+    bool empty = true;
+    while (const dirent* entry = readdir(folder))
+        if (std::string_view name = entry->d_name; name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    closedir(folder);
+    return empty;
+}
 
 bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access) {
     (void)creation;

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <string>
+
 namespace yo::system_file {
 
 namespace {
@@ -106,6 +109,19 @@ bool set_attributes(const wchar_t* path, std::uint32_t attributes) { return SetF
 bool create_directory(const wchar_t* path) { return CreateDirectoryW(path, nullptr); }
 
 bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(path); }
+
+bool is_empty_directory(const wchar_t* path) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(path) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool empty = true;
+    do
+        empty = wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0;
+    while (empty && FindNextFileW(search, &found));
+    FindClose(search);
+    return empty;
+}
 
 bool set_handle_times(handle h, const time* creation, const time* last_write, const time* last_access) {
     FILETIME c = creation ? file_time(*creation) : FILETIME{};

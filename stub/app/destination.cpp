@@ -78,7 +78,13 @@ bool create_path(const std::string& path, std::vector<std::string>& created) {
 
 void remove_created_folders(std::vector<std::string>& created) {
     while (!created.empty()) {
-        yo::directory(to_path(created.back())).remove(false);
+        // Only an empty folder is tried. Under Wine even a failing removal
+        // marks the folder as being deleted for a moment, and the post
+        // command, started in the destination just before, then loses it as
+        // its current folder.
+        yo::directory folder(to_path(created.back()));
+        if (folder.is_empty())
+            folder.remove(false);
         created.pop_back();
     }
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "builder/sea/icon_file.h"
+
 namespace harness {
 
 std::string fixture(const std::string& name) { return windows_path(TOLVEX_FIXTURES "/" + name); }
@@ -101,6 +103,54 @@ POINT centre(HWND control) {
     return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
 }
 
+LPARAM centre_in(HWND panel, HWND control) {
+    POINT point = centre(control);
+    ScreenToClient(panel, &point);
+    return MAKELPARAM(point.x, point.y);
+}
+
+void click_well(HWND panel, int id) {
+    const LPARAM at = centre_in(panel, GetDlgItem(panel, id));
+    PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(panel, WM_LBUTTONUP, 0, at);
+}
+
+grid_windows grid_of(HWND email_panel) {
+    grid_windows grid;
+    HWND list = guidriver::control(email_panel, 1052);
+    std::vector<std::pair<LONG, HWND>> fields, types;  // by left edge, by top edge
+    for (HWND child : guidriver::children(list)) {
+        RECT place;
+        GetWindowRect(child, &place);
+        const std::string kind = guidriver::class_of(child);
+        if (kind == "Edit" && GetParent(child) == list)
+            fields.emplace_back(place.left, child);
+        else if (kind == "ScrollBar")
+            grid.scroll_bar = child;
+        else if (kind == "ComboBox")
+            types.emplace_back(place.top, child);
+    }
+    std::sort(fields.begin(), fields.end());
+    std::sort(types.begin(), types.end());
+    if (fields.size() == 2) {
+        grid.name = fields[0].second;
+        grid.address = fields[1].second;
+    }
+    for (const auto& type : types)
+        grid.types.push_back(type.second);
+    return grid;
+}
+
+void enter_row(const grid_windows& grid, int row, int type, const std::string& name, const std::string& address) {
+    SendMessageA(grid.types[std::size_t(row)], CB_SETCURSEL, WPARAM(type), 0);
+    guidriver::set_text(grid.name, name);
+    guidriver::set_text(grid.address, address);
+    PostMessageA(grid.name, WM_KEYDOWN, VK_RETURN, 0);
+    // The fields move on to the next row and are emptied.
+    guidriver::wait_until([&] { return guidriver::text(grid.name).empty() && guidriver::text(grid.address).empty(); },
+                          5000);
+}
+
 std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files) {
     std::string command = quoted(windows_path(DROPFILES_EXE)) + " ";
     for (const POINT& point : points)
@@ -124,6 +174,30 @@ HICON associated_icon(const std::string& path) {
     lstrcpynA(name, path.c_str(), MAX_PATH);
     WORD index = 0;
     return ExtractAssociatedIconA(GetModuleHandleA(nullptr), name, &index);
+}
+
+HICON program_icon(const std::string& program, int id) {
+    HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return nullptr;
+    // Not shared: the icon outlives the module.
+    HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
+    FreeLibrary(module);
+    return icon;
+}
+
+std::string icon_file_of(HICON icon, const std::string& name) {
+    const std::string path = work_folder("icon files") + "\\" + name;
+    WriteIconFile(icon, path);
+    return read_file(path);
+}
+
+std::string icon_image(const std::string& program, int id) {
+    HICON icon = program_icon(program, id);
+    EXPECT_TRUE(icon) << program << " " << id;
+    const std::string file = icon_file_of(icon);
+    DestroyIcon(icon);
+    return file.size() < kIconImageOffset ? std::string() : file.substr(kIconImageOffset);
 }
 
 box answer_box(DWORD pid, int timeout_ms) {

@@ -44,6 +44,7 @@ using guidriver::exists;
 using guidriver::matching;
 using guidriver::read_file;
 using guidriver::remove_tree;
+using guidriver::tree_difference;
 using guidriver::write_file;
 
 // Points the creator's desktop (the shell folder) somewhere else for one
@@ -79,6 +80,23 @@ bool no_box_within(DWORD pid, int ms);
 
 // The centre of a control on the screen.
 POINT centre(HWND control);
+// The same point in the panel's client co-ordinates, as a mouse message
+// carries it.
+LPARAM centre_in(HWND panel, HWND control);
+// A click on a static well of the SEA Icon panel: the panel gets the button
+// messages (statics let them through) and hands them to the well.
+void click_well(HWND panel, int id);
+
+// The E-Mail Notification panel's recipients grid: its own windows inside
+// its list box (1052).
+struct grid_windows {
+    HWND name = nullptr, address = nullptr, scroll_bar = nullptr;
+    std::vector<HWND> types;  // top to bottom
+};
+grid_windows grid_of(HWND email_panel);
+// Types one row in the selected row's fields and presses Enter, as a
+// creator does; type is the row of its type list.
+void enter_row(const grid_windows& grid, int row, int type, const std::string& name, const std::string& address);
 // Drags the files from the shell through OLE (tools/dropfiles) over the
 // screen points and drops them on the last one; bit i is set when point i
 // showed the copy effect. drag_command is the command line that does it.
@@ -88,6 +106,16 @@ std::string drag_command(const std::vector<POINT>& points, const std::vector<std
 // A file's icon as the shell gives it (its first icon, or its program's),
 // as the builder takes it from a dropped or chosen file; null for none.
 HICON associated_icon(const std::string& path);
+
+// An icon group of a program file (such as tolvex.exe or a SEA), loaded
+// at 32x32 from the file without running it; null when it has none.
+HICON program_icon(const std::string& program, int id);
+// An icon as WriteIconFile stores it, written under this name in a work
+// folder and read back whole.
+std::string icon_file_of(HICON icon, const std::string& name = "icon.ico");
+// A program's icon group as the image of the icon file WriteIconFile makes
+// from it; the same image for the same icon, so two programs' icons compare.
+std::string icon_image(const std::string& program, int id);
 
 // tolvex.exe running with its main window found.
 class builder {

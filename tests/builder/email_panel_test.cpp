@@ -28,49 +28,6 @@ HWND email_panel(builder& b) {
     return email;
 }
 
-// The grid's own windows inside its list box.
-struct grid_windows {
-    HWND name = nullptr, address = nullptr, scroll_bar = nullptr;
-    std::vector<HWND> types;  // top to bottom
-};
-
-grid_windows grid_of(HWND panel) {
-    grid_windows grid;
-    std::vector<std::pair<LONG, HWND>> fields, types;  // by left edge, by top edge
-    for (HWND child : guidriver::children(guidriver::control(panel, kGrid))) {
-        RECT place;
-        GetWindowRect(child, &place);
-        const std::string kind = guidriver::class_of(child);
-        if (kind == "Edit" && GetParent(child) == guidriver::control(panel, kGrid))
-            fields.emplace_back(place.left, child);
-        else if (kind == "ScrollBar")
-            grid.scroll_bar = child;
-        else if (kind == "ComboBox")
-            types.emplace_back(place.top, child);
-    }
-    std::sort(fields.begin(), fields.end());
-    std::sort(types.begin(), types.end());
-    if (fields.size() == 2) {
-        grid.name = fields[0].second;
-        grid.address = fields[1].second;
-    }
-    for (const auto& type : types)
-        grid.types.push_back(type.second);
-    return grid;
-}
-
-// Types one row in the selected row's fields and presses Enter, as a
-// creator does; type is the row of its type list.
-void enter_row(const grid_windows& grid, int row, int type, const std::string& name, const std::string& address) {
-    SendMessageA(grid.types[std::size_t(row)], CB_SETCURSEL, WPARAM(type), 0);
-    guidriver::set_text(grid.name, name);
-    guidriver::set_text(grid.address, address);
-    PostMessageA(grid.name, WM_KEYDOWN, VK_RETURN, 0);
-    // The fields move on to the next row and are emptied.
-    guidriver::wait_until([&] { return guidriver::text(grid.name).empty() && guidriver::text(grid.address).empty(); },
-                          5000);
-}
-
 settings::email_settings sea_email(const std::string& sea, bool& enabled) {
     settings::email_settings email;
     const auto written = read_sea_settings(sea);

@@ -47,25 +47,10 @@ std::string image_of(const std::string& bytes) {
     return at == std::string::npos ? std::string() : bytes.substr(at, kImage);
 }
 
-std::string icon_file_of(HICON icon, const std::string& name = "icon.ico") {
-    const std::string path = work_folder("icon files") + "\\" + name;
-    WriteIconFile(icon, path);
-    return read_file(path);
-}
-
 // An icon resource of the real builder (128 and 129 are the predefined ones).
-HICON builder_icon(int id) {
-    static HMODULE module = LoadLibraryExA(tolvex_exe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    return static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
-}
+HICON builder_icon(int id) { return program_icon(tolvex_exe(), id); }
 
-std::string predefined_image(int id) {
-    HICON icon = builder_icon(id);
-    EXPECT_TRUE(icon) << id;
-    const std::string file = icon_file_of(icon);
-    DestroyIcon(icon);
-    return file.substr(kIconImageOffset);
-}
+std::string predefined_image(int id) { return icon_image(tolvex_exe(), id); }
 
 // ---- The icon file ------------------------------------------------------------
 
@@ -263,23 +248,6 @@ TEST(IconFile, PatchReplacesOnlyTheStubsImage) {
 }
 
 // ---- The SEA Icon panel ------------------------------------------------------
-
-// Point (client co-ordinates of the panel) at the centre of a control.
-LPARAM centre_in(HWND panel, HWND control) {
-    RECT box;
-    GetWindowRect(control, &box);
-    POINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
-    ScreenToClient(panel, &centre);
-    return MAKELPARAM(centre.x, centre.y);
-}
-
-// A click on a static well: the panel gets the button messages (statics
-// let them through) and hands them to the well.
-void click_well(HWND panel, int id) {
-    const LPARAM at = centre_in(panel, GetDlgItem(panel, id));
-    PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageA(panel, WM_LBUTTONUP, 0, at);
-}
 
 // Presses on the SEA icon well, moves over each well in turn and releases.
 void drag_sea_icon(HWND panel, std::initializer_list<int> over) {

@@ -156,7 +156,14 @@ TEST_F(Fork, DirectoryCreateAndRemove) {
     sub.create(false);
     EXPECT_TRUE(sub.is_directory());
     sub.create(true);  // exists: nothing
+    EXPECT_TRUE(sub.is_empty());
+    directory inner(at("sub\\inner"));
+    inner.create(false);
+    EXPECT_FALSE(sub.is_empty()) << "a folder in it";
+    inner.remove(true);
+    EXPECT_TRUE(sub.is_empty());
     directory orphan(at("missing\\inner"));
+    EXPECT_FALSE(orphan.is_empty()) << "missing: nothing to list";
     expect_error([&] { orphan.create(false); }, "cannot create " + text("missing\\inner"), "yo::directory");
     expect_error([&] { orphan.remove(true); }, "cannot delete " + text("missing\\inner"), "yo::directory");
     orphan.remove(false);

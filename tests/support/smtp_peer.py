@@ -13,7 +13,10 @@ The servers, one per loopback address:
 
 Each connection's bytes, exactly as the client sent them, go to
 DIR/<address>.log, which a new connection to that address starts afresh; a
-test empties DIR before its run and reads it after. A sender or recipient
+test empties DIR before its run and reads it after. A message the server
+accepted goes to DIR/<address>.mail as the server took it in: a line
+"sender: " and one "recipient: " per recipient, an empty line, then the
+message without SMTP's dot stuffing (CR LF line ends). A sender or recipient
 whose address begins with "refused" is refused (553 and 550).
 
 Needs Debian's python3-aiosmtpd, which belongs to /usr/bin/python3.
@@ -32,6 +35,9 @@ ADDRESSES = {"auth": "127.0.0.1", "plain": "127.0.0.2", "silent": "127.0.0.3"}
 
 
 class Handler:
+    def __init__(self, mail_path):
+        self.mail_path = mail_path
+
     async def handle_MAIL(self, server, session, envelope, address, options):
         if address.startswith("refused"):
             return "553 5.7.1 Sender refused"
@@ -45,6 +51,9 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        lines = ["sender: " + envelope.mail_from] + ["recipient: " + r for r in envelope.rcpt_tos]
+        with open(self.mail_path, "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n\r\n").encode() + envelope.original_content)
         return "250 Message accepted"
 
 
@@ -125,7 +134,8 @@ async def listen_all(loop, folder, servers):
             options = dict(hostname="peer.test", ident="test peer")
             if name == "auth":
                 options.update(authenticator=authenticate, auth_require_tls=False)
-            factory = lambda smtp=smtp, options=options: smtp(Handler(), **options)
+            mail = os.path.join(folder, address + ".mail")
+            factory = lambda smtp=smtp, options=options, mail=mail: smtp(Handler(mail), **options)
         servers.append(await loop.create_server(factory, address, 25, reuse_address=True))
 
 

@@ -32,5 +32,8 @@ void write_file(const std::string& path, const std::string& bytes);
 std::vector<std::string> matching(const std::string& folder, const std::string& pattern = "*");
 // Removes a file, or a folder with everything in it, read-only or not.
 void remove_tree(const std::string& path);
+// Every file and folder below expected is also below actual, files with the
+// same bytes; returns the first difference, or "" when there is none.
+std::string tree_difference(const std::string& expected, const std::string& actual);
 
 }  // namespace guidriver

@@ -20,8 +20,8 @@ seamaker::bytes post_payload(bool enabled, const settings::post_settings& post) 
     return sink.bytes();
 }
 
-seamaker::bytes block_with_post(const std::string& out, const seamaker::bytes& post) {
-    return seamaker::make_block({{settings::tag_prop, seamaker::general_payload(general(out))},
+seamaker::bytes block_with_post(const std::string& out, const seamaker::bytes& post, bool create_path = false) {
+    return seamaker::make_block({{settings::tag_prop, seamaker::general_payload(general(out, false, create_path))},
                                  {settings::tag_icon, {}},
                                  {settings::tag_ndlg, seamaker::disabled_payload()},
                                  {settings::tag_emal, seamaker::disabled_payload()},
@@ -84,6 +84,27 @@ TEST(StubPost, EachOperationWritesItsBatchFileAndRunsItInTheDestination) {
         }
         for (const std::string& file : added)
             DeleteFileA(file.c_str());
+    }
+}
+
+// In folders the SEA made, which it tries to remove as it ends: the batch,
+// started just before, keeps the destination as its current folder. (Under
+// Wine a removal tried on a folder that is not empty took it away now and
+// then, so a few runs.)
+TEST(StubPost, RunsInADestinationTheSeaMade) {
+    const settings::post_settings command{settings::run_command, "cd> marker.txt", {}};
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        const std::string folder = work_folder("post made");
+        const std::string out = folder + "\\made\\out";
+        const std::string sea = write_sea(folder, "made", block_with_post(out, post_payload(true, command), true),
+                                          "python_three.zip");
+        guidriver::process run(command_for(sea));
+        ASSERT_TRUE(ended_without_message(run)) << attempt;
+        EXPECT_EQ(tree_difference(fixture("three"), out), "") << attempt;
+        std::string current;
+        EXPECT_TRUE(guidriver::wait_until([&] { return !(current = read_file(out + "\\marker.txt")).empty(); }, 10000))
+            << attempt << ": the batch ran elsewhere";
+        EXPECT_EQ(current, out + "\r\n") << attempt;
     }
 }
 

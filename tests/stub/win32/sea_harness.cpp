@@ -121,21 +121,4 @@ std::string describe_windows(DWORD pid) {
     return all;
 }
 
-std::string tree_difference(const std::string& expected, const std::string& actual) {
-    for (const std::string& name : guidriver::matching(expected)) {
-        std::string want = expected + "\\" + name, got = actual + "\\" + name;
-        if (is_folder(want)) {
-            if (!is_folder(got))
-                return "missing folder " + got;
-            if (std::string d = tree_difference(want, got); !d.empty())
-                return d;
-        } else if (!exists(got)) {
-            return "missing file " + got;
-        } else if (read_file(want) != read_file(got)) {
-            return "different bytes in " + got;
-        }
-    }
-    return {};
-}
-
 }  // namespace harness

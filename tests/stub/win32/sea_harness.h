@@ -59,9 +59,7 @@ using guidriver::exists;
 using guidriver::is_folder;
 using guidriver::read_file;
 using guidriver::remove_tree;
+using guidriver::tree_difference;
 using guidriver::write_file;
-// Every file and folder below expected is also below actual, files with the
-// same bytes; returns the first difference, or "" when there is none.
-std::string tree_difference(const std::string& expected, const std::string& actual);
 
 }  // namespace harness
