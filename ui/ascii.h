@@ -8,6 +8,11 @@
 #include <string_view>
 
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+inline std::string AsciiUpper(std::string text) {
+    for (char& c : text)
+        c = AsciiUpper(c);
+    return text;
+}
 
 // True when text begins with prefix, ignoring the case of ASCII letters.
 inline bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix) {
@@ -35,8 +40,5 @@ inline bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
 // The text from the last "." on, upper-cased (ASCII); empty without a dot.
 inline std::string UpperExtension(std::string_view path) {
     const std::size_t dot = path.rfind('.');
-    std::string extension(dot == std::string_view::npos ? std::string_view() : path.substr(dot));
-    for (char& c : extension)
-        c = AsciiUpper(c);
-    return extension;
+    return AsciiUpper(std::string(dot == std::string_view::npos ? std::string_view() : path.substr(dot)));
 }

@@ -44,6 +44,8 @@ LRESULT CPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         return TRUE;
     }
     case WM_INITDIALOG:
+        OnInit();
+        return TRUE;
     case WM_NOTIFY:
         return TRUE;
     case WM_COMMAND: {

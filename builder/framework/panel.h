@@ -37,6 +37,8 @@ public:
     virtual void FillRequest(CSeaRequest& request) { (void)request; }
 
 protected:
+    // Sets the dialog's controls up, once, when its window is made.
+    virtual void OnInit() {}
     HWND Item(int id) const { return GetDlgItem(Window(), id); }
     // A field's text, at most 255 characters as everywhere in the builder.
     std::string ItemText(int id) const;

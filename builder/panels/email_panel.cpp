@@ -35,14 +35,6 @@ const std::initializer_list<CProfileField> kCopyField = {{IDS_EMAIL_CC_RECIPIENT
 
 std::uint32_t CEmailPanel::GetTag() { return settings::tag_emal; }
 
-LRESULT CEmailPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_INITDIALOG) {
-        OnInit();
-        return TRUE;
-    }
-    return CPanel::HandleMessage(message, wparam, lparam);
-}
-
 void CEmailPanel::OnInit() {
     m_include.Attach(Item(IDC_EMAIL_INCLUDE), false);
     m_include.m_onCommand = [](CWindowObject& box) { EnableFollowing(box.Window()); };

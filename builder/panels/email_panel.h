@@ -10,14 +10,13 @@
 
 class CEmailPanel : public CPanel {
 public:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     std::uint32_t GetTag() override;
     bool WriteChunk(settings::payload_writer& out) override;
     void ReadProfile(CProfileReader& profile) override;
     void WriteProfile(CProfileWriter& profile) override;
 
 private:
-    void OnInit();
+    void OnInit() override;
 
     CWindowObject m_include;
     CWindowObject m_add;

@@ -52,14 +52,6 @@ void CGeneralPanel::FillRequest(CSeaRequest& request) {
     request.replace = IsChecked(IDC_REPLACE_EXISTING);
 }
 
-LRESULT CGeneralPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_INITDIALOG) {
-        OnInit();
-        return TRUE;
-    }
-    return CPanel::HandleMessage(message, wparam, lparam);
-}
-
 void CGeneralPanel::OnInit() {
     DropTarget();
     for (int id : {IDC_ARCHIVE, IDC_DIALOG_TITLE, IDC_EXPANSION_PATH})

@@ -13,7 +13,6 @@ bool IsValidExpansionPath(const std::string& path);
 
 class CGeneralPanel : public CPanel {
 public:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     std::uint32_t GetTag() override;
     bool WriteChunk(settings::payload_writer& out) override;
     void ReadProfile(CProfileReader& profile) override;
@@ -23,7 +22,7 @@ public:
 
 private:
     std::string ArchivePath() const;
-    void OnInit();
+    void OnInit() override;
     void UpdateCreateButton();
     void ChooseExpansionFolder();
 

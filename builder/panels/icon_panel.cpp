@@ -110,14 +110,6 @@ void CIconPanel::FillRequest(CSeaRequest& request) {
     request.iconChanged = m_seaIcon.Changed();
 }
 
-LRESULT CIconPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_INITDIALOG) {
-        OnInit();
-        return TRUE;
-    }
-    return CPanel::HandleMessage(message, wparam, lparam);
-}
-
 void CIconPanel::OnInit() {
     const auto fromFile = [](CIconWell& well) {
         return [&well](HWND, const std::string& path) { SetIconFromFile(well, path); };

@@ -44,7 +44,6 @@ void SetIconFromFile(CIconWell& well, const std::string& path);
 
 class CIconPanel : public CPanel {
 public:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     std::uint32_t GetTag() override;
     // The "icon" chunk is empty: the icon travels in the stub itself.
     bool WriteChunk(settings::payload_writer& out) override;
@@ -54,7 +53,7 @@ public:
     void FillRequest(CSeaRequest& request) override;
 
 private:
-    void OnInit();
+    void OnInit() override;
     // Follows the pointer while the button is down after a press on the SEA
     // icon well, outlining the favorite under it; the release copies the
     // SEA icon there.

@@ -67,14 +67,6 @@ std::string AsText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin
 
 std::uint32_t CNotificationPanel::GetTag() { return settings::tag_ndlg; }
 
-LRESULT CNotificationPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_INITDIALOG) {
-        OnInit();
-        return TRUE;
-    }
-    return CPanel::HandleMessage(message, wparam, lparam);
-}
-
 void CNotificationPanel::OnInit() {
     m_include.Attach(Item(IDC_NOTIFY_INCLUDE), false);
     m_include.m_onCommand = [](CWindowObject& box) { EnableFollowing(box.Window()); };

@@ -11,14 +11,13 @@
 
 class CNotificationPanel : public CPanel {
 public:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     std::uint32_t GetTag() override;
     bool WriteChunk(settings::payload_writer& out) override;
     void ReadProfile(CProfileReader& profile) override;
     void WriteProfile(CProfileWriter& profile) override;
 
 private:
-    void OnInit();
+    void OnInit() override;
     void FillFaceList();
     // The dialog's settings as the SEA would read them: the button labels
     // cut where the stub cuts them.

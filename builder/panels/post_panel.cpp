@@ -17,14 +17,6 @@ const char* const kOperationRows[] = {"expanded file", "command", "commands"};
 
 std::uint32_t CPostPanel::GetTag() { return settings::tag_post; }
 
-LRESULT CPostPanel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_INITDIALOG) {
-        OnInit();
-        return TRUE;
-    }
-    return CPanel::HandleMessage(message, wparam, lparam);
-}
-
 void CPostPanel::OnInit() {
     SendDlgItemMessageA(Window(), IDC_POST_TEXT, EM_LIMITTEXT, 255, 0);
     m_include.Attach(Item(IDC_POST_INCLUDE), false);

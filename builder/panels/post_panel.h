@@ -8,14 +8,13 @@
 
 class CPostPanel : public CPanel {
 public:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     std::uint32_t GetTag() override;
     bool WriteChunk(settings::payload_writer& out) override;
     void ReadProfile(CProfileReader& profile) override;
     void WriteProfile(CProfileWriter& profile) override;
 
 private:
-    void OnInit();
+    void OnInit() override;
     // Shows the field of the selected operation, focused with its text
     // selected, and hides the other.
     void SwitchField();

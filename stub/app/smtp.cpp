@@ -25,12 +25,6 @@ void add_entry(std::string& line, const std::string& name, const std::string& ad
     line += name.empty() ? " <" + address + ">" : " " + name + " <" + address + ">";
 }
 
-std::string upper_ascii(std::string text) {
-    for (char& c : text)
-        c = AsciiUpper(c);
-    return text;
-}
-
 }  // namespace
 
 std::string base64(const std::string& text) {
@@ -80,7 +74,7 @@ std::string header_lines(const envelope& from, const settings::email_settings& e
 
 std::string expand_body(const settings::blob& message, const envelope& from) {
     const std::size_t end = std::find(message.begin(), message.end(), 0) - message.begin();
-    const std::string sea = from.sea_name.empty() ? "" : '"' + upper_ascii(from.sea_name) + '"';
+    const std::string sea = from.sea_name.empty() ? "" : '"' + AsciiUpper(from.sea_name) + '"';
     std::string body;
     bool line_start = true;
     for (std::size_t i = 0; i < end; ++i) {
