@@ -63,6 +63,8 @@ public:
     // right of the size list, then every control set from the selection.
     void CreateStyleButtons(HWND parent);
     // Shows the selection's face, size and styles in the lists and buttons.
+    // The plain field has no format to show: its lists keep the creator's
+    // choice and only a list without a row gets its first.
     void UpdateFromSelection();
     // The style buttons' states: 0 up, 1 down, -1 mixed (bold, italic,
     // underline); for tests and drawing.

@@ -218,10 +218,17 @@ int CRichTextEditor::StyleState(int index) const {
 }
 
 void CRichTextEditor::UpdateFromSelection() {
+    // The plain field has one font, the creator's last choice, and no format
+    // to read: its lists keep their rows and only get a first one.
+    if (!m_rich) {
+        for (CWindowObject* list : {m_faceList, m_sizeList})
+            if (list && SendMessageA(list->Window(), CB_GETCURSEL, 0, 0) == CB_ERR)
+                SendMessageA(list->Window(), CB_SETCURSEL, 0, 0);
+        return;
+    }
     CHARFORMATA format{};
     format.cbSize = sizeof format;
-    if (m_rich)
-        SendMessageA(Window(), EM_GETCHARFORMAT, TRUE, reinterpret_cast<LPARAM>(&format));
+    SendMessageA(Window(), EM_GETCHARFORMAT, TRUE, reinterpret_cast<LPARAM>(&format));
     if (m_faceList) {
         LRESULT row = CB_ERR;
         if (format.dwMask & CFM_FACE)

@@ -25,7 +25,12 @@ void CPostPanel::OnInit() {
         SendDlgItemMessageA(Window(), IDC_POST_OPERATION, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
     SendDlgItemMessageA(Window(), IDC_POST_OPERATION, CB_SETCURSEL, settings::open_expanded_file, 0);
     m_operation.Attach(Item(IDC_POST_OPERATION), false);
-    m_operation.m_onCommand = [this](CWindowObject&) { SwitchField(); };
+    // A choice made in the open list is settled: its field takes the focus.
+    // A closed list changes with each arrow key and keeps the focus, so the
+    // creator can step on through the rows.
+    m_operation.m_onCommand = [this](CWindowObject& list) {
+        SwitchField(SendMessageA(list.Window(), CB_GETDROPPEDSTATE, 0, 0) != FALSE);
+    };
     SwitchField();
     EnableFollowing(Item(IDC_POST_INCLUDE));
 }
@@ -36,11 +41,13 @@ int CPostPanel::Operation() const {
 
 int CPostPanel::ShownField() const { return Operation() == settings::run_commands ? IDC_POST_LINES : IDC_POST_TEXT; }
 
-void CPostPanel::SwitchField() {
+void CPostPanel::SwitchField(bool focus) {
     const int shown = ShownField();
     const int hidden = shown == IDC_POST_LINES ? IDC_POST_TEXT : IDC_POST_LINES;
     ShowWindow(Item(hidden), SW_HIDE);
     ShowWindow(Item(shown), SW_SHOW);
+    if (!focus)
+        return;
     SetFocus(Item(shown));
     SendDlgItemMessageA(Window(), shown, EM_SETSEL, 0, -1);
 }

@@ -15,9 +15,9 @@ public:
 
 private:
     void OnInit() override;
-    // Shows the field of the selected operation, focused with its text
-    // selected, and hides the other.
-    void SwitchField();
+    // Shows the field of the selected operation and hides the other; with
+    // focus, the shown field takes the focus with its text selected.
+    void SwitchField(bool focus = true);
     int Operation() const;
     int ShownField() const;
 

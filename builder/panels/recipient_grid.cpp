@@ -94,9 +94,10 @@ void CRecipientGrid::Layout() {
     }
     const int right = RowRight();
     const int y = m_row * row_height;
-    SetWindowPos(NameField(), HWND_TOP, kNameLeft, y, ClientWidth(Window()) + 4 - kNameNarrower, row_height,
+    // Last in the window order, name before address: Tab goes type list, name, address.
+    SetWindowPos(NameField(), HWND_BOTTOM, kNameLeft, y, ClientWidth(Window()) + 4 - kNameNarrower, row_height,
                  SWP_NOACTIVATE);
-    SetWindowPos(AddressField(), HWND_TOP, right - kAddressWidth, y, kAddressWidth, row_height, SWP_NOACTIVATE);
+    SetWindowPos(AddressField(), HWND_BOTTOM, right - kAddressWidth, y, kAddressWidth, row_height, SWP_NOACTIVATE);
     InvalidateRect(Window(), nullptr, TRUE);
 }
 
@@ -162,6 +163,27 @@ void CRecipientGrid::Step(int by) {
         SetFocus(focused);
         SendMessageA(focused, EM_SETSEL, 0, -1);
     }
+}
+
+bool CRecipientGrid::OnListKey(UINT key) {
+    const bool up = key == VK_UP || key == VK_LEFT, down = key == VK_DOWN || key == VK_RIGHT;
+    if (!up && !down && key != VK_PRIOR && key != VK_NEXT && key != VK_HOME && key != VK_END)
+        return false;
+    Commit();  // first: a filled new row becomes an entry the move can leave
+    const int current = Selected();
+    const int count = int(m_entries.size());
+    int target = key == VK_HOME ? 0 : key == VK_END ? count - 1 : current;
+    if (up || down)
+        target += up ? -1 : 1;
+    else if (key == VK_PRIOR || key == VK_NEXT)
+        target += key == VK_PRIOR ? -visible_rows : visible_rows;
+    // As far as Enter goes: the new row just past the last entry.
+    Step(std::clamp(target, 0, count) - current);
+    return true;
+}
+
+void CRecipientGrid::EnterSelectedRow() {
+    SetFocus(m_types[m_row]);
 }
 
 void CRecipientGrid::AddRow() {
@@ -239,6 +261,22 @@ LRESULT CRecipientGrid::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
             }
         }
         return 0;
+    case WM_GETDLGCODE: {
+        // The dialog keeps Tab unless it is the forward Tab into the row.
+        LRESULT code = CallPrevious(message, wparam, lparam);
+        const MSG* key = reinterpret_cast<const MSG*>(lparam);
+        if (m_editable && key && key->message == WM_KEYDOWN && key->wParam == VK_TAB && GetKeyState(VK_SHIFT) >= 0)
+            code |= DLGC_WANTTAB;
+        return code;
+    }
+    case WM_KEYDOWN:
+        if (wparam == VK_TAB && m_editable) {
+            EnterSelectedRow();
+            return 0;
+        }
+        if (OnListKey(UINT(wparam)))
+            return 0;
+        break;
     case WM_VSCROLL:
         if (reinterpret_cast<HWND>(lparam) == m_scrollBar)
             OnScroll(LOWORD(wparam));

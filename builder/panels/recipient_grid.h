@@ -68,6 +68,12 @@ private:
     // Moves the selection by one row (Enter, Shift+Enter).
     void Step(int by);
     void UpdateScrollBar();
+    // A navigation key in the list box: commits, then selects the key's
+    // target row, scrolled into view; false for any other key.
+    bool OnListKey(UINT key);
+    // Tab in the list box goes on into the selected row: its type list,
+    // then the name and address fields.
+    void EnterSelectedRow();
     // The type lists and the fields' place follow the scroll position.
     void Layout();
     int RowRight() const;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "builder/framework/panel.h"
 #include "builder/sea/icon_file.h"
 
 namespace harness {
@@ -249,5 +250,10 @@ bool builder::show(HWND panel) {
 }
 
 void builder::click_create() { guidriver::click(main_, IDOK); }
+
+bool builder::focus(HWND control) {
+    PostMessageA(main_, WM_SHOW_CONTROL, reinterpret_cast<WPARAM>(control), 0);
+    return guidriver::wait_until([&] { return guidriver::focus_of(control) == control; });
+}
 
 }  // namespace harness

@@ -136,6 +136,10 @@ public:
     // Selects tabs until the panel shows; false when none shows it.
     bool show(HWND panel);
     void click_create();
+    // Gives the control the keyboard focus as the builder does for a field
+    // the creator must correct (its panel shows, the control's text is
+    // selected) and waits for it; real keys then start there.
+    bool focus(HWND control);
 
 private:
     std::unique_ptr<guidriver::process> program_;

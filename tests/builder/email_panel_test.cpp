@@ -191,6 +191,164 @@ TEST(EmailPanel, GridRowsScrollAndRemove) {
     EXPECT_EQ(save_profile(b, "Email Grid Empty").find("EMAIL_TO="), std::string::npos);
 }
 
+// The visible row the grid's fields lie over (22 pixels a row).
+int field_row(const grid_windows& grid, HWND list) {
+    RECT field;
+    GetWindowRect(grid.name, &field);
+    MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&field), 2);
+    return (field.top + 11) / 22;
+}
+
+// The grid by keyboard: real keys through the builder's dialog handling,
+// Tab from the list box into the selected row (type list, name, address)
+// and on to Add, the list box's navigation keys, with typed text in the
+// fields; then the scroll bar by mouse and Add by keyboard. Every typed
+// recipient reaches the chunk.
+TEST(EmailPanel, TheGridByKeyboard) {
+    DeleteFileA(book_path().c_str());  // no completions pop up while typing
+    const std::string folder = work_folder("email keys");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    builder b;
+    ASSERT_TRUE(b.aim_beside(archive, folder + "\\out"));
+    HWND email = email_panel(b);
+    ASSERT_TRUE(guidriver::set_check(email, kInclude, true));
+    guidriver::set_control_text(email, kSubject, "Opened");
+    guidriver::set_control_text(email, kMessage, "Hello");
+    const grid_windows grid = grid_of(email);
+    ASSERT_TRUE(grid.name && grid.scroll_bar && grid.types.size() == 3);
+    HWND list = guidriver::control(email, kGrid);
+    ASSERT_TRUE(guidriver::bring_to_front(b.main()));
+    ASSERT_TRUE(b.focus(list));
+
+    const auto focused = [&](HWND window) {
+        return guidriver::wait_until([&] { return guidriver::focus_of(list) == window; });
+    };
+    // The grid stands on the visible row with this name, scrolled to first.
+    const auto on_row = [&](int row, const std::string& name, int first) {
+        return guidriver::wait_until([&] {
+            return SendMessageA(list, LB_GETCURSEL, 0, 0) == row && field_row(grid, list) == row &&
+                   guidriver::text(grid.name) == name &&
+                   (!IsWindowVisible(grid.scroll_bar) || GetScrollPos(grid.scroll_bar, SB_CTL) == first);
+        });
+    };
+    // From the list box: Tab into the row, its type by arrow keys, the
+    // name and address typed, Tab on to Add and Shift+Tab back.
+    const auto type_row = [&](int row, int type, const std::string& name, const std::string& address) {
+        guidriver::press_key(VK_TAB);
+        if (!focused(grid.types[std::size_t(row)]))
+            return ::testing::AssertionFailure() << "Tab goes into the row's type list";
+        HWND types = grid.types[std::size_t(row)];
+        for (int now = int(SendMessageA(types, CB_GETCURSEL, 0, 0)); now != type; now += now < type ? 1 : -1)
+            guidriver::press_key(now < type ? VK_DOWN : VK_UP);
+        if (!guidriver::wait_until([&] { return SendMessageA(types, CB_GETCURSEL, 0, 0) == type; }))
+            return ::testing::AssertionFailure() << "the type list follows the arrow keys";
+        for (auto [field, text] : {std::pair{grid.name, name}, std::pair{grid.address, address}}) {
+            guidriver::press_key(VK_TAB);
+            if (!focused(field))
+                return ::testing::AssertionFailure() << "Tab goes on to the field for " << text;
+            guidriver::type_text(text);
+            if (!guidriver::wait_until([&] { return guidriver::text(field) == text; }))
+                return ::testing::AssertionFailure() << text << " typed: " << guidriver::text(field);
+        }
+        guidriver::press_key(VK_TAB);
+        if (!focused(guidriver::control(email, kAdd)))
+            return ::testing::AssertionFailure() << "Tab leaves the row for Add";
+        guidriver::press_key(VK_TAB, true);
+        if (!focused(list))
+            return ::testing::AssertionFailure() << "Shift+Tab goes back to the list box";
+        return ::testing::AssertionSuccess();
+    };
+    const auto key_to = [&](WORD key, int row, const std::string& name, int first) {
+        guidriver::press_key(key);
+        return on_row(row, name, first);
+    };
+
+    // Five recipients, each typed on the new row that Down or Right selects.
+    ASSERT_TRUE(type_row(0, 1, "Ann", "ann@example.com"));
+    ASSERT_TRUE(key_to(VK_DOWN, 1, "", 0)) << "Down: the new row";
+    ASSERT_TRUE(type_row(1, 1, "Ben", "ben@example.com"));
+    ASSERT_TRUE(key_to(VK_RIGHT, 2, "", 0)) << "Right: the new row";
+    ASSERT_TRUE(type_row(2, 2, "Cid", "cid@example.com"));
+    ASSERT_TRUE(key_to(VK_DOWN, 2, "", 1)) << "Down past the last visible row scrolls";
+    ASSERT_TRUE(type_row(2, 0, "Dee", "dee@example.com"));
+    EXPECT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(grid.scroll_bar) != FALSE; })) << "four entries";
+    ASSERT_TRUE(key_to(VK_DOWN, 2, "", 2));
+    ASSERT_TRUE(type_row(2, 0, "Eve", "eve@example.com"));
+
+    // Through the five entries: first, last, by pages and by rows.
+    EXPECT_TRUE(key_to(VK_HOME, 0, "Ann", 0)) << "Home";
+    EXPECT_TRUE(key_to(VK_END, 2, "Eve", 2)) << "End";
+    EXPECT_TRUE(key_to(VK_PRIOR, 0, "Ben", 1)) << "Page Up: three rows up";
+    EXPECT_TRUE(key_to(VK_NEXT, 2, "Eve", 2)) << "Page Down";
+    EXPECT_TRUE(key_to(VK_UP, 1, "Dee", 2)) << "Up";
+    EXPECT_TRUE(key_to(VK_LEFT, 0, "Cid", 2)) << "Left";
+    EXPECT_TRUE(key_to(VK_LEFT, 0, "Ben", 1)) << "Left above the first visible row scrolls";
+    EXPECT_TRUE(key_to(VK_HOME, 0, "Ann", 0));
+    EXPECT_TRUE(key_to(VK_UP, 0, "Ann", 0)) << "nothing above the first";
+    // A stored entry retyped, its type changed by the keyboard.
+    ASSERT_TRUE(type_row(0, 2, "Ann Lee", "ann@example.com"));
+    EXPECT_TRUE(key_to(VK_DOWN, 1, "Ben", 0));
+
+    // The scroll bar by mouse, with a name typed in the field before each
+    // move: line down at its lower arrow, page up in the trough below the
+    // thumb's top place, the thumb dragged to the bottom. The selection
+    // keeps its visible row.
+    RECT bar;
+    GetWindowRect(grid.scroll_bar, &bar);
+    const LONG arrow = GetSystemMetrics(SM_CYVSCROLL), middle = (bar.left + bar.right) / 2;
+    guidriver::set_text(grid.name, "Ben Ray");
+    ASSERT_TRUE(guidriver::mouse_click({middle, bar.bottom - arrow / 2}));
+    EXPECT_TRUE(on_row(1, "Cid", 1)) << "line down";
+    guidriver::set_text(grid.name, "Cid Roe");
+    ASSERT_TRUE(guidriver::mouse_click({middle, bar.top + arrow / 2}));
+    EXPECT_TRUE(on_row(1, "Ben Ray", 0)) << "line up";
+    ASSERT_TRUE(guidriver::mouse_click({middle, bar.bottom - arrow - 2}));
+    EXPECT_TRUE(on_row(1, "Dee", 2)) << "page down";
+    ASSERT_TRUE(guidriver::mouse_click({middle, bar.top + arrow + 2}));
+    EXPECT_TRUE(on_row(1, "Ben Ray", 0)) << "page up";
+    SCROLLBARINFO thumb{};
+    thumb.cbSize = sizeof thumb;
+    ASSERT_TRUE(GetScrollBarInfo(grid.scroll_bar, OBJID_CLIENT, &thumb));
+    const LONG thumb_middle = bar.top + (thumb.xyThumbTop + thumb.xyThumbBottom) / 2;
+    ASSERT_TRUE(guidriver::mouse_drag({middle, thumb_middle}, {middle, bar.bottom - arrow}));
+    EXPECT_TRUE(on_row(1, "Dee", 2)) << "the thumb dragged to the bottom";
+
+    // Add by keyboard: a new entry past the last, its name field focused.
+    HWND add = guidriver::control(email, kAdd);
+    ASSERT_TRUE(b.focus(add));
+    guidriver::press_key(VK_SPACE);
+    ASSERT_TRUE(focused(grid.name)) << "Add gives the new entry's name field the focus";
+    EXPECT_TRUE(on_row(2, "", 3));
+    guidriver::type_text("Fay");
+    guidriver::press_key(VK_TAB);
+    ASSERT_TRUE(focused(grid.address));
+    guidriver::type_text("fay@example.com");
+    guidriver::press_key(VK_TAB);
+    ASSERT_TRUE(focused(add));
+
+    b.click_create();
+    ASSERT_EQ(answer_box(b.pid()).caption, created_caption);
+    bool enabled = false;
+    const settings::email_settings written = sea_email(folder + "\\data.exe", enabled);
+    EXPECT_TRUE(enabled);
+    const struct {
+        settings::recipient_kind kind;
+        const char* name;
+        const char* address;
+    } expected[] = {
+        {settings::bcc, "Ann Lee", "ann@example.com"}, {settings::cc, "Ben Ray", "ben@example.com"},
+        {settings::bcc, "Cid Roe", "cid@example.com"}, {settings::to, "Dee", "dee@example.com"},
+        {settings::to, "Eve", "eve@example.com"},      {settings::to, "Fay", "fay@example.com"},
+    };
+    ASSERT_EQ(written.recipients.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(written.recipients[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(written.recipients[i].name, expected[i].name) << i;
+        EXPECT_EQ(written.recipients[i].address, expected[i].address) << i;
+    }
+}
+
 TEST(EmailPanel, ProfileKeysRoundTrip) {
     const std::vector<std::string> section = {"PANEL_ID=emal",
                                               "INCLUDE_EMAIL=CHECKED",

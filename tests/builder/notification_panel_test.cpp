@@ -359,4 +359,37 @@ TEST(NotificationPanel, WithoutTheRichEditLibraryTheMessageIsPlainText) {
         << "the field's text and its NUL";
 }
 
+TEST(NotificationPanel, WithoutTheRichEditLibraryTheChosenFaceStays) {
+    const guidriver::library_left_out no_rich_edit("tolvex.exe", "riched32");
+    prepared p;
+    HWND panel = p.panel;
+    ASSERT_TRUE(guidriver::set_check(panel, kInclude, true));
+    ASSERT_GT(rows(panel, kFaces), 1);
+    const std::string first_face = row_text(panel, kFaces, 0);
+    ASSERT_TRUE(guidriver::select_row(panel, kFaces, rows(panel, kFaces) - 1));
+    const std::string face = guidriver::control_text(panel, kFaces);
+    ASSERT_NE(face, first_face);
+
+    // The creator types in the field, then chooses a size: the face stays.
+    HWND field = guidriver::control(panel, kMessage);
+    ASSERT_TRUE(guidriver::bring_to_front(p.b.main()));
+    ASSERT_TRUE(p.b.focus(field));
+    guidriver::type_text("Plain notice");
+    ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::text(field) == "Plain notice"; }));
+    EXPECT_EQ(guidriver::control_text(panel, kFaces), face) << "typing left the face list alone";
+    ASSERT_TRUE(guidriver::select_row(panel, kSizes, 4));  // 12 points
+    PostMessageA(field, WM_LBUTTONUP, 0, 0);               // a click in the field, more keys
+    guidriver::press_key(VK_END);
+    guidriver::type_text("!");
+    ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::text(field) == "Plain notice!"; }));
+    EXPECT_EQ(guidriver::control_text(panel, kFaces), face);
+    EXPECT_EQ(guidriver::control_text(panel, kSizes), "12");
+
+    const written_notice written = p.create();
+    ASSERT_TRUE(written.enabled);
+    EXPECT_EQ(written.notice.font_name, face) << "the chosen face, not the list's first";
+    EXPECT_EQ(written.notice.font_size, 12);
+    EXPECT_EQ(as_text(written.notice.plain_text), std::string("Plain notice!") + std::string(1, '\0'));
+}
+
 }  // namespace

@@ -104,6 +104,43 @@ TEST(PostPanel, MessagesSwitchAndTheChunkOfTheSelectedOperation) {
     EXPECT_FALSE(enabled);
 }
 
+TEST(PostPanel, TheArrowKeysStepThroughTheOperations) {
+    builder b;
+    HWND post = post_panel(b);
+    ASSERT_TRUE(guidriver::set_check(post, kInclude, true));
+    HWND list = guidriver::control(post, kOperation);
+    HWND text = guidriver::control(post, kText), lines = guidriver::control(post, kLines);
+    ASSERT_TRUE(guidriver::bring_to_front(b.main()));
+    ASSERT_TRUE(b.focus(list));
+
+    // Real keys in the closed list: each one switches the field and the
+    // list keeps the focus for the next.
+    const struct {
+        WORD key;
+        int row;
+    } steps[] = {{VK_DOWN, 1}, {VK_DOWN, 2}, {VK_UP, 1}, {VK_DOWN, 2}};
+    for (const auto& step : steps) {
+        guidriver::press_key(step.key);
+        ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::selected_row(post, kOperation) == step.row; }))
+            << "the key reached the list: row " << step.row;
+        EXPECT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(step.row == 2 ? lines : text) != FALSE; }))
+            << step.row;
+        EXPECT_FALSE(IsWindowVisible(step.row == 2 ? text : lines)) << step.row;
+        EXPECT_EQ(guidriver::focus_of(list), list) << "the list keeps the focus, row " << step.row;
+    }
+    EXPECT_EQ(guidriver::control_text(post, kOperation), "commands");
+
+    // A choice settled in the open list gives its field the focus, as a
+    // mouse choice does: F4 opens it, Up moves, Enter takes the row.
+    guidriver::press_key(VK_F4);
+    ASSERT_TRUE(guidriver::wait_until([&] { return SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0) != FALSE; }));
+    guidriver::press_key(VK_UP);
+    guidriver::press_key(VK_RETURN);
+    EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::focus_of(list) == text; })) << "the one-line field";
+    EXPECT_EQ(guidriver::selected_row(post, kOperation), 1);
+    EXPECT_FALSE(IsWindowVisible(lines));
+}
+
 TEST(PostPanel, AProfileFillsTheFieldOfItsOperation) {
     const std::string lines = "first line\r\nsecond line";
     write_profile("Post Lines", {"Tolvex Profile, 1.0.0", "PANEL_ID=post", "INCLUDE_POST=CHECKED",

@@ -80,6 +80,26 @@ private:
     std::string key_;
 };
 
+// ---- Real keys and mouse (input.cpp) -----------------------------------------
+// Keys go through the system's input queue to the foreground window's
+// focus, past its program's dialog handling, as a keyboard's do; mouse
+// input goes to the window under the pointer (screen co-ordinates).
+
+// The window with the keyboard focus in the thread of this window.
+HWND focus_of(HWND window);
+// Makes the window's top-level window the foreground window, which real
+// keys reach; false on timeout.
+bool bring_to_front(HWND window, int timeout_ms = default_timeout_ms);
+// Presses and releases a key (a virtual-key code), Shift held when asked.
+void press_key(WORD key, bool shift = false);
+// Types the text as keys of the keyboard layout (characters it has no key
+// for are left out).
+void type_text(const std::string& text);
+// A left click, and a press at one point released at another; false when
+// the pointer did not get there.
+bool mouse_click(POINT at);
+bool mouse_drag(POINT from, POINT to);
+
 // ---- The shell's folder browser (folder_browser.cpp) ----------------------
 // Its window is a "#32770" holding a tree of class "SysTreeView32"; OK and
 // Cancel are the buttons IDOK and IDCANCEL.
