@@ -224,12 +224,15 @@ TEST(EmailPanel, TheGridByKeyboard) {
     const auto focused = [&](HWND window) {
         return guidriver::wait_until([&] { return guidriver::focus_of(list) == window; });
     };
-    // The grid stands on the visible row with this name, scrolled to first.
+    // The grid stands on the visible row with this name, scrolled to first
+    // (the scroll bar stops one short of the new row below the last entry).
     const auto on_row = [&](int row, const std::string& name, int first) {
         return guidriver::wait_until([&] {
+            int top = 0, bottom = 0;
+            GetScrollRange(grid.scroll_bar, SB_CTL, &top, &bottom);
             return SendMessageA(list, LB_GETCURSEL, 0, 0) == row && field_row(grid, list) == row &&
                    guidriver::text(grid.name) == name &&
-                   (!IsWindowVisible(grid.scroll_bar) || GetScrollPos(grid.scroll_bar, SB_CTL) == first);
+                   (!IsWindowVisible(grid.scroll_bar) || GetScrollPos(grid.scroll_bar, SB_CTL) == std::min(first, bottom));
         });
     };
     // From the list box: Tab into the row, its type by arrow keys, the
@@ -307,11 +310,8 @@ TEST(EmailPanel, TheGridByKeyboard) {
     EXPECT_TRUE(on_row(1, "Dee", 2)) << "page down";
     ASSERT_TRUE(guidriver::mouse_click({middle, bar.top + arrow + 2}));
     EXPECT_TRUE(on_row(1, "Ben Ray", 0)) << "page up";
-    SCROLLBARINFO thumb{};
-    thumb.cbSize = sizeof thumb;
-    ASSERT_TRUE(GetScrollBarInfo(grid.scroll_bar, OBJID_CLIENT, &thumb));
-    const LONG thumb_middle = bar.top + (thumb.xyThumbTop + thumb.xyThumbBottom) / 2;
-    ASSERT_TRUE(guidriver::mouse_drag({middle, thumb_middle}, {middle, bar.bottom - arrow}));
+    // At position 0 the thumb begins right below the upper arrow.
+    ASSERT_TRUE(guidriver::mouse_drag({middle, bar.top + arrow + 3}, {middle, bar.bottom - arrow}));
     EXPECT_TRUE(on_row(1, "Dee", 2)) << "the thumb dragged to the bottom";
 
     // Add by keyboard: a new entry past the last, its name field focused.
