@@ -293,10 +293,10 @@ TEST(EmailPanel, TheGridByKeyboard) {
     ASSERT_TRUE(type_row(0, 2, "Ann Lee", "ann@example.com"));
     EXPECT_TRUE(key_to(VK_DOWN, 1, "Ben", 0));
 
-    // The scroll bar by mouse, with a name typed in the field before each
-    // move: line down at its lower arrow, page up in the trough below the
-    // thumb's top place, the thumb dragged to the bottom. The selection
-    // keeps its visible row.
+    // The scroll bar by mouse, with a name put in the field before a move:
+    // a line at each arrow, a page in the trough beside the thumb, the thumb
+    // dragged to the bottom. Each move commits first; the selection keeps
+    // its visible row.
     RECT bar;
     GetWindowRect(grid.scroll_bar, &bar);
     const LONG arrow = GetSystemMetrics(SM_CYVSCROLL), middle = (bar.left + bar.right) / 2;
