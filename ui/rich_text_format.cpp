@@ -218,8 +218,7 @@ int CRichTextEditor::StyleState(int index) const {
 }
 
 void CRichTextEditor::UpdateFromSelection() {
-    // The plain field has one font, the creator's last choice, and no format
-    // to read: its lists keep their rows and only get a first one.
+    // No format to read: the lists hold the plain field's one font.
     if (!m_rich) {
         for (CWindowObject* list : {m_faceList, m_sizeList})
             if (list && SendMessageA(list->Window(), CB_GETCURSEL, 0, 0) == CB_ERR)
