@@ -7,7 +7,8 @@
 //    notification dialog needs;
 //  - rich_text_format.cpp: what the builder's Notification panel adds, the
 //    content as plain text or Rich Text Format (GetText), the face and size
-//    lists, the bold/italic/underline buttons and the right-click menu.
+//    lists, the bold/italic/underline buttons and the right-click menu
+//    (Shift+F10 or the menu key opens it too).
 // The builder half hooks into the window's messages through a function
 // pointer that only its own calls set, so nothing in the first file refers
 // to the second.

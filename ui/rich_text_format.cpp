@@ -365,6 +365,13 @@ LRESULT CRichTextEditor::FormattingMessage(CRichTextEditor& editor, UINT message
         editor.ShowMenu(lparam);
         return 0;
     }
+    // Shift+F10 or the menu key: the same menu, at the caret.
+    if (message == WM_CONTEXTMENU && LOWORD(lparam) == 0xFFFF && HIWORD(lparam) == 0xFFFF) {
+        POINT caret{};
+        GetCaretPos(&caret);
+        editor.ShowMenu(MAKELPARAM(caret.x, caret.y));
+        return 0;
+    }
     if (message == WM_COMMAND && lparam == 0 && editor.RunCommand(LOWORD(wparam)))
         return 0;
     const LRESULT result = editor.CWindowObject::HandleMessage(message, wparam, lparam);

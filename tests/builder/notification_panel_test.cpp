@@ -359,6 +359,33 @@ TEST(NotificationPanel, WithoutTheRichEditLibraryTheMessageIsPlainText) {
         << "the field's text and its NUL";
 }
 
+TEST(NotificationPanel, TheEditMenuByKeyboard) {
+    builder b;
+    HWND panel = notification_panel(b);
+    ASSERT_TRUE(guidriver::set_check(panel, kInclude, true));
+    HWND editor = guidriver::control(panel, kMessage);
+    guidriver::set_text(editor, "Some notice");
+    ASSERT_TRUE(guidriver::bring_to_front(b.main()));
+    ASSERT_TRUE(b.focus(editor));
+    guidriver::press_key(VK_END);  // nothing selected: Select All is offered
+
+    // Shift+F10 opens the editor's menu; Up wraps to its last entry.
+    guidriver::press_key(VK_F10, true);
+    HWND menu = nullptr;
+    ASSERT_TRUE(guidriver::wait_until([&] {
+        for (HWND window : guidriver::top_windows(b.pid()))
+            if (guidriver::class_of(window) == "#32768")
+                menu = window;
+        return menu != nullptr;
+    })) << "the menu opens";
+    guidriver::press_key(VK_UP);
+    guidriver::press_key(VK_RETURN);
+    EXPECT_TRUE(guidriver::wait_gone(menu));
+    guidriver::type_text("New");
+    EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::text(editor) == "New"; }))
+        << "Select All took everything: " << guidriver::text(editor);
+}
+
 TEST(NotificationPanel, WithoutTheRichEditLibraryTheChosenFaceStays) {
     const guidriver::library_left_out no_rich_edit("tolvex.exe", "riched32");
     prepared p;
