@@ -371,13 +371,8 @@ TEST(NotificationPanel, TheEditMenuByKeyboard) {
 
     // Shift+F10 opens the editor's menu; Up wraps to its last entry.
     guidriver::press_key(VK_F10, true);
-    HWND menu = nullptr;
-    ASSERT_TRUE(guidriver::wait_until([&] {
-        for (HWND window : guidriver::top_windows(b.pid()))
-            if (guidriver::class_of(window) == "#32768")
-                menu = window;
-        return menu != nullptr;
-    })) << "the menu opens";
+    HWND menu = guidriver::wait_window(b.pid(), "", "#32768");
+    ASSERT_TRUE(menu) << "the menu opens";
     guidriver::press_key(VK_UP);
     guidriver::press_key(VK_RETURN);
     EXPECT_TRUE(guidriver::wait_gone(menu));
