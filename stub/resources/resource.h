@@ -18,6 +18,14 @@
 #define IDC_EMAIL_ACCOUNT 1026
 #define IDC_EMAIL_SERVER_DETAILS 1028
 #define IDS_SERVER_NO_ANSWER 159
+// A field that would end a command early, and the field's name.
+#define IDS_UNSAFE_TEXT 170
+#define IDS_FIELD_SERVER 171
+#define IDS_FIELD_SENDER_NAME 172
+#define IDS_FIELD_SENDER_ADDRESS 173
+#define IDS_FIELD_RECIPIENT_NAME 174
+#define IDS_FIELD_RECIPIENT_ADDRESS 175
+#define IDS_FIELD_SUBJECT 176
 
 // The one icon group; the builder patches its single 32x32 32-bit image.
 #define IDI_STUB 137

@@ -10,6 +10,8 @@ The servers, one per loopback address:
   127.0.0.2  offers no login
   127.0.0.3  accepts connections and never answers
   127.0.0.4  nothing listens: connections are refused
+  127.0.0.5  greets only after 2 s, and cuts off a client that speaks first
+  127.0.0.6  sends every reply one byte at a time
 
 Each connection's bytes, exactly as the client sent them, go to
 DIR/<address>.log, which a new connection to that address starts afresh; a
@@ -17,7 +19,9 @@ test empties DIR before its run and reads it after. A message the server
 accepted goes to DIR/<address>.mail as the server took it in: a line
 "sender: " and one "recipient: " per recipient, an empty line, then the
 message without SMTP's dot stuffing (CR LF line ends). A sender or recipient
-whose address begins with "refused" is refused (553 and 550).
+whose address begins with "refused" is refused (553 and 550); a message
+from a sender whose address begins with "bounce" is refused after its data
+(554), so nothing is kept.
 
 Needs Debian's python3-aiosmtpd, which belongs to /usr/bin/python3.
 """
@@ -31,7 +35,8 @@ import time
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
-ADDRESSES = {"auth": "127.0.0.1", "plain": "127.0.0.2", "silent": "127.0.0.3"}
+ADDRESSES = {"auth": "127.0.0.1", "plain": "127.0.0.2", "silent": "127.0.0.3", "slow": "127.0.0.5",
+             "bytes": "127.0.0.6"}
 
 
 class Handler:
@@ -51,6 +56,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if envelope.mail_from.startswith("bounce"):
+            return "554 5.7.1 Message refused"
         lines = ["sender: " + envelope.mail_from] + ["recipient: " + r for r in envelope.rcpt_tos]
         with open(self.mail_path, "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n\r\n").encode() + envelope.original_content)
@@ -100,6 +107,102 @@ class Silent(asyncio.Protocol):
         self.recorder.write(data)
 
 
+class Scripted(asyncio.Protocol):
+    """A small server of our own for what aiosmtpd cannot be made to do: a
+    greeting that comes late (a client that speaks before it is cut off, as
+    real servers do against spam engines), and replies sent one byte at a
+    time. It speaks just enough SMTP for one message and keeps the log and
+    the mail the way the other servers do."""
+
+    def __init__(self, log_path, mail_path, greet_after=0.0, byte_by_byte=False):
+        self.log_path, self.mail_path = log_path, mail_path
+        self.greet_after, self.byte_by_byte = greet_after, byte_by_byte
+
+    def connection_made(self, transport):
+        self.recorder = Recorder(self.log_path)
+        self.transport = transport
+        transport.get_extra_info("socket").setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.greeted = False
+        self.buffer = b""
+        self.data = None  # the message's lines while in DATA
+        self.sender, self.recipients = "", []
+        self.out = asyncio.Queue()
+        self.writer = asyncio.ensure_future(self.write_out())
+        asyncio.get_running_loop().call_later(self.greet_after, self.greet)
+
+    def connection_lost(self, error):
+        self.writer.cancel()
+
+    def greet(self):
+        self.greeted = True
+        self.reply("220 peer.test ready")
+
+    def reply(self, text, close=False):
+        self.out.put_nowait((text.encode() + b"\r\n", close))
+
+    async def write_out(self):
+        while True:
+            data, close = await self.out.get()
+            if self.byte_by_byte:
+                for i in range(len(data)):
+                    self.transport.write(data[i:i + 1])
+                    await asyncio.sleep(0.01)
+            else:
+                self.transport.write(data)
+            if close:
+                self.transport.close()
+                return
+
+    def data_received(self, data):
+        self.recorder.write(data)
+        if not self.greeted:
+            self.reply("554 5.5.1 Spoke before the greeting", close=True)
+            self.greeted = True  # and no more replies on this connection
+            self.buffer = None
+            return
+        if self.buffer is None:
+            return
+        self.buffer += data
+        while b"\r\n" in self.buffer:
+            line, self.buffer = self.buffer.split(b"\r\n", 1)
+            self.line(line)
+
+    def line(self, line):
+        if self.data is not None:
+            if line == b".":
+                head = ["sender: " + self.sender] + ["recipient: " + r for r in self.recipients]
+                with open(self.mail_path, "wb") as f:
+                    f.write(("\r\n".join(head) + "\r\n\r\n").encode() + b"".join(l + b"\r\n" for l in self.data))
+                self.data = None
+                self.reply("250 Message accepted")
+            else:
+                self.data.append(line[1:] if line.startswith(b".") else line)
+            return
+        command = line.decode(errors="replace")
+        verb = command[:4].upper()
+        address = command[command.find("<") + 1:command.rfind(">")] if "<" in command else ""
+        if verb == "EHLO":
+            self.reply("250-peer.test\r\n250-8BITMIME\r\n250 HELP")
+        elif verb == "HELO":
+            self.reply("250 peer.test")
+        elif verb == "MAIL":
+            self.sender = address
+            self.reply("553 5.7.1 Sender refused" if address.startswith("refused") else "250 OK")
+        elif verb == "RCPT":
+            if address.startswith("refused"):
+                self.reply("550 5.1.1 No such user")
+            else:
+                self.recipients.append(address)
+                self.reply("250 OK")
+        elif verb == "DATA":
+            self.data = []
+            self.reply("354 End data with <CR><LF>.<CR><LF>")
+        elif verb == "QUIT":
+            self.reply("221 Bye", close=True)
+        else:
+            self.reply("500 Unknown command")
+
+
 async def serve(folder):
     loop = asyncio.get_running_loop()
     # Another run's servers may hold the port (two build trees tested at
@@ -127,14 +230,17 @@ async def listen(loop, folder):
 async def listen_all(loop, folder, servers):
     for name, address in ADDRESSES.items():
         log = os.path.join(folder, address + ".log")
+        mail = os.path.join(folder, address + ".mail")
         if name == "silent":
             factory = lambda log=log: Silent(log)
+        elif name in ("slow", "bytes"):
+            options = dict(greet_after=2.0) if name == "slow" else dict(byte_by_byte=True)
+            factory = lambda log=log, mail=mail, options=options: Scripted(log, mail, **options)
         else:
             smtp = recording(SMTP, log)
             options = dict(hostname="peer.test", ident="test peer")
             if name == "auth":
                 options.update(authenticator=authenticate, auth_require_tls=False)
-            mail = os.path.join(folder, address + ".mail")
             factory = lambda smtp=smtp, options=options, mail=mail: smtp(Handler(mail), **options)
         servers.append(await loop.create_server(factory, address, 25, reuse_address=True))
 

@@ -20,6 +20,8 @@ constexpr const char* auth_server = "127.0.0.1";     // offers AUTH LOGIN
 constexpr const char* plain_server = "127.0.0.2";    // offers no login
 constexpr const char* silent_server = "127.0.0.3";   // never answers
 constexpr const char* closed_server = "127.0.0.4";   // refuses connections
+constexpr const char* slow_server = "127.0.0.5";     // greets after 2 s, cuts off a client that speaks first
+constexpr const char* bytes_server = "127.0.0.6";    // replies one byte at a time
 constexpr const char* accounts_key = "HKCU\\Software\\Microsoft\\Internet Account Manager";
 constexpr const char* error_box_caption = "E-Mail Notification Error";
 
@@ -54,9 +56,15 @@ std::string log_path(const std::string& server) {
     return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/" + server + ".log");
 }
 
+std::string mail_path(const std::string& server) {
+    return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/" + server + ".mail");
+}
+
 void forget_conversations() {
-    for (const char* server : {auth_server, plain_server, silent_server})
+    for (const char* server : {auth_server, plain_server, silent_server, slow_server, bytes_server}) {
         DeleteFileA(log_path(server).c_str());
+        DeleteFileA(mail_path(server).c_str());
+    }
 }
 
 // What the client sent to the server, once the connection has ended.
@@ -273,6 +281,7 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
         std::string error;    // the error box's text
         std::string message;  // the run's message after it
         bool extracts;
+        std::string subject = "";  // "": the usual one
     } cases[] = {
         {"a refused recipient, required before: nothing extracted", settings::email_required,
          settings::send_before, plain_server, "robin@example.org", "refused@example.com",
@@ -287,12 +296,31 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
         {"a refused connection, required after", settings::email_required, settings::send_after, closed_server,
          "robin@example.org", "", "Could not make an SMTP connection with server named \"127.0.0.4\"",
          "E-mail notification could not be sent.", true},
+        // The server reads the whole message, then refuses it: its answer
+        // after the end of data decides, not QUIT's.
+        {"the message refused after its data, required before: nothing extracted", settings::email_required,
+         settings::send_before, plain_server, "bounce@example.org", "", "554 5.7.1 Message refused\r\n",
+         "The required e-mail notification could not be sent. Expansion cannot proceed.", false},
+        {"the message refused after its data, requested before: extracted all the same", settings::email_requested,
+         settings::send_before, plain_server, "bounce@example.org", "", "554 5.7.1 Message refused\r\n",
+         "E-mail notification could not be sent. Proceeding with expansion.", true},
+        {"a subject that would end the data and add a recipient, required before", settings::email_required,
+         settings::send_before, plain_server, "robin@example.org", "",
+         "The e-mail notification was not sent: there is a line break or a NUL character in the subject.",
+         "The required e-mail notification could not be sent. Expansion cannot proceed.", false,
+         "Hi\r\n.\r\nRCPT TO:<x>"},
+        {"the same subject, requested after", settings::email_requested, settings::send_after, plain_server,
+         "robin@example.org", "",
+         "The e-mail notification was not sent: there is a line break or a NUL character in the subject.",
+         "E-mail notification could not be sent.", true, "Hi\r\n.\r\nRCPT TO:<x>"},
     };
     for (const auto& c : cases) {
         set_accounts({{"Accounts\\00000001", plain_server, "Robin Reader", c.sender}});
         settings::email_settings email = creator_email(c.mode, c.timing);
         if (!c.refused_recipient.empty())
             email.recipients[1].address = c.refused_recipient;
+        if (!c.subject.empty())
+            email.subject = c.subject;
         const email_sea sea = write_email_sea("failing", email);
         guidriver::process run(command_for(sea.path));
         HWND dialog = wait_email_dialog(run.id(), c.mode == settings::email_required ? "E-Mail Notification Required"
@@ -308,6 +336,59 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
             const std::string sent = conversation(plain_server);
             EXPECT_EQ(sent.find("RCPT TO:<lee@example.com>"), std::string::npos) << "no recipient after a refusal";
             EXPECT_EQ(sent.find("DATA"), std::string::npos) << c.reason;
+        }
+        if (c.sender.rfind("bounce", 0) == 0) {
+            const std::string sent = conversation(plain_server);
+            EXPECT_NE(sent.find("\r\n.\r\n"), std::string::npos) << c.reason << ": the data went out";
+            EXPECT_FALSE(exists(mail_path(plain_server))) << c.reason << ": the server kept nothing";
+        }
+        if (!c.subject.empty()) {
+            EXPECT_FALSE(exists(log_path(plain_server))) << c.reason << ": not a byte on the wire";
+        }
+    }
+}
+
+// Real servers wait for their greeting to be heard out and may cut their
+// replies into any pieces: the stub waits for the greeting, and reads each
+// reply to its last line, however its bytes arrive.
+TEST_F(StubEmail, ServersThatGreetLateOrReplyInSingleBytes) {
+    struct server_case {
+        const char* reason;
+        const char* server;
+        std::string refused_recipient;  // "": all accepted
+        std::string error;              // "": sent without a message
+    } cases[] = {
+        {"a greeting after 2 s", slow_server, "", ""},
+        {"every reply byte by byte", bytes_server, "", ""},
+        {"a refusal byte by byte", bytes_server, "refused@example.com", "550 5.1.1 No such user\r\n"},
+    };
+    for (const auto& c : cases) {
+        set_accounts({{"Accounts\\00000001", c.server, "Robin Reader", "robin@example.org"}});
+        settings::email_settings email = creator_email(settings::email_required, settings::send_before);
+        if (!c.refused_recipient.empty())
+            email.recipients[1].address = c.refused_recipient;
+        const email_sea sea = write_email_sea("servers", email);
+        guidriver::process run(command_for(sea.path));
+        HWND dialog = wait_email_dialog(run.id(), "E-Mail Notification Required");
+        ASSERT_TRUE(dialog) << c.reason;
+        ASSERT_TRUE(guidriver::click(dialog, IDOK));
+        if (c.error.empty()) {
+            ASSERT_TRUE(ended_without_message(run)) << c.reason << describe_windows(run.id());
+            EXPECT_TRUE(extracted(sea)) << c.reason;
+            const std::string sent = conversation(c.server);
+            EXPECT_EQ(sent.substr(0, 16), "EHLO " + std::string(c.server) + "\r\n") << c.reason;
+            const std::string mail = read_file(mail_path(c.server));
+            const std::string head = "sender: robin@example.org\r\nrecipient: pat@example.com\r\n";
+            EXPECT_EQ(mail.substr(0, head.size()), head) << c.reason << ": the server took the message";
+            EXPECT_NE(mail.find("\r\n.\r\nA ^caret stays."), std::string::npos) << c.reason;
+        } else {
+            EXPECT_EQ(next_message(run), std::string(error_box_caption) + "|" + c.error) << c.reason;
+            EXPECT_EQ(next_message(run),
+                      "Stub test|The required e-mail notification could not be sent. Expansion cannot proceed.")
+                << c.reason;
+            EXPECT_TRUE(ended_with_0(run)) << c.reason;
+            EXPECT_FALSE(extracted(sea)) << c.reason;
+            EXPECT_EQ(conversation(c.server).find("DATA"), std::string::npos) << c.reason;
         }
     }
 }
@@ -379,7 +460,7 @@ TEST_F(StubEmail, TheAccountsOnOffer) {
     }
 }
 
-// A server that takes the connection and never answers: the conversation
+// A server that takes the connection and never greets: the conversation
 // gives up after a minute instead of holding the SEA forever.
 TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
     set_accounts({{"Accounts\\00000001", silent_server, "Robin Reader", "robin@example.org"}});
@@ -396,7 +477,7 @@ TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
     EXPECT_EQ(next_message(run), "Stub test|E-mail notification could not be sent. Proceeding with expansion.");
     EXPECT_TRUE(ended_with_0(run));
     EXPECT_TRUE(extracted(sea));
-    EXPECT_EQ(read_file(log_path(silent_server)), "EHLO 127.0.0.3\r\n");
+    EXPECT_EQ(read_file(log_path(silent_server)), "") << "nothing is said before the greeting";
 }
 
 // The whole road: the builder makes the SEA from a profile without a
