@@ -121,8 +121,12 @@ bool conversation::send_line(const std::string& line) {
 }
 
 bool conversation::take_line(const std::string& line) {
-    if (in_ehlo_ && line.find("AUTH") != std::string::npos && line.find("LOGIN") != std::string::npos)
-        auth_login_ = true;
+    if (in_ehlo_ && line.find("AUTH") != std::string::npos) {
+        auth_login_ = auth_login_ || line.find("LOGIN") != std::string::npos;
+        auth_plain_ = auth_plain_ || line.find("PLAIN") != std::string::npos;
+    }
+    if (in_ehlo_ && line.size() >= 12 && line.compare(4, 8, "STARTTLS") == 0)
+        starttls_ = true;
     // The last line: its code not followed by "-" (a blank, or nothing).
     if (line.size() < 3 || !is_digit(line[0]) || !is_digit(line[1]) || !is_digit(line[2]) ||
         (line.size() > 3 && line[3] == '-'))
@@ -198,38 +202,74 @@ bool conversation::send_body(const settings::blob& message, const envelope& from
     return true;
 }
 
+outcome conversation::greet(const envelope& from) {
+    auth_login_ = auth_plain_ = starttls_ = false;
+    in_ehlo_ = true;
+    outcome result = command("EHLO " + from.server);
+    in_ehlo_ = false;
+    if (result == outcome::refused)
+        result = command("HELO " + from.server);
+    return result;
+}
+
+outcome conversation::start_tls(const envelope& from) {
+    const tls_result started = peer_.start_tls(from.server);
+    if (started != tls_result::started)
+        return outcome::tls_failed;
+    tls_ = true;
+    // What came before the handshake is not to be trusted: nothing of it is kept.
+    received_at_ = received_size_ = 0;
+    return outcome::sent;
+}
+
+outcome conversation::log_in(const envelope& from) {
+    if (from.login_id.empty() || from.login_password.empty())
+        return outcome::sent;
+    // Over TLS PLAIN is one step; without it only LOGIN, as servers have
+    // always been asked.
+    if (tls_ && auth_plain_)
+        return command("AUTH PLAIN " + base64(std::string(1, '\0') + from.login_id + '\0' + from.login_password));
+    if (!auth_login_)
+        return outcome::sent;
+    outcome result;
+    if ((result = command("AUTH LOGIN")) != outcome::sent || (result = command(from.login_id, true)) != outcome::sent)
+        return result;
+    return command(from.login_password, true);
+}
+
 outcome conversation::send(const envelope& from, const settings::email_settings& email) {
-    auth_login_ = false;
+    auth_login_ = auth_plain_ = starttls_ = tls_ = false;
     error_.clear();
     received_at_ = received_size_ = 0;
     if ((unsafe_ = unsafe_field(from, email)) != field::none)
         return outcome::unsafe_text;
-    switch (peer_.connect(from.server, smtp_port)) {
+    switch (peer_.connect(from.server, from.port)) {
     case channel::connect_result::no_socket: return outcome::no_socket;
     case channel::connect_result::not_found: return outcome::not_found;
     case channel::connect_result::refused: return outcome::no_connection;
     case channel::connect_result::connected: break;
     }
 
+    outcome result;
+    if (from.port == implicit_tls_port && (result = start_tls(from)) != outcome::sent)
+        return result;
     // Servers refuse a client that speaks before their greeting.
-    outcome result = expect(read_reply(), 220);
-    if (result != outcome::sent)
+    if ((result = expect(read_reply(), 220)) != outcome::sent)
         return result;
-
-    in_ehlo_ = true;
-    result = command("EHLO " + from.server);
-    in_ehlo_ = false;
-    if (result == outcome::refused)
-        result = command("HELO " + from.server);
-    if (result != outcome::sent)
+    if ((result = greet(from)) != outcome::sent)
         return result;
-
-    if (auth_login_ && !from.login_id.empty() && !from.login_password.empty()) {
-        if ((result = command("AUTH LOGIN")) != outcome::sent ||
-            (result = command(from.login_id, true)) != outcome::sent ||
-            (result = command(from.login_password, true)) != outcome::sent)
+    if (!tls_ && starttls_) {
+        if ((result = expect(command("STARTTLS"), 220)) != outcome::sent || (result = start_tls(from)) != outcome::sent ||
+            (result = greet(from)) != outcome::sent)
             return result;
     }
+    // An account that needs security sends nothing, login or message, in
+    // the clear.
+    if (from.secure && !tls_)
+        return outcome::insecure;
+
+    if ((result = log_in(from)) != outcome::sent)
+        return result;
 
     if ((result = command("MAIL FROM:<" + from.address + ">")) != outcome::sent)
         return result;

@@ -1,7 +1,16 @@
-// The stub's SMTP client: one message to port 25 of the recipient's mail
-// server, in the fixed conversation: the server's greeting, EHLO (or HELO),
-// AUTH LOGIN when the server offers it and a login was typed, MAIL FROM,
-// RCPT TO, DATA, the header lines, the body, the end of data and QUIT.
+// The stub's SMTP client: one message to the recipient's mail server (port
+// 25 unless the account names another), in the fixed conversation: the
+// server's greeting, EHLO (or HELO), the login when the server offers it
+// and a login was typed, MAIL FROM, RCPT TO, DATA, the header lines, the
+// body, the end of data and QUIT.
+//
+// TLS: from the first byte on port 465; otherwise STARTTLS whenever the
+// server offers it, then EHLO again. Once TLS is up the login is AUTH PLAIN
+// (or AUTH LOGIN); nothing of the login goes out before TLS when the
+// account asks for a secure connection or the server offers STARTTLS, and
+// an account that asks for one sends nothing through a server without it.
+// A failed handshake or certificate check ends the conversation: there is
+// no falling back to plain text.
 //
 // The socket sits behind `smtp::channel`, so the conversation runs over
 // Winsock in the stub (win32/winsock_channel.cpp) and over a scripted peer
@@ -27,11 +36,14 @@
 namespace wendlock::self::smtp {
 
 constexpr int smtp_port = 25;
+constexpr int implicit_tls_port = 465;  // TLS from the first byte
 constexpr std::size_t piece_size = 256;        // one receive
 constexpr std::size_t error_capacity = 252;    // the reply kept for the error box
 constexpr std::size_t line_capacity = 512;     // of a reply line, what is looked at
 constexpr std::size_t command_capacity = 255;  // one formatted command, before CR LF
 constexpr std::size_t body_piece_size = 250;   // the message text goes out in pieces of this size
+
+enum class tls_result { started, failed, unverified };
 
 class channel {
 public:
@@ -44,6 +56,18 @@ public:
     // Waits up to timeout_ms for bytes; the count received, 0 when the
     // connection is closed or failed, -1 when nothing came in time.
     virtual int receive(char* buffer, std::size_t size, int timeout_ms) = 0;
+    // Starts TLS on the open connection: the handshake, and the server's
+    // certificate checked against the system's trusted roots and `server`.
+    // A channel without TLS cannot.
+    virtual tls_result start_tls(const std::string& server) {
+        (void)server;
+        return tls_result::failed;
+    }
+    // Why start_tls did not succeed, for the recipient.
+    virtual const std::string& tls_problem() const {
+        static const std::string none;
+        return none;
+    }
 };
 
 struct timing {
@@ -53,10 +77,12 @@ struct timing {
 // Everything the message needs besides the creator's settings.
 struct envelope {
     std::string server;          // also the EHLO / HELO argument
+    int port = smtp_port;
+    bool secure = false;         // the account needs a secure connection
     std::string display_name;    // the sender; empty: "From:<address>"
     std::string address;
     std::string login_id;        // a login is tried only when both are given
-    std::string login_password;  // and the server offers AUTH LOGIN
+    std::string login_password;  // and the server offers a way the account allows
     bool copy = false;           // a copy to the sender
     std::string sea_name;        // for ^E
     std::string date_time;       // for ^D, already formatted
@@ -66,10 +92,12 @@ enum class outcome {
     sent,
     no_socket,      // no network at all: nothing to tell the recipient
     not_found,      // the server's name could not be resolved
-    no_connection,  // nothing accepts a connection on port 25
+    no_connection,  // nothing accepts a connection on the port
     no_answer,      // a reply was not complete in time, or the connection closed
     refused,        // an error reply (or a greeting other than 220): reply() holds it
     unsafe_text,    // a line break or NUL in a field: unsafe_field() names it
+    tls_failed,     // no TLS, or its certificate was not accepted: tls_problem() says why
+    insecure,       // the account needs a secure connection, the server offers none
 };
 
 // The fields that go into a command or a header line as they are.
@@ -87,6 +115,7 @@ public:
     // The error reply that ended the conversation (up to 252 characters).
     const std::string& reply() const { return error_; }
     bool auth_login_offered() const { return auth_login_; }
+    bool tls_active() const { return tls_; }
     field unsafe() const { return unsafe_; }
 
 private:
@@ -101,11 +130,18 @@ private:
     outcome expect(outcome read, int wanted);
     bool send_line(const std::string& line);
     bool send_body(const settings::blob& message, const envelope& from);
+    // EHLO, or HELO when it is refused; the extensions offered are noted.
+    outcome greet(const envelope& from);
+    outcome start_tls(const envelope& from);
+    outcome log_in(const envelope& from);
 
     channel& peer_;
     timing times_;
     bool in_ehlo_ = false;    // the reply read is EHLO's: it lists the extensions
     bool auth_login_ = false;
+    bool auth_plain_ = false;
+    bool starttls_ = false;   // offered after EHLO
+    bool tls_ = false;        // the connection is encrypted
     field unsafe_ = field::none;
     int code_ = 0;            // the last reply's code
     std::string reply_;       // the last reply's text, up to error_capacity

@@ -59,7 +59,15 @@ public:
             pieces_.push_front(piece.substr(count));  // the rest comes with the next receive
         return int(count);
     }
-    std::string sent;                // everything, in order
+    smtp::tls_result start_tls(const std::string& server) override {
+        tls_server = server;
+        sent += "<TLS>";
+        return handshake;
+    }
+
+    smtp::tls_result handshake = smtp::tls_result::started;  // what start_tls gives
+    std::string tls_server;
+    std::string sent;                // everything, in order ("<TLS>" where TLS began)
     std::vector<std::string> sends;  // one entry per send call
     std::vector<int> waits;          // the time left for a reply when its first piece was awaited
     std::vector<std::string> sent_before_reply;  // what the client had sent when each reply began
@@ -434,6 +442,86 @@ TEST(Smtp, Base64) {
     };
     for (const auto& [text, encoded] : vectors)
         EXPECT_EQ(smtp::base64(text), encoded) << text;
+}
+
+// TLS and the login: STARTTLS whenever offered (EHLO again inside), TLS
+// from the first byte on port 465, PLAIN preferred once TLS is up, and
+// nothing of the login or the message in the clear for an account that
+// asks for security or a server that offers STARTTLS.
+TEST(Smtp, TlsAndTheLogin) {
+    const std::string greeting = "220 hi\r\n", ok = "250 OK\r\n";
+    const std::string plain_login = "AUTH PLAIN AHJvYmluAHNlY3JldA==\r\n";  // "\0robin\0secret"
+    const std::string clear_login = "AUTH LOGIN\r\ncm9iaW4=\r\nc2VjcmV0\r\n";
+    const std::string envelope = "MAIL FROM:<robin@example.org>\r\nRCPT TO:<pat@example.com>\r\n";
+    auto rest = [&](bool login_replies, int logins) {
+        std::deque<std::vector<std::string>> replies;
+        for (int i = 0; login_replies && i < logins; ++i)
+            replies.push_back({i + 1 == logins ? "235 OK\r\n" : "334 go\r\n"});
+        for (const char* reply : {"250 OK\r\n", "250 OK\r\n", "250 OK\r\n", "354 Go\r\n", "250 OK\r\n", "221 Bye\r\n"})
+            replies.push_back({reply});
+        return replies;
+    };
+    struct tls_case {
+        const char* reason;
+        int port;
+        bool secure;
+        std::deque<std::vector<std::string>> replies;  // up to the login
+        int logins;                                  // login replies that follow (0: none)
+        smtp::tls_result handshake;
+        outcome expected;
+        std::string start;  // how the conversation on the wire begins ("<TLS>": the handshake)
+        bool ends_there;    // nothing after `start`
+    } cases[] = {
+        {"587, secure: STARTTLS, EHLO again, AUTH PLAIN inside", 587, true,
+         {{greeting}, {"250-hi\r\n250-STARTTLS\r\n250 AUTH LOGIN PLAIN\r\n"}, {"220 Go ahead\r\n"},
+          {"250-hi\r\n250 AUTH LOGIN PLAIN\r\n"}}, 1, smtp::tls_result::started, outcome::sent,
+         "EHLO mail.example\r\nSTARTTLS\r\n<TLS>EHLO mail.example\r\n" + plain_login + envelope, false},
+        {"465: TLS before the greeting", 465, true, {{greeting}, {"250-hi\r\n250 AUTH PLAIN LOGIN\r\n"}}, 1,
+         smtp::tls_result::started, outcome::sent, "<TLS>EHLO mail.example\r\n" + plain_login + envelope, false},
+        {"25, not secure, STARTTLS offered: TLS all the same", 25, false,
+         {{greeting}, {"250-hi\r\n250-AUTH LOGIN\r\n250 STARTTLS\r\n"}, {"220 Go ahead\r\n"},
+          {"250-hi\r\n250 AUTH LOGIN\r\n"}}, 3, smtp::tls_result::started, outcome::sent,
+         "EHLO mail.example\r\nSTARTTLS\r\n<TLS>EHLO mail.example\r\n" + clear_login + envelope, false},
+        {"25, not secure, no STARTTLS: AUTH LOGIN as always", 25, false,
+         {{greeting}, {"250-hi\r\n250 AUTH LOGIN PLAIN\r\n"}}, 3, smtp::tls_result::started, outcome::sent,
+         "EHLO mail.example\r\n" + clear_login + envelope, false},
+        {"secure, AUTH offered only in the clear: nothing sent", 587, true,
+         {{greeting}, {"250-hi\r\n250 AUTH LOGIN PLAIN\r\n"}}, 0, smtp::tls_result::started, outcome::insecure,
+         "EHLO mail.example\r\n", true},
+        {"a certificate not accepted: nothing after the handshake", 587, false,
+         {{greeting}, {"250-hi\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n"}, {"220 Go ahead\r\n"}}, 0,
+         smtp::tls_result::unverified, outcome::tls_failed, "EHLO mail.example\r\nSTARTTLS\r\n<TLS>", true},
+        {"implicit TLS failing: not a byte in the clear", 465, true, {}, 0, smtp::tls_result::failed,
+         outcome::tls_failed, "<TLS>", true},
+        {"STARTTLS refused: no login, nothing sent", 587, false,
+         {{greeting}, {"250-hi\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n"}, {"454 TLS not available\r\n"}}, 0,
+         smtp::tls_result::started, outcome::refused, "EHLO mail.example\r\nSTARTTLS\r\n", true},
+    };
+    for (const auto& c : cases) {
+        auto replies = c.replies;
+        if (c.expected == outcome::sent) {
+            auto more = rest(true, c.logins);
+            replies.insert(replies.end(), more.begin(), more.end());
+        }
+        scripted_peer peer(replies);
+        peer.handshake = c.handshake;
+        smtp::envelope from = sender();
+        from.port = c.port;
+        from.secure = c.secure;
+        from.login_id = "robin";
+        from.login_password = "secret";
+        smtp::conversation talk(peer, quick);
+        EXPECT_EQ(talk.send(from, message()), c.expected) << c.reason << "\n" << peer.sent;
+        EXPECT_EQ(peer.port_, c.port) << c.reason;
+        EXPECT_EQ(peer.sent.substr(0, c.start.size()), c.start) << c.reason;
+        if (c.ends_there) {
+            EXPECT_EQ(peer.sent, c.start) << c.reason;
+        }
+        if (c.expected == outcome::sent) {
+            EXPECT_EQ(talk.tls_active(), peer.sent.find("<TLS>") != std::string::npos) << c.reason;
+            EXPECT_EQ(peer.tls_server, peer.sent.find("<TLS>") != std::string::npos ? "mail.example" : "") << c.reason;
+        }
+    }
 }
 
 }  // namespace

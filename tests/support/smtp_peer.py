@@ -13,8 +13,16 @@ The servers, one per loopback address:
   127.0.0.5  greets only after 2 s, and cuts off a client that speaks first
   127.0.0.6  sends every reply one byte at a time
 
-Each connection's bytes, exactly as the client sent them, go to
-DIR/<address>.log, which a new connection to that address starts afresh; a
+and on 127.0.0.1 ("localhost"), with TLS (certificates below):
+  port 587   STARTTLS, then AUTH PLAIN and LOGIN (only once TLS is up)
+  port 465   TLS from the first byte, AUTH PLAIN and LOGIN
+  port 2587  STARTTLS with a certificate for another name ("other.test")
+  port 2588  STARTTLS with a certificate no trusted authority issued
+  port 2589  AUTH PLAIN and LOGIN without TLS, no STARTTLS
+
+Each connection's bytes, exactly as the client sent them on the wire, go to
+DIR/<address>.log (DIR/<address>.<port>.log for the ports other than 25;
+what a TLS server read inside TLS goes to DIR/<address>.<port>.inside.log), which a new connection to that address starts afresh; a
 test empties DIR before its run and reads it after. A message the server
 accepted goes to DIR/<address>.mail as the server took it in: a line
 "sender: " and one "recipient: " per recipient, an empty line, then the
@@ -23,6 +31,11 @@ whose address begins with "refused" is refused (553 and 550); a message
 from a sender whose address begins with "bounce" is refused after its data
 (554), so nothing is kept.
 
+The TLS servers' certificates are made once per DIR with openssl: a test
+authority (DIR/tls/ca.pem, and DIR/tls/ca.der for the test that makes the
+Wine prefix trust it), certificates it issued for "localhost" and for
+"other.test", and a self-signed one for "localhost" that nothing trusts.
+
 Needs Debian's python3-aiosmtpd, which belongs to /usr/bin/python3.
 """
 import asyncio
@@ -30,6 +43,8 @@ import errno
 import os
 import signal
 import socket
+import ssl
+import subprocess
 import sys
 import time
 
@@ -80,17 +95,97 @@ class Recorder:
         self.file.flush()
 
 
-def recording(base, log_path):
+class WireTap(asyncio.BufferedProtocol):
+    """Stands between the socket and the TLS layer that STARTTLS puts there,
+    recording the bytes as they came over the wire."""
+
+    def __init__(self, inner, recorder):
+        self.inner, self.recorder = inner, recorder
+
+    def get_buffer(self, size):
+        self.buffer = self.inner.get_buffer(size)
+        return self.buffer
+
+    def buffer_updated(self, size):
+        self.recorder.write(bytes(self.buffer[:size]))
+        self.inner.buffer_updated(size)
+
+    def connection_made(self, transport):
+        self.inner.connection_made(transport)
+
+    def connection_lost(self, error):
+        self.inner.connection_lost(error)
+
+    def eof_received(self):
+        return self.inner.eof_received()
+
+    def pause_writing(self):
+        self.inner.pause_writing()
+
+    def resume_writing(self):
+        self.inner.resume_writing()
+
+
+def recording(base, log_path, inside_path=None):
     class RecordingSMTP(base):
         def connection_made(self, transport):
-            self.recorder = Recorder(log_path)
+            if not hasattr(self, "recorder"):  # STARTTLS makes it again
+                self.recorder = Recorder(log_path)
+                self.inside = Recorder(inside_path) if inside_path else None
+                self.tapped = False
+                plain_set_protocol = transport.set_protocol
+
+                def set_protocol(protocol):
+                    # From here on the wire carries TLS records.
+                    self.tapped = True
+                    plain_set_protocol(WireTap(protocol, self.recorder))
+
+                transport.set_protocol = set_protocol
             super().connection_made(transport)
 
         def data_received(self, data):
-            self.recorder.write(data)
+            if self.tapped or (self.inside and self.transport.get_extra_info("sslcontext")):
+                self.inside.write(data)
+            else:
+                self.recorder.write(data)
             super().data_received(data)
 
     return RecordingSMTP
+
+
+def run_openssl(folder, *arguments):
+    subprocess.run(["openssl", *arguments], cwd=folder, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_certificates(folder):
+    """The test authority and the servers' certificates, once per folder."""
+    tls = os.path.join(folder, "tls")
+    if os.path.exists(os.path.join(tls, "done")):
+        return tls
+    os.makedirs(tls, exist_ok=True)
+    run_openssl(tls, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+                "-days", "3650", "-subj", "/CN=Tolvex Test Authority",
+                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run_openssl(tls, "x509", "-in", "ca.pem", "-outform", "DER", "-out", "ca.der")
+    for name in ("localhost", "other.test"):
+        with open(os.path.join(tls, name + ".ext"), "w") as f:
+            f.write("subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n" % name)
+        run_openssl(tls, "req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
+                    "-subj", "/CN=" + name)
+        run_openssl(tls, "x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-CAcreateserial", "-out", name + ".pem", "-days", "3650", "-extfile", name + ".ext")
+    run_openssl(tls, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "untrusted.key",
+                "-out", "untrusted.pem", "-days", "3650", "-subj", "/CN=localhost",
+                "-addext", "subjectAltName=DNS:localhost", "-addext", "extendedKeyUsage=serverAuth")
+    open(os.path.join(tls, "done"), "w").close()
+    return tls
+
+
+def server_context(tls, name):
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(os.path.join(tls, name + ".pem"), os.path.join(tls, name + ".key"))
+    return context
 
 
 class Silent(asyncio.Protocol):
@@ -227,6 +322,28 @@ async def listen(loop, folder):
     return servers
 
 
+# The TLS servers on 127.0.0.1: port, certificate, how TLS begins.
+TLS_SERVERS = [(587, "localhost", "starttls"), (465, "localhost", "implicit"), (2587, "other.test", "starttls"),
+               (2588, "untrusted", "starttls"), (2589, None, "none")]
+
+
+async def listen_tls(loop, folder, servers):
+    tls = make_certificates(folder)
+    address = ADDRESSES["auth"]
+    for port, certificate, start in TLS_SERVERS:
+        base = os.path.join(folder, "%s.%d" % (address, port))
+        smtp = recording(SMTP, base + ".log", base + ".inside.log")
+        options = dict(hostname="peer.test", ident="test peer", authenticator=authenticate)
+        context = server_context(tls, certificate) if certificate else None
+        if start == "starttls":
+            options.update(tls_context=context, auth_require_tls=True)
+        else:  # implicit TLS is TLS all the same; "none" offers its login in the clear
+            options.update(auth_require_tls=False)
+        factory = lambda smtp=smtp, options=options, mail=base + ".mail": smtp(Handler(mail), **options)
+        servers.append(await loop.create_server(factory, address, port, reuse_address=True,
+                                                ssl=context if start == "implicit" else None))
+
+
 async def listen_all(loop, folder, servers):
     for name, address in ADDRESSES.items():
         log = os.path.join(folder, address + ".log")
@@ -243,6 +360,7 @@ async def listen_all(loop, folder, servers):
                 options.update(authenticator=authenticate, auth_require_tls=False)
             factory = lambda smtp=smtp, options=options, mail=mail: smtp(Handler(mail), **options)
         servers.append(await loop.create_server(factory, address, 25, reuse_address=True))
+    await listen_tls(loop, folder, servers)
 
 
 def pid_path(folder):
@@ -293,7 +411,7 @@ def stop(folder):
     for _ in range(50):
         probe = socket.socket()
         try:
-            probe.connect(("127.0.0.1", 25))
+            probe.connect(("127.0.0.1", 587))
         except OSError:
             return
         finally:
