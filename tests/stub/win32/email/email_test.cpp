@@ -276,6 +276,15 @@ TEST_F(StubEmail, LogsInWhenTheServerOffersItAndMasksThePassword) {
     GetWindowRect(dialog, &expanded);
     EXPECT_EQ((expanded.bottom - expanded.top) - (collapsed.bottom - collapsed.top), 160);
     EXPECT_TRUE(GetWindowLongA(guidriver::control(dialog, 1022), GWL_STYLE) & ES_PASSWORD);
+    // The note says truthfully where the password goes.
+    std::string note;
+    for (HWND child : guidriver::children(dialog))
+        if (guidriver::text(child).rfind("Note:", 0) == 0)
+            note = guidriver::text(child);
+    EXPECT_NE(note.find("Your password is sent only to the mail server named above, over an encrypted connection "
+                        "when the server supports one, and is not stored by this archive."),
+              std::string::npos)
+        << note;
     guidriver::set_control_text(dialog, 1023, "robin");
     guidriver::set_control_text(dialog, 1022, "secret");
     ASSERT_TRUE(guidriver::click(dialog, IDOK));
