@@ -31,6 +31,23 @@ const std::initializer_list<CProfileField> kHeadFields = {
 const std::initializer_list<CProfileField> kSubjectField = {{IDS_EMAIL_SUBJECT, IDC_EMAIL_SUBJECT, false}};
 const std::initializer_list<CProfileField> kCopyField = {{IDS_EMAIL_CC_RECIPIENT, IDC_EMAIL_OFFER_COPY, true}};
 
+// The recipients' names and addresses and the subject go into SMTP commands
+// and header lines as they are: a line break (or NUL) in one would end it
+// early and let the rest pass for a command of its own. They reach the
+// panel typed, pasted or from a profile; Create refuses them whatever the
+// way, naming the field.
+bool HasLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+const char* LineBreakField(const settings::email_settings& email) {
+    for (const settings::email_recipient& recipient : email.recipients) {
+        if (HasLineBreak(recipient.name))
+            return "An E-Mail Recipient's name must be a single line.";
+        if (HasLineBreak(recipient.address))
+            return "An E-Mail Recipient's address must be a single line.";
+    }
+    return HasLineBreak(email.subject) ? "The E-Mail Subject must be a single line." : nullptr;
+}
+
 }  // namespace
 
 std::uint32_t CEmailPanel::GetTag() { return settings::tag_emal; }
@@ -63,16 +80,17 @@ bool CEmailPanel::WriteChunk(settings::payload_writer& out) {
     email.offer_copy = IsChecked(IDC_EMAIL_OFFER_COPY);
     if (m_grid.CountWithAddress() == 0)
         return Refuse("E-Mail Recipients required.");
+    for (const CRecipient& recipient : m_grid.Entries())
+        if (!recipient.address.empty())
+            email.recipients.push_back({recipient.type, recipient.name, recipient.address});
+    email.subject = ItemText(IDC_EMAIL_SUBJECT);
+    if (const char* refusal = LineBreakField(email))
+        return Refuse(refusal);
     CAddressBook book;
-    for (const CRecipient& recipient : m_grid.Entries()) {
-        if (recipient.address.empty())
-            continue;
-        email.recipients.push_back({recipient.type, recipient.name, recipient.address});
+    for (const settings::email_recipient& recipient : email.recipients)
         book.Record(recipient.name, recipient.address);
-    }
     if (book.Changed())
         book.Save();
-    email.subject = ItemText(IDC_EMAIL_SUBJECT);
     if (email.subject.empty())
         return Refuse("E-Mail Subject required.");
     const std::string message = WholeItemText(IDC_EMAIL_MESSAGE);

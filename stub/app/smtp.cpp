@@ -1,6 +1,7 @@
 #include "stub/app/smtp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "ui/ascii.h"
@@ -9,15 +10,9 @@ namespace wendlock::self::smtp {
 
 namespace {
 
-// A piece that begins with a three-digit code whose first digit is above 3.
-bool error_piece(const char* piece, std::size_t size) {
-    if (size < 4)
-        return false;
-    for (int i = 0; i < 3; ++i)
-        if (piece[i] < '0' || piece[i] > '9')
-            return false;
-    return piece[3] == ' ' && piece[0] > '3';
-}
+bool has_line_break(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void add_entry(std::string& line, const std::string& name, const std::string& address) {
     if (line.find('<') != std::string::npos)
@@ -79,9 +74,18 @@ std::string expand_body(const settings::blob& message, const envelope& from) {
     bool line_start = true;
     for (std::size_t i = 0; i < end; ++i) {
         char c = char(message[i]);
+        if (c == '\r' || c == '\n') {
+            // A bare CR or LF would be a line end to one server and not to
+            // another; every kind goes out as CR LF.
+            if (c == '\r' && i + 1 < end && message[i + 1] == '\n')
+                ++i;
+            body += "\r\n";
+            line_start = true;
+            continue;
+        }
         if (line_start && c == '.')
             body += '.';  // transparency: a line that begins with "." gets one more
-        line_start = c == '\n';
+        line_start = false;
         if (c == '^' && i + 1 < end) {
             const char letter = char(message[i + 1]);
             const std::string* expansion = letter == 'D' ? &from.date_time : letter == 'E' ? &sea : nullptr;
@@ -96,33 +100,81 @@ std::string expand_body(const settings::blob& message, const envelope& from) {
     return body;
 }
 
+field unsafe_field(const envelope& from, const settings::email_settings& email) {
+    if (has_line_break(from.server))
+        return field::server;
+    if (has_line_break(from.display_name))
+        return field::sender_name;
+    if (has_line_break(from.address))
+        return field::sender_address;
+    for (const settings::email_recipient& recipient : email.recipients) {
+        if (has_line_break(recipient.name))
+            return field::recipient_name;
+        if (has_line_break(recipient.address))
+            return field::recipient_address;
+    }
+    return has_line_break(email.subject) ? field::subject : field::none;
+}
+
 bool conversation::send_line(const std::string& line) {
     return peer_.send(line.data(), line.size());
 }
 
-outcome conversation::read_reply() {
-    char piece[piece_size];
-    int received = peer_.receive(piece, sizeof piece, times_.first_piece_ms);
-    if (received <= 0)
-        return outcome::no_answer;  // nothing began in time, or the connection closed
-    bool failed = false;
-    while (received > 0) {
-        const std::size_t size = std::size_t(received);
-        // A full piece is only part of a longer reply and is not looked at.
-        if (size < piece_size) {
-            if (error_piece(piece, size)) {
-                error_.assign(piece, std::min(size, error_capacity));
-                failed = true;
-            }
-            const std::string text(piece, size);
-            if (text.find("AUTH") != std::string::npos && text.find("LOGIN") != std::string::npos)
-                auth_login_ = true;
-        }
-        if (!peer_.readable(times_.settle_ms))
-            break;
-        received = peer_.receive(piece, sizeof piece, 0);
+bool conversation::take_line(const std::string& line) {
+    if (in_ehlo_ && line.find("AUTH") != std::string::npos) {
+        auth_login_ = auth_login_ || line.find("LOGIN") != std::string::npos;
+        auth_plain_ = auth_plain_ || line.find("PLAIN") != std::string::npos;
     }
-    return failed ? outcome::refused : outcome::sent;
+    if (in_ehlo_ && line.size() >= 12 && line.compare(4, 8, "STARTTLS") == 0)
+        starttls_ = true;
+    // The last line: its code not followed by "-" (a blank, or nothing).
+    if (line.size() < 3 || !is_digit(line[0]) || !is_digit(line[1]) || !is_digit(line[2]) ||
+        (line.size() > 3 && line[3] == '-'))
+        return false;
+    code_ = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    return true;
+}
+
+outcome conversation::read_reply() {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(times_.reply_ms);
+    code_ = 0;
+    reply_.clear();
+    std::string line;
+    for (;;) {
+        if (received_at_ == received_size_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            if (left <= 0)
+                return outcome::no_answer;
+            const int count = peer_.receive(received_, sizeof received_, int(left));
+            if (count <= 0)
+                return outcome::no_answer;  // nothing in time, or the connection closed
+            received_at_ = 0;
+            received_size_ = std::size_t(count);
+        }
+        const char c = received_[received_at_++];
+        if (reply_.size() < error_capacity)
+            reply_ += c;
+        if (c != '\n') {
+            if (line.size() < line_capacity)
+                line += c;  // a longer line is read to its end, its rest not looked at
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (take_line(line))
+            return outcome::sent;
+        line.clear();
+    }
+}
+
+outcome conversation::expect(outcome read, int wanted) {
+    if (read != outcome::sent)
+        return read;
+    if (code_ == wanted)
+        return outcome::sent;
+    error_ = reply_;
+    return outcome::refused;
 }
 
 outcome conversation::command(const std::string& text, bool encode) {
@@ -132,7 +184,14 @@ outcome conversation::command(const std::string& text, bool encode) {
     error_.clear();
     if (!send_line(line + "\r\n"))
         return outcome::no_answer;
-    return read_reply();
+    const outcome read = read_reply();
+    if (read != outcome::sent)
+        return read;
+    if (code_ < 200 || code_ >= 400) {
+        error_ = reply_;
+        return outcome::refused;
+    }
+    return outcome::sent;
 }
 
 bool conversation::send_body(const settings::blob& message, const envelope& from) {
@@ -143,30 +202,74 @@ bool conversation::send_body(const settings::blob& message, const envelope& from
     return true;
 }
 
+outcome conversation::greet(const envelope& from) {
+    auth_login_ = auth_plain_ = starttls_ = false;
+    in_ehlo_ = true;
+    outcome result = command("EHLO " + from.server);
+    in_ehlo_ = false;
+    if (result == outcome::refused)
+        result = command("HELO " + from.server);
+    return result;
+}
+
+outcome conversation::start_tls(const envelope& from) {
+    const tls_result started = peer_.start_tls(from.server);
+    if (started != tls_result::started)
+        return outcome::tls_failed;
+    tls_ = true;
+    // What came before the handshake is not to be trusted: nothing of it is kept.
+    received_at_ = received_size_ = 0;
+    return outcome::sent;
+}
+
+outcome conversation::log_in(const envelope& from) {
+    if (from.login_id.empty() || from.login_password.empty())
+        return outcome::sent;
+    // Over TLS PLAIN is one step; without it only LOGIN, as servers have
+    // always been asked.
+    if (tls_ && auth_plain_)
+        return command("AUTH PLAIN " + base64(std::string(1, '\0') + from.login_id + '\0' + from.login_password));
+    if (!auth_login_)
+        return outcome::sent;
+    outcome result;
+    if ((result = command("AUTH LOGIN")) != outcome::sent || (result = command(from.login_id, true)) != outcome::sent)
+        return result;
+    return command(from.login_password, true);
+}
+
 outcome conversation::send(const envelope& from, const settings::email_settings& email) {
-    auth_login_ = false;
+    auth_login_ = auth_plain_ = starttls_ = tls_ = false;
     error_.clear();
-    switch (peer_.connect(from.server, smtp_port)) {
+    received_at_ = received_size_ = 0;
+    if ((unsafe_ = unsafe_field(from, email)) != field::none)
+        return outcome::unsafe_text;
+    switch (peer_.connect(from.server, from.port)) {
     case channel::connect_result::no_socket: return outcome::no_socket;
     case channel::connect_result::not_found: return outcome::not_found;
     case channel::connect_result::refused: return outcome::no_connection;
     case channel::connect_result::connected: break;
     }
 
-    // The greeting is not awaited on its own: it arrives as part of the
-    // first reply.
-    outcome result = command("EHLO " + from.server);
-    if (result == outcome::refused)
-        result = command("HELO " + from.server);
-    if (result != outcome::sent)
+    outcome result;
+    if (from.port == implicit_tls_port && (result = start_tls(from)) != outcome::sent)
         return result;
-
-    if (auth_login_ && !from.login_id.empty() && !from.login_password.empty()) {
-        if ((result = command("AUTH LOGIN")) != outcome::sent ||
-            (result = command(from.login_id, true)) != outcome::sent ||
-            (result = command(from.login_password, true)) != outcome::sent)
+    // Servers refuse a client that speaks before their greeting.
+    if ((result = expect(read_reply(), 220)) != outcome::sent)
+        return result;
+    if ((result = greet(from)) != outcome::sent)
+        return result;
+    if (!tls_ && starttls_) {
+        if ((result = expect(command("STARTTLS"), 220)) != outcome::sent || (result = start_tls(from)) != outcome::sent ||
+            (result = greet(from)) != outcome::sent)
             return result;
     }
+    // An account that needs security sends nothing, login or message, in
+    // the clear.
+    if (from.secure && !tls_)
+        return outcome::insecure;
+
+    if ((result = log_in(from)) != outcome::sent)
+        return result;
 
     if ((result = command("MAIL FROM:<" + from.address + ">")) != outcome::sent)
         return result;
@@ -193,9 +296,12 @@ outcome conversation::send(const envelope& from, const settings::email_settings&
         return result;
     if (!send_line(header_lines(from, email)) || !send_body(email.message, from) || !send_line("\r\n.\r\n"))
         return outcome::no_answer;
+    // The server takes the message only with this reply; it may refuse it
+    // after reading it whole.
+    if ((result = expect(read_reply(), 250)) != outcome::sent)
+        return result;
 
-    // The reply to the end of data comes with QUIT's; the message is handed
-    // over whatever they say.
+    // The message is handed over: QUIT's reply decides nothing.
     command("QUIT");
     error_.clear();
     return outcome::sent;

@@ -17,7 +17,32 @@
 #define IDC_EMAIL_SERVER 1024
 #define IDC_EMAIL_ACCOUNT 1026
 #define IDC_EMAIL_SERVER_DETAILS 1028
+#define IDC_EMAIL_PORT 1029
+#define IDC_EMAIL_SECURE 1030
 #define IDS_SERVER_NO_ANSWER 159
+// A field that would end a command early, and the field's name.
+#define IDS_UNSAFE_TEXT 170
+#define IDS_FIELD_SERVER 171
+#define IDS_FIELD_SENDER_NAME 172
+#define IDS_FIELD_SENDER_ADDRESS 173
+#define IDS_FIELD_RECIPIENT_NAME 174
+#define IDS_FIELD_RECIPIENT_ADDRESS 175
+#define IDS_FIELD_SUBJECT 176
+// TLS and the account's port.
+#define IDS_CERT_UNVERIFIED 177
+#define IDS_CERT_UNTRUSTED 178
+#define IDS_CERT_OTHER_NAME 179
+#define IDS_CERT_EXPIRED 180
+#define IDS_CERT_NO_CHECK 181
+#define IDS_CERT_NONE 182
+#define IDS_TLS_UNAVAILABLE 183
+#define IDS_TLS_FAILED 184
+#define IDS_TLS_FAILED_CODE 185
+#define IDS_INSECURE_SERVER 186
+#define IDS_INSECURE_SERVER_END 187
+#define IDS_BAD_PORT 188
+#define IDS_SMTP_PORT 405
+#define IDS_SMTP_SECURE 406
 
 // The one icon group; the builder patches its single 32x32 32-bit image.
 #define IDI_STUB 137

@@ -105,6 +105,11 @@ TEST(EmailPanel, MessagesTheChunkAndTheAddressBook) {
     guidriver::set_control_text(email, kSubject, "Opened");
     refused_with("E-Mail Message required.");
     guidriver::set_control_text(email, kMessage, "Hello ^E\r\nat ^D");
+    // A line break in the subject would end its header line and let the
+    // rest pass for SMTP commands of its own.
+    guidriver::set_control_text(email, kSubject, "Hi\r\n.\r\nRCPT TO:<x>");
+    refused_with("The E-Mail Subject must be a single line.");
+    guidriver::set_control_text(email, kSubject, "Opened");
 
     ASSERT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), kTabs), 0));
     b.click_create();
@@ -437,6 +442,38 @@ TEST(EmailPanel, AutoCompletionFromTheAddressBook) {
     EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
     GetWindowRect(popup, &place);
     EXPECT_EQ(place.bottom - place.top, 24) << "one row";
+}
+
+// A profile's recipient groups may span lines; Create refuses such a name
+// or address (here in a quiet build, which then opens and says why).
+TEST(EmailPanel, RefusesALineBreakFromAProfile) {
+    const std::string folder = work_folder("email line break");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    struct profile_case {
+        const char* reason;
+        std::string recipient;
+        std::string refusal;
+    } cases[] = {
+        {"a name", "EMAIL_TO=<0><Pat\r\n.\r\nRCPT TO:x><pat@example.com>",
+         "An E-Mail Recipient's name must be a single line."},
+        {"an address", "EMAIL_TO=<0><Pat><pat@example.com\r\nRCPT TO:<x>>",
+         "An E-Mail Recipient's address must be a single line."},
+    };
+    for (const auto& c : cases) {
+        write_profile("Line break", {"Tolvex Profile, 1.0.0", "PANEL_ID=prop",
+                                     "SEA_TARGET=Place created SEA in same folder as archive",
+                                     "REPLACE_EXISTING_SEA=CHECKED", "EXPANSION_PATH=" + folder + "\\out",
+                                     "PANEL_END", "PANEL_ID=emal", "INCLUDE_EMAIL=CHECKED", c.recipient,
+                                     "EMAIL_SUBJECT=Opened", "EMAIL_MSG_START", "Hello", "EMAIL_MSG_END",
+                                     "PANEL_END"});
+        guidriver::process run(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet -profile \"Line break\"");
+        const box shown = answer_box(run.id());
+        EXPECT_EQ(shown.caption, failed_caption) << c.reason;
+        EXPECT_EQ(shown.text, c.refusal) << c.reason;
+        EXPECT_FALSE(exists(folder + "\\data.exe")) << c.reason;
+        run.kill();
+    }
 }
 
 }  // namespace

@@ -10,14 +10,31 @@ The servers, one per loopback address:
   127.0.0.2  offers no login
   127.0.0.3  accepts connections and never answers
   127.0.0.4  nothing listens: connections are refused
+  127.0.0.5  greets only after 2 s, and cuts off a client that speaks first
+  127.0.0.6  sends every reply one byte at a time
 
-Each connection's bytes, exactly as the client sent them, go to
-DIR/<address>.log, which a new connection to that address starts afresh; a
+and on 127.0.0.1 ("localhost"), with TLS (certificates below):
+  port 587   STARTTLS, then AUTH PLAIN and LOGIN (only once TLS is up)
+  port 465   TLS from the first byte, AUTH PLAIN and LOGIN
+  port 2587  STARTTLS with a certificate for another name ("other.test")
+  port 2588  STARTTLS with a certificate no trusted authority issued
+  port 2589  AUTH PLAIN and LOGIN without TLS, no STARTTLS
+
+Each connection's bytes, exactly as the client sent them on the wire, go to
+DIR/<address>.log (DIR/<address>.<port>.log for the ports other than 25;
+what a TLS server read inside TLS goes to DIR/<address>.<port>.inside.log), which a new connection to that address starts afresh; a
 test empties DIR before its run and reads it after. A message the server
 accepted goes to DIR/<address>.mail as the server took it in: a line
 "sender: " and one "recipient: " per recipient, an empty line, then the
 message without SMTP's dot stuffing (CR LF line ends). A sender or recipient
-whose address begins with "refused" is refused (553 and 550).
+whose address begins with "refused" is refused (553 and 550); a message
+from a sender whose address begins with "bounce" is refused after its data
+(554), so nothing is kept.
+
+The TLS servers' certificates are made once per DIR with openssl: a test
+authority (DIR/tls/ca.pem, and DIR/tls/ca.der for the test that makes the
+Wine prefix trust it), certificates it issued for "localhost" and for
+"other.test", and a self-signed one for "localhost" that nothing trusts.
 
 Needs Debian's python3-aiosmtpd, which belongs to /usr/bin/python3.
 """
@@ -26,12 +43,15 @@ import errno
 import os
 import signal
 import socket
+import ssl
+import subprocess
 import sys
 import time
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
-ADDRESSES = {"auth": "127.0.0.1", "plain": "127.0.0.2", "silent": "127.0.0.3"}
+ADDRESSES = {"auth": "127.0.0.1", "plain": "127.0.0.2", "silent": "127.0.0.3", "slow": "127.0.0.5",
+             "bytes": "127.0.0.6"}
 
 
 class Handler:
@@ -51,6 +71,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if envelope.mail_from.startswith("bounce"):
+            return "554 5.7.1 Message refused"
         lines = ["sender: " + envelope.mail_from] + ["recipient: " + r for r in envelope.rcpt_tos]
         with open(self.mail_path, "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n\r\n").encode() + envelope.original_content)
@@ -73,17 +95,97 @@ class Recorder:
         self.file.flush()
 
 
-def recording(base, log_path):
+class WireTap(asyncio.BufferedProtocol):
+    """Stands between the socket and the TLS layer that STARTTLS puts there,
+    recording the bytes as they came over the wire."""
+
+    def __init__(self, inner, recorder):
+        self.inner, self.recorder = inner, recorder
+
+    def get_buffer(self, size):
+        self.buffer = self.inner.get_buffer(size)
+        return self.buffer
+
+    def buffer_updated(self, size):
+        self.recorder.write(bytes(self.buffer[:size]))
+        self.inner.buffer_updated(size)
+
+    def connection_made(self, transport):
+        self.inner.connection_made(transport)
+
+    def connection_lost(self, error):
+        self.inner.connection_lost(error)
+
+    def eof_received(self):
+        return self.inner.eof_received()
+
+    def pause_writing(self):
+        self.inner.pause_writing()
+
+    def resume_writing(self):
+        self.inner.resume_writing()
+
+
+def recording(base, log_path, inside_path=None):
     class RecordingSMTP(base):
         def connection_made(self, transport):
-            self.recorder = Recorder(log_path)
+            if not hasattr(self, "recorder"):  # STARTTLS makes it again
+                self.recorder = Recorder(log_path)
+                self.inside = Recorder(inside_path) if inside_path else None
+                self.tapped = False
+                plain_set_protocol = transport.set_protocol
+
+                def set_protocol(protocol):
+                    # From here on the wire carries TLS records.
+                    self.tapped = True
+                    plain_set_protocol(WireTap(protocol, self.recorder))
+
+                transport.set_protocol = set_protocol
             super().connection_made(transport)
 
         def data_received(self, data):
-            self.recorder.write(data)
+            if self.tapped or (self.inside and self.transport.get_extra_info("sslcontext")):
+                self.inside.write(data)
+            else:
+                self.recorder.write(data)
             super().data_received(data)
 
     return RecordingSMTP
+
+
+def run_openssl(folder, *arguments):
+    subprocess.run(["openssl", *arguments], cwd=folder, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_certificates(folder):
+    """The test authority and the servers' certificates, once per folder."""
+    tls = os.path.join(folder, "tls")
+    if os.path.exists(os.path.join(tls, "done")):
+        return tls
+    os.makedirs(tls, exist_ok=True)
+    run_openssl(tls, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+                "-days", "3650", "-subj", "/CN=Tolvex Test Authority",
+                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run_openssl(tls, "x509", "-in", "ca.pem", "-outform", "DER", "-out", "ca.der")
+    for name in ("localhost", "other.test"):
+        with open(os.path.join(tls, name + ".ext"), "w") as f:
+            f.write("subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n" % name)
+        run_openssl(tls, "req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
+                    "-subj", "/CN=" + name)
+        run_openssl(tls, "x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-CAcreateserial", "-out", name + ".pem", "-days", "3650", "-extfile", name + ".ext")
+    run_openssl(tls, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "untrusted.key",
+                "-out", "untrusted.pem", "-days", "3650", "-subj", "/CN=localhost",
+                "-addext", "subjectAltName=DNS:localhost", "-addext", "extendedKeyUsage=serverAuth")
+    open(os.path.join(tls, "done"), "w").close()
+    return tls
+
+
+def server_context(tls, name):
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(os.path.join(tls, name + ".pem"), os.path.join(tls, name + ".key"))
+    return context
 
 
 class Silent(asyncio.Protocol):
@@ -98,6 +200,102 @@ class Silent(asyncio.Protocol):
 
     def data_received(self, data):
         self.recorder.write(data)
+
+
+class Scripted(asyncio.Protocol):
+    """A small server of our own for what aiosmtpd cannot be made to do: a
+    greeting that comes late (a client that speaks before it is cut off, as
+    real servers do against spam engines), and replies sent one byte at a
+    time. It speaks just enough SMTP for one message and keeps the log and
+    the mail the way the other servers do."""
+
+    def __init__(self, log_path, mail_path, greet_after=0.0, byte_by_byte=False):
+        self.log_path, self.mail_path = log_path, mail_path
+        self.greet_after, self.byte_by_byte = greet_after, byte_by_byte
+
+    def connection_made(self, transport):
+        self.recorder = Recorder(self.log_path)
+        self.transport = transport
+        transport.get_extra_info("socket").setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.greeted = False
+        self.buffer = b""
+        self.data = None  # the message's lines while in DATA
+        self.sender, self.recipients = "", []
+        self.out = asyncio.Queue()
+        self.writer = asyncio.ensure_future(self.write_out())
+        asyncio.get_running_loop().call_later(self.greet_after, self.greet)
+
+    def connection_lost(self, error):
+        self.writer.cancel()
+
+    def greet(self):
+        self.greeted = True
+        self.reply("220 peer.test ready")
+
+    def reply(self, text, close=False):
+        self.out.put_nowait((text.encode() + b"\r\n", close))
+
+    async def write_out(self):
+        while True:
+            data, close = await self.out.get()
+            if self.byte_by_byte:
+                for i in range(len(data)):
+                    self.transport.write(data[i:i + 1])
+                    await asyncio.sleep(0.01)
+            else:
+                self.transport.write(data)
+            if close:
+                self.transport.close()
+                return
+
+    def data_received(self, data):
+        self.recorder.write(data)
+        if not self.greeted:
+            self.reply("554 5.5.1 Spoke before the greeting", close=True)
+            self.greeted = True  # and no more replies on this connection
+            self.buffer = None
+            return
+        if self.buffer is None:
+            return
+        self.buffer += data
+        while b"\r\n" in self.buffer:
+            line, self.buffer = self.buffer.split(b"\r\n", 1)
+            self.line(line)
+
+    def line(self, line):
+        if self.data is not None:
+            if line == b".":
+                head = ["sender: " + self.sender] + ["recipient: " + r for r in self.recipients]
+                with open(self.mail_path, "wb") as f:
+                    f.write(("\r\n".join(head) + "\r\n\r\n").encode() + b"".join(l + b"\r\n" for l in self.data))
+                self.data = None
+                self.reply("250 Message accepted")
+            else:
+                self.data.append(line[1:] if line.startswith(b".") else line)
+            return
+        command = line.decode(errors="replace")
+        verb = command[:4].upper()
+        address = command[command.find("<") + 1:command.rfind(">")] if "<" in command else ""
+        if verb == "EHLO":
+            self.reply("250-peer.test\r\n250-8BITMIME\r\n250 HELP")
+        elif verb == "HELO":
+            self.reply("250 peer.test")
+        elif verb == "MAIL":
+            self.sender = address
+            self.reply("553 5.7.1 Sender refused" if address.startswith("refused") else "250 OK")
+        elif verb == "RCPT":
+            if address.startswith("refused"):
+                self.reply("550 5.1.1 No such user")
+            else:
+                self.recipients.append(address)
+                self.reply("250 OK")
+        elif verb == "DATA":
+            self.data = []
+            self.reply("354 End data with <CR><LF>.<CR><LF>")
+        elif verb == "QUIT":
+            self.reply("221 Bye", close=True)
+        else:
+            self.reply("500 Unknown command")
 
 
 async def serve(folder):
@@ -124,19 +322,45 @@ async def listen(loop, folder):
     return servers
 
 
+# The TLS servers on 127.0.0.1: port, certificate, how TLS begins.
+TLS_SERVERS = [(587, "localhost", "starttls"), (465, "localhost", "implicit"), (2587, "other.test", "starttls"),
+               (2588, "untrusted", "starttls"), (2589, None, "none")]
+
+
+async def listen_tls(loop, folder, servers):
+    tls = make_certificates(folder)
+    address = ADDRESSES["auth"]
+    for port, certificate, start in TLS_SERVERS:
+        base = os.path.join(folder, "%s.%d" % (address, port))
+        smtp = recording(SMTP, base + ".log", base + ".inside.log")
+        options = dict(hostname="peer.test", ident="test peer", authenticator=authenticate)
+        context = server_context(tls, certificate) if certificate else None
+        if start == "starttls":
+            options.update(tls_context=context, auth_require_tls=True)
+        else:  # implicit TLS is TLS all the same; "none" offers its login in the clear
+            options.update(auth_require_tls=False)
+        factory = lambda smtp=smtp, options=options, mail=base + ".mail": smtp(Handler(mail), **options)
+        servers.append(await loop.create_server(factory, address, port, reuse_address=True,
+                                                ssl=context if start == "implicit" else None))
+
+
 async def listen_all(loop, folder, servers):
     for name, address in ADDRESSES.items():
         log = os.path.join(folder, address + ".log")
+        mail = os.path.join(folder, address + ".mail")
         if name == "silent":
             factory = lambda log=log: Silent(log)
+        elif name in ("slow", "bytes"):
+            options = dict(greet_after=2.0) if name == "slow" else dict(byte_by_byte=True)
+            factory = lambda log=log, mail=mail, options=options: Scripted(log, mail, **options)
         else:
             smtp = recording(SMTP, log)
             options = dict(hostname="peer.test", ident="test peer")
             if name == "auth":
                 options.update(authenticator=authenticate, auth_require_tls=False)
-            mail = os.path.join(folder, address + ".mail")
             factory = lambda smtp=smtp, options=options, mail=mail: smtp(Handler(mail), **options)
         servers.append(await loop.create_server(factory, address, 25, reuse_address=True))
+    await listen_tls(loop, folder, servers)
 
 
 def pid_path(folder):
@@ -187,7 +411,7 @@ def stop(folder):
     for _ in range(50):
         probe = socket.socket()
         try:
-            probe.connect(("127.0.0.1", 25))
+            probe.connect(("127.0.0.1", 587))
         except OSError:
             return
         finally:

@@ -31,6 +31,8 @@ std::string item_text(HWND dialog, int id, std::size_t capacity) {
 
 void show_account(HWND dialog, const mail_account& account) {
     SetDlgItemTextA(dialog, IDC_EMAIL_SERVER, account.server.c_str());
+    SetDlgItemInt(dialog, IDC_EMAIL_PORT, UINT(account.port), FALSE);
+    CheckDlgButton(dialog, IDC_EMAIL_SECURE, account.secure ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemTextA(dialog, IDC_EMAIL_LOGIN_ID, "");
     SetDlgItemTextA(dialog, IDC_EMAIL_PASSWORD, "");
 }
@@ -54,7 +56,17 @@ void show_details(HWND dialog, bool shown) {
                  SWP_NOMOVE | SWP_NOZORDER);
 }
 
-void confirm(HWND dialog) {
+// False, and the recipient told, when the port is no port.
+bool confirm(HWND dialog) {
+    BOOL number = FALSE;
+    const UINT port = GetDlgItemInt(dialog, IDC_EMAIL_PORT, &number, FALSE);
+    if (!number || port < 1 || port > 65535) {
+        char caption[128] = "";
+        GetWindowTextA(dialog, caption, sizeof caption);
+        MessageBoxA(dialog, load_string(IDS_BAD_PORT), caption, MB_OK);
+        SetFocus(GetDlgItem(dialog, IDC_EMAIL_PORT));
+        return false;
+    }
     std::vector<mail_account>& accounts = mail_accounts();
     LRESULT index = SendDlgItemMessageA(dialog, IDC_EMAIL_ACCOUNT, CB_GETCURSEL, 0, 0);
     if (index < 0 || std::size_t(index) >= accounts.size())
@@ -64,6 +76,9 @@ void confirm(HWND dialog) {
     account.server = item_text(dialog, IDC_EMAIL_SERVER, account_text_capacity);
     account.login_id = item_text(dialog, IDC_EMAIL_LOGIN_ID, login_capacity);
     account.login_password = item_text(dialog, IDC_EMAIL_PASSWORD, login_capacity);
+    account.port = int(port);
+    account.secure = IsDlgButtonChecked(dialog, IDC_EMAIL_SECURE) == BST_CHECKED;
+    return true;
 }
 
 INT_PTR CALLBACK email_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -77,6 +92,7 @@ INT_PTR CALLBACK email_procedure(HWND dialog, UINT message, WPARAM wparam, LPARA
         for (const mail_account& account : mail_accounts())
             SendDlgItemMessageA(dialog, IDC_EMAIL_ACCOUNT, CB_ADDSTRING, 0, LPARAM(account.address.c_str()));
         SendDlgItemMessageA(dialog, IDC_EMAIL_ACCOUNT, CB_SETCURSEL, 0, 0);
+        SendDlgItemMessageA(dialog, IDC_EMAIL_PORT, EM_LIMITTEXT, 5, 0);
         show_account(dialog, mail_accounts().front());
         show_details(dialog, false);
         // A copy is only sent when the recipient asks for one here.
@@ -103,8 +119,8 @@ INT_PTR CALLBACK email_procedure(HWND dialog, UINT message, WPARAM wparam, LPARA
             }
             return TRUE;
         case IDOK:
-            confirm(dialog);
-            EndDialog(dialog, IDOK);
+            if (confirm(dialog))
+                EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL:
             EndDialog(dialog, IDCANCEL);

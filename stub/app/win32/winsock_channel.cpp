@@ -60,9 +60,4 @@ int winsock_channel::receive(char* buffer, std::size_t size, int timeout_ms) {
     return received < 0 ? 0 : received;
 }
 
-bool winsock_channel::readable(int wait_ms) {
-    Sleep(DWORD(wait_ms));
-    return wait_readable(0);
-}
-
 }  // namespace wendlock::self

@@ -19,9 +19,6 @@ public:
     connect_result connect(const std::string& server, int port) override;
     bool send(const char* data, std::size_t size) override;
     int receive(char* buffer, std::size_t size, int timeout_ms) override;
-    // Sleeps the whole wait, then looks without waiting: the reply's later
-    // lines arrive meanwhile and are read as one piece.
-    bool readable(int wait_ms) override;
 
 private:
     bool wait_readable(int timeout_ms);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
+#include <wincrypt.h>
 
 #include <cctype>
 
@@ -20,6 +21,9 @@ constexpr const char* auth_server = "127.0.0.1";     // offers AUTH LOGIN
 constexpr const char* plain_server = "127.0.0.2";    // offers no login
 constexpr const char* silent_server = "127.0.0.3";   // never answers
 constexpr const char* closed_server = "127.0.0.4";   // refuses connections
+constexpr const char* slow_server = "127.0.0.5";     // greets after 2 s, cuts off a client that speaks first
+constexpr const char* bytes_server = "127.0.0.6";    // replies one byte at a time
+constexpr const char* tls_server = "localhost";     // 127.0.0.1, the name its certificates are for
 constexpr const char* accounts_key = "HKCU\\Software\\Microsoft\\Internet Account Manager";
 constexpr const char* error_box_caption = "E-Mail Notification Error";
 
@@ -28,6 +32,8 @@ constexpr const char* error_box_caption = "E-Mail Notification Error";
 struct account {
     std::string key;  // below the account manager's key
     std::string server, display_name, address;
+    int port = 0;     // "SMTP Port"; 0: none
+    int secure = -1;  // "SMTP Secure Connection"; -1: none
 };
 
 void run_reg(const std::string& arguments) {
@@ -45,6 +51,10 @@ void set_accounts(const std::vector<account>& accounts) {
         for (const auto& [name, value] : values)
             if (!value.empty())
                 run_reg("add " + key + " /v \"" + name + "\" /d \"" + value + "\" /f");
+        if (a.port)
+            run_reg("add " + key + " /v \"SMTP Port\" /t REG_DWORD /d " + std::to_string(a.port) + " /f");
+        if (a.secure >= 0)
+            run_reg("add " + key + " /v \"SMTP Secure Connection\" /t REG_DWORD /d " + std::to_string(a.secure) + " /f");
     }
 }
 
@@ -54,9 +64,35 @@ std::string log_path(const std::string& server) {
     return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/" + server + ".log");
 }
 
+// The TLS servers on 127.0.0.1 (tests/support/smtp_peer.py): the bytes on
+// the wire, what the server read inside TLS, the message it kept.
+std::string port_file(int port, const char* kind) {
+    return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/127.0.0.1." + std::to_string(port) + kind);
+}
+
+// Makes the Wine prefix trust the authority that issued the TLS servers'
+// certificates (made by smtp_peer.py), as the recipient's system trusts
+// the public ones.
+bool trust_test_authority() {
+    const std::string der = read_file(guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/tls/ca.der"));
+    HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "ROOT");
+    if (der.empty() || !root)
+        return false;
+    const BOOL added = CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                                        DWORD(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    CertCloseStore(root, 0);
+    return added != FALSE;
+}
+
+std::string mail_path(const std::string& server) {
+    return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/" + server + ".mail");
+}
+
 void forget_conversations() {
-    for (const char* server : {auth_server, plain_server, silent_server})
+    for (const char* server : {auth_server, plain_server, silent_server, slow_server, bytes_server}) {
         DeleteFileA(log_path(server).c_str());
+        DeleteFileA(mail_path(server).c_str());
+    }
 }
 
 // What the client sent to the server, once the connection has ended.
@@ -163,6 +199,17 @@ std::string next_message(guidriver::process& run, int timeout_ms = guidriver::de
     return seen;
 }
 
+// A required notification before extraction that failed: the error box,
+// then the run's message, and nothing extracted.
+void expect_required_failure(guidriver::process& run, const email_sea& sea, const std::string& error,
+                             const char* reason) {
+    EXPECT_EQ(next_message(run), std::string(error_box_caption) + "|" + error) << reason;
+    EXPECT_EQ(next_message(run), "Stub test|The required e-mail notification could not be sent. Expansion cannot proceed.")
+        << reason;
+    EXPECT_TRUE(ended_with_0(run)) << reason;
+    EXPECT_FALSE(extracted(sea)) << reason;
+}
+
 class StubEmail : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -181,6 +228,8 @@ TEST_F(StubEmail, RequestedBeforeExtractionReachesTheServer) {
     EXPECT_EQ(guidriver::control_text(dialog, IDCANCEL), "Skip");
     EXPECT_EQ(combo_rows(dialog), std::vector<std::string>{"robin@example.org"});
     EXPECT_EQ(guidriver::control_text(dialog, 1024), plain_server);
+    EXPECT_EQ(guidriver::control_text(dialog, 1029), "25") << "no port in the registry: the standard one";
+    EXPECT_FALSE(guidriver::checked(dialog, 1030)) << "no security asked for";
     ASSERT_TRUE(guidriver::set_check(dialog, 1001, true)) << "the copy is offered";
     ASSERT_TRUE(guidriver::click(dialog, IDOK));
     ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
@@ -227,6 +276,15 @@ TEST_F(StubEmail, LogsInWhenTheServerOffersItAndMasksThePassword) {
     GetWindowRect(dialog, &expanded);
     EXPECT_EQ((expanded.bottom - expanded.top) - (collapsed.bottom - collapsed.top), 160);
     EXPECT_TRUE(GetWindowLongA(guidriver::control(dialog, 1022), GWL_STYLE) & ES_PASSWORD);
+    // The note says truthfully where the password goes.
+    std::string note;
+    for (HWND child : guidriver::children(dialog))
+        if (guidriver::text(child).rfind("Note:", 0) == 0)
+            note = guidriver::text(child);
+    EXPECT_NE(note.find("Your password is sent only to the mail server named above, over an encrypted connection "
+                        "when the server supports one, and is not stored by this archive."),
+              std::string::npos)
+        << note;
     guidriver::set_control_text(dialog, 1023, "robin");
     guidriver::set_control_text(dialog, 1022, "secret");
     ASSERT_TRUE(guidriver::click(dialog, IDOK));
@@ -273,6 +331,7 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
         std::string error;    // the error box's text
         std::string message;  // the run's message after it
         bool extracts;
+        std::string subject = "";  // "": the usual one
     } cases[] = {
         {"a refused recipient, required before: nothing extracted", settings::email_required,
          settings::send_before, plain_server, "robin@example.org", "refused@example.com",
@@ -287,12 +346,31 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
         {"a refused connection, required after", settings::email_required, settings::send_after, closed_server,
          "robin@example.org", "", "Could not make an SMTP connection with server named \"127.0.0.4\"",
          "E-mail notification could not be sent.", true},
+        // The server reads the whole message, then refuses it: its answer
+        // after the end of data decides, not QUIT's.
+        {"the message refused after its data, required before: nothing extracted", settings::email_required,
+         settings::send_before, plain_server, "bounce@example.org", "", "554 5.7.1 Message refused\r\n",
+         "The required e-mail notification could not be sent. Expansion cannot proceed.", false},
+        {"the message refused after its data, requested before: extracted all the same", settings::email_requested,
+         settings::send_before, plain_server, "bounce@example.org", "", "554 5.7.1 Message refused\r\n",
+         "E-mail notification could not be sent. Proceeding with expansion.", true},
+        {"a subject that would end the data and add a recipient, required before", settings::email_required,
+         settings::send_before, plain_server, "robin@example.org", "",
+         "The e-mail notification was not sent: there is a line break or a NUL character in the subject.",
+         "The required e-mail notification could not be sent. Expansion cannot proceed.", false,
+         "Hi\r\n.\r\nRCPT TO:<x>"},
+        {"the same subject, requested after", settings::email_requested, settings::send_after, plain_server,
+         "robin@example.org", "",
+         "The e-mail notification was not sent: there is a line break or a NUL character in the subject.",
+         "E-mail notification could not be sent.", true, "Hi\r\n.\r\nRCPT TO:<x>"},
     };
     for (const auto& c : cases) {
         set_accounts({{"Accounts\\00000001", plain_server, "Robin Reader", c.sender}});
         settings::email_settings email = creator_email(c.mode, c.timing);
         if (!c.refused_recipient.empty())
             email.recipients[1].address = c.refused_recipient;
+        if (!c.subject.empty())
+            email.subject = c.subject;
         const email_sea sea = write_email_sea("failing", email);
         guidriver::process run(command_for(sea.path));
         HWND dialog = wait_email_dialog(run.id(), c.mode == settings::email_required ? "E-Mail Notification Required"
@@ -308,6 +386,54 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
             const std::string sent = conversation(plain_server);
             EXPECT_EQ(sent.find("RCPT TO:<lee@example.com>"), std::string::npos) << "no recipient after a refusal";
             EXPECT_EQ(sent.find("DATA"), std::string::npos) << c.reason;
+        }
+        if (c.sender.rfind("bounce", 0) == 0) {
+            const std::string sent = conversation(plain_server);
+            EXPECT_NE(sent.find("\r\n.\r\n"), std::string::npos) << c.reason << ": the data went out";
+            EXPECT_FALSE(exists(mail_path(plain_server))) << c.reason << ": the server kept nothing";
+        }
+        if (!c.subject.empty()) {
+            EXPECT_FALSE(exists(log_path(plain_server))) << c.reason << ": not a byte on the wire";
+        }
+    }
+}
+
+// Real servers wait for their greeting to be heard out and may cut their
+// replies into any pieces: the stub waits for the greeting, and reads each
+// reply to its last line, however its bytes arrive.
+TEST_F(StubEmail, ServersThatGreetLateOrReplyInSingleBytes) {
+    struct server_case {
+        const char* reason;
+        const char* server;
+        std::string refused_recipient;  // "": all accepted
+        std::string error;              // "": sent without a message
+    } cases[] = {
+        {"a greeting after 2 s", slow_server, "", ""},
+        {"every reply byte by byte", bytes_server, "", ""},
+        {"a refusal byte by byte", bytes_server, "refused@example.com", "550 5.1.1 No such user\r\n"},
+    };
+    for (const auto& c : cases) {
+        set_accounts({{"Accounts\\00000001", c.server, "Robin Reader", "robin@example.org"}});
+        settings::email_settings email = creator_email(settings::email_required, settings::send_before);
+        if (!c.refused_recipient.empty())
+            email.recipients[1].address = c.refused_recipient;
+        const email_sea sea = write_email_sea("servers", email);
+        guidriver::process run(command_for(sea.path));
+        HWND dialog = wait_email_dialog(run.id(), "E-Mail Notification Required");
+        ASSERT_TRUE(dialog) << c.reason;
+        ASSERT_TRUE(guidriver::click(dialog, IDOK));
+        if (c.error.empty()) {
+            ASSERT_TRUE(ended_without_message(run)) << c.reason << describe_windows(run.id());
+            EXPECT_TRUE(extracted(sea)) << c.reason;
+            const std::string sent = conversation(c.server);
+            EXPECT_EQ(sent.substr(0, 16), "EHLO " + std::string(c.server) + "\r\n") << c.reason;
+            const std::string mail = read_file(mail_path(c.server));
+            const std::string head = "sender: robin@example.org\r\nrecipient: pat@example.com\r\n";
+            EXPECT_EQ(mail.substr(0, head.size()), head) << c.reason << ": the server took the message";
+            EXPECT_NE(mail.find("\r\n.\r\nA ^caret stays."), std::string::npos) << c.reason;
+        } else {
+            expect_required_failure(run, sea, c.error, c.reason);
+            EXPECT_EQ(conversation(c.server).find("DATA"), std::string::npos) << c.reason;
         }
     }
 }
@@ -379,7 +505,7 @@ TEST_F(StubEmail, TheAccountsOnOffer) {
     }
 }
 
-// A server that takes the connection and never answers: the conversation
+// A server that takes the connection and never greets: the conversation
 // gives up after a minute instead of holding the SEA forever.
 TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
     set_accounts({{"Accounts\\00000001", silent_server, "Robin Reader", "robin@example.org"}});
@@ -396,7 +522,7 @@ TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
     EXPECT_EQ(next_message(run), "Stub test|E-mail notification could not be sent. Proceeding with expansion.");
     EXPECT_TRUE(ended_with_0(run));
     EXPECT_TRUE(extracted(sea));
-    EXPECT_EQ(read_file(log_path(silent_server)), "EHLO 127.0.0.3\r\n");
+    EXPECT_EQ(read_file(log_path(silent_server)), "") << "nothing is said before the greeting";
 }
 
 // The whole road: the builder makes the SEA from a profile without a
@@ -449,6 +575,72 @@ TEST_F(StubEmail, ASeaFromTheBuilderSendsInEveryMode) {
         const std::string sent = conversation(plain_server);
         EXPECT_NE(sent.find("RCPT TO:<pat@example.com>\r\nDATA\r\n"), std::string::npos) << mode << sent;
         EXPECT_NE(sent.find("\r\n\r\nExpanded \"BUILT\".\r\n.\r\nQUIT\r\n"), std::string::npos) << mode << sent;
+    }
+}
+
+// The account's port and security, from the registry or typed into the
+// dialog: STARTTLS on 587, TLS from the first byte on 465, the certificate
+// checked against the trusted roots and the server's name, and nothing of
+// the login or the message in the clear (the servers record the wire).
+TEST_F(StubEmail, SecureConnections) {
+    ASSERT_TRUE(trust_test_authority());
+    const std::string login_inside = "EHLO localhost\r\nAUTH PLAIN AHJvYmluAHNlY3JldA==\r\nMAIL FROM:<robin@example.org>\r\n";
+    struct tls_case {
+        const char* reason;
+        int port;            // the account's, in the registry
+        bool secure;
+        int typed_port;      // typed into the dialog; 0: left as shown
+        std::string error;   // "": sent without a message
+        std::string wire;    // what the wire log begins with
+        std::string inside;  // what the server read inside TLS begins with
+    } cases[] = {
+        {"587 with security: STARTTLS, EHLO again, the login inside", 587, true, 0, "",
+         "EHLO localhost\r\nSTARTTLS\r\n", login_inside},
+        {"465 and security typed into the dialog: TLS from the first byte", 25, false, 465, "", "", login_inside},
+        {"a certificate for another name", 2587, true, 0,
+         "The server's certificate could not be verified: it was issued for another server name.",
+         "EHLO localhost\r\nSTARTTLS\r\n", ""},
+        {"a certificate no trusted authority issued, for an account that asks for nothing", 2588, false, 0,
+         "The server's certificate could not be verified: no authority that this computer trusts issued it.",
+         "EHLO localhost\r\nSTARTTLS\r\n", ""},
+        {"a login offered only in the clear", 2589, true, 0,
+         "The server named \"localhost\" offers no secure connection, which this account requires. Nothing was sent.",
+         "EHLO localhost\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        set_accounts({{"Accounts\\00000001", tls_server, "Robin Reader", "robin@example.org", c.port, c.secure}});
+        const int port = c.typed_port ? c.typed_port : c.port;
+        for (const char* kind : {".log", ".inside.log", ".mail"})
+            DeleteFileA(port_file(port, kind).c_str());
+        const email_sea sea = write_email_sea("tls", creator_email(settings::email_required, settings::send_before));
+        guidriver::process run(command_for(sea.path));
+        HWND dialog = wait_email_dialog(run.id(), "E-Mail Notification Required");
+        ASSERT_TRUE(dialog) << c.reason;
+        EXPECT_EQ(guidriver::control_text(dialog, 1029), std::to_string(c.port)) << c.reason;
+        EXPECT_EQ(guidriver::checked(dialog, 1030), c.secure) << c.reason;
+        if (c.typed_port) {
+            guidriver::set_control_text(dialog, 1029, std::to_string(c.typed_port));
+            ASSERT_TRUE(guidriver::set_check(dialog, 1030, true)) << c.reason;
+        }
+        guidriver::set_control_text(dialog, 1023, "robin");
+        guidriver::set_control_text(dialog, 1022, "secret");
+        ASSERT_TRUE(guidriver::click(dialog, IDOK));
+        std::string inside;
+        if (c.error.empty()) {
+            ASSERT_TRUE(ended_without_message(run)) << c.reason << describe_windows(run.id());
+            EXPECT_TRUE(extracted(sea)) << c.reason;
+            guidriver::wait_until([&] { return (inside = read_file(port_file(port, ".inside.log"))).find("QUIT") !=
+                                               std::string::npos; });
+            EXPECT_EQ(read_file(port_file(port, ".mail")).substr(0, 26), "sender: robin@example.org\r") << c.reason;
+        } else {
+            expect_required_failure(run, sea, c.error, c.reason);
+            inside = read_file(port_file(port, ".inside.log"));
+        }
+        EXPECT_EQ(inside.substr(0, c.inside.size()), c.inside) << c.reason;
+        const std::string wire = read_file(port_file(port, ".log"));
+        EXPECT_EQ(wire.substr(0, c.wire.size()), c.wire) << c.reason;
+        for (const char* secret : {"AUTH", "cm9iaW4", "c2VjcmV0", "AHJvYmluAHNlY3JldA", "MAIL", "robin", "secret"})
+            EXPECT_EQ(wire.find(secret), std::string::npos) << c.reason << ": " << secret << " on the wire";
     }
 }
 

@@ -1,0 +1,288 @@
+#include "stub/app/win32/tls_channel.h"
+
+#include <wincrypt.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "stub/app/win32/strings.h"
+#include "stub/resources/resource.h"
+#include "ui/system_library.h"
+
+namespace wendlock::self {
+
+namespace {
+
+// The time a handshake's peer has for each of its answers, as for a reply.
+constexpr int handshake_ms = 60000;
+constexpr std::size_t receive_size = 4096;
+
+using get_chain_fn = BOOL(WINAPI*)(HCERTCHAINENGINE, PCCERT_CONTEXT, LPFILETIME, HCERTSTORE, PCERT_CHAIN_PARA, DWORD,
+                                   LPVOID, PCCERT_CHAIN_CONTEXT*);
+using verify_policy_fn = BOOL(WINAPI*)(LPCSTR, PCCERT_CHAIN_CONTEXT, PCERT_CHAIN_POLICY_PARA,
+                                       PCERT_CHAIN_POLICY_STATUS);
+using free_chain_fn = void(WINAPI*)(PCCERT_CHAIN_CONTEXT);
+using free_certificate_fn = BOOL(WINAPI*)(PCCERT_CONTEXT);
+
+// "0x80090325"; by hand, since the printf family would add more to the
+// stub than all of TLS.
+std::string hex_code(unsigned long code) {
+    std::string text = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        text += "0123456789ABCDEF"[(code >> shift) & 15];
+    return text;
+}
+
+std::wstring wide(const std::string& text) {
+    std::wstring out(text.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], int(out.size()));
+    out.resize(length > 0 ? std::size_t(length - 1) : 0);
+    return out;
+}
+
+// Why the system did not accept the certificate, in the recipient's words.
+std::string certificate_reason(DWORD error) {
+    switch (error) {
+    case DWORD(CERT_E_UNTRUSTEDROOT):
+    case DWORD(CERT_E_CHAINING): return load_string(IDS_CERT_UNTRUSTED);
+    case DWORD(CERT_E_CN_NO_MATCH): return load_string(IDS_CERT_OTHER_NAME);
+    case DWORD(CERT_E_EXPIRED): return load_string(IDS_CERT_EXPIRED);
+    default: return hex_code(error);
+    }
+}
+
+}  // namespace
+
+tls_channel::~tls_channel() {
+    if (have_context_)
+        sspi_->DeleteSecurityContext(&context_);
+    if (have_credentials_)
+        sspi_->FreeCredentialsHandle(&credentials_);
+    if (crypt32_)
+        FreeLibrary(crypt32_);
+    if (secur32_)
+        FreeLibrary(secur32_);
+}
+
+bool tls_channel::load() {
+    if (sspi_)
+        return true;
+    secur32_ = LoadSystemLibrary(L"secur32.dll");
+    crypt32_ = LoadSystemLibrary(L"crypt32.dll");
+    if (!secur32_ || !crypt32_)
+        return false;
+    auto init = reinterpret_cast<INIT_SECURITY_INTERFACE_A>(
+        reinterpret_cast<void*>(GetProcAddress(secur32_, SECURITY_ENTRYPOINT_ANSIA)));
+    sspi_ = init ? init() : nullptr;
+    return sspi_ != nullptr;
+}
+
+bool tls_channel::receive_more(int timeout_ms) {
+    char piece[receive_size];
+    const int count = plain_.receive(piece, sizeof piece, timeout_ms);
+    if (count <= 0)
+        return false;
+    incoming_.append(piece, std::size_t(count));
+    return true;
+}
+
+SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first) {
+    const DWORD wanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
+                         ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
+    std::string name = server;
+    bool need_more = false;
+    for (;;) {
+        if (need_more && !receive_more(handshake_ms))
+            return SEC_E_INTERNAL_ERROR;
+        SecBuffer in[2] = {{ULONG(incoming_.size()), SECBUFFER_TOKEN, incoming_.empty() ? nullptr : &incoming_[0]},
+                           {0, SECBUFFER_EMPTY, nullptr}};
+        SecBufferDesc in_list{SECBUFFER_VERSION, 2, in};
+        SecBuffer out[1] = {{0, SECBUFFER_TOKEN, nullptr}};
+        SecBufferDesc out_list{SECBUFFER_VERSION, 1, out};
+        ULONG granted = 0;
+        const SECURITY_STATUS status = sspi_->InitializeSecurityContextA(
+            &credentials_, first ? nullptr : &context_, &name[0], wanted, 0, 0, first ? nullptr : &in_list, 0,
+            &context_, &out_list, &granted, nullptr);
+        if (first)
+            have_context_ = status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK;
+        first = false;
+        if (status == SEC_E_INCOMPLETE_MESSAGE) {
+            need_more = true;
+            continue;
+        }
+        if (out[0].cbBuffer && out[0].pvBuffer) {
+            const bool sent = plain_.send(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer);
+            sspi_->FreeContextBuffer(out[0].pvBuffer);
+            if (!sent)
+                return SEC_E_INTERNAL_ERROR;
+        }
+        if (status != SEC_I_CONTINUE_NEEDED && status != SEC_E_OK)
+            return status;
+        // What the handshake did not use belongs to its next step, or is
+        // the first record of the conversation.
+        if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer <= incoming_.size())
+            incoming_.erase(0, incoming_.size() - in[1].cbBuffer);
+        else
+            incoming_.clear();
+        if (status == SEC_E_OK)
+            return status;
+        need_more = incoming_.empty();
+    }
+}
+
+bool tls_channel::verify_certificate(const std::string& server) {
+    auto get_chain = reinterpret_cast<get_chain_fn>(
+        reinterpret_cast<void*>(GetProcAddress(crypt32_, "CertGetCertificateChain")));
+    auto verify_policy = reinterpret_cast<verify_policy_fn>(
+        reinterpret_cast<void*>(GetProcAddress(crypt32_, "CertVerifyCertificateChainPolicy")));
+    auto free_chain = reinterpret_cast<free_chain_fn>(
+        reinterpret_cast<void*>(GetProcAddress(crypt32_, "CertFreeCertificateChain")));
+    auto free_certificate = reinterpret_cast<free_certificate_fn>(
+        reinterpret_cast<void*>(GetProcAddress(crypt32_, "CertFreeCertificateContext")));
+    const std::string prefix = load_string(IDS_CERT_UNVERIFIED);
+    if (!get_chain || !verify_policy || !free_chain || !free_certificate) {
+        problem_ = prefix + load_string(IDS_CERT_NO_CHECK);
+        return false;
+    }
+    PCCERT_CONTEXT certificate = nullptr;
+    if (sspi_->QueryContextAttributesA(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate) != SEC_E_OK ||
+        !certificate) {
+        problem_ = prefix + load_string(IDS_CERT_NONE);
+        return false;
+    }
+    char server_auth[] = szOID_PKIX_KP_SERVER_AUTH;
+    LPSTR usages[] = {server_auth};
+    CERT_CHAIN_PARA chain_para{};
+    chain_para.cbSize = sizeof chain_para;
+    chain_para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
+    chain_para.RequestedUsage.Usage.cUsageIdentifier = 1;
+    chain_para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    DWORD error = 0;
+    if (!get_chain(nullptr, certificate, nullptr, certificate->hCertStore, &chain_para, 0, nullptr, &chain)) {
+        error = GetLastError();
+    } else {
+        std::wstring name = wide(server);
+        SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+        ssl.cbSize = sizeof ssl;
+        ssl.dwAuthType = AUTHTYPE_SERVER;
+        ssl.pwszServerName = &name[0];
+        CERT_CHAIN_POLICY_PARA policy{};
+        policy.cbSize = sizeof policy;
+        policy.pvExtraPolicyPara = &ssl;
+        CERT_CHAIN_POLICY_STATUS status{};
+        status.cbSize = sizeof status;
+        if (!verify_policy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
+            error = GetLastError();
+        else
+            error = status.dwError;
+        free_chain(chain);
+    }
+    free_certificate(certificate);
+    if (error == 0)
+        return true;
+    problem_ = prefix + certificate_reason(error);
+    return false;
+}
+
+smtp::tls_result tls_channel::start_tls(const std::string& server) {
+    problem_.clear();
+    server_ = server;
+    if (!load()) {
+        problem_ = load_string(IDS_TLS_UNAVAILABLE);
+        return smtp::tls_result::failed;
+    }
+    // The certificate is checked here, against the server's name, rather
+    // than left to the package's own defaults.
+    SCHANNEL_CRED wanted{};
+    wanted.dwVersion = SCHANNEL_CRED_VERSION;
+    wanted.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+    char package[] = UNISP_NAME_A;
+    SECURITY_STATUS status = sspi_->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &wanted,
+                                                              nullptr, nullptr, &credentials_, nullptr);
+    have_credentials_ = status == SEC_E_OK;
+    if (have_credentials_)
+        status = handshake(server, true);
+    if (status != SEC_E_OK) {
+        problem_ = load_string(IDS_TLS_FAILED) + server + load_string(IDS_TLS_FAILED_CODE) + hex_code(status) + ").";
+        return smtp::tls_result::failed;
+    }
+    if (!verify_certificate(server))
+        return smtp::tls_result::unverified;
+    if (sspi_->QueryContextAttributesA(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) {
+        problem_ = load_string(IDS_TLS_FAILED) + server + '"';
+        return smtp::tls_result::failed;
+    }
+    active_ = true;
+    return smtp::tls_result::started;
+}
+
+bool tls_channel::send(const char* data, std::size_t size) {
+    if (!active_)
+        return plain_.send(data, size);
+    std::vector<char> record(sizes_.cbHeader + sizes_.cbMaximumMessage + sizes_.cbTrailer);
+    while (size > 0) {
+        const std::size_t part = std::min<std::size_t>(size, sizes_.cbMaximumMessage);
+        std::copy(data, data + part, record.begin() + sizes_.cbHeader);
+        SecBuffer buffers[4] = {{sizes_.cbHeader, SECBUFFER_STREAM_HEADER, record.data()},
+                                {ULONG(part), SECBUFFER_DATA, record.data() + sizes_.cbHeader},
+                                {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + sizes_.cbHeader + part},
+                                {0, SECBUFFER_EMPTY, nullptr}};
+        SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
+        if (sspi_->EncryptMessage(&context_, 0, &list, 0) != SEC_E_OK)
+            return false;
+        if (!plain_.send(record.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer))
+            return false;
+        data += part;
+        size -= part;
+    }
+    return true;
+}
+
+int tls_channel::receive(char* buffer, std::size_t size, int timeout_ms) {
+    if (!active_)
+        return plain_.receive(buffer, size, timeout_ms);
+    const DWORD start = GetTickCount();
+    while (plaintext_.empty()) {
+        SECURITY_STATUS status = SEC_E_INCOMPLETE_MESSAGE;
+        if (!incoming_.empty()) {
+            SecBuffer buffers[4] = {{ULONG(incoming_.size()), SECBUFFER_DATA, &incoming_[0]},
+                                    {0, SECBUFFER_EMPTY, nullptr},
+                                    {0, SECBUFFER_EMPTY, nullptr},
+                                    {0, SECBUFFER_EMPTY, nullptr}};
+            SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
+            status = sspi_->DecryptMessage(&context_, &list, 0, nullptr);
+            if (status == SEC_E_OK || status == SEC_I_RENEGOTIATE) {
+                std::string extra;
+                for (const SecBuffer& part : buffers) {
+                    if (part.BufferType == SECBUFFER_DATA)
+                        plaintext_.append(static_cast<const char*>(part.pvBuffer), part.cbBuffer);
+                    else if (part.BufferType == SECBUFFER_EXTRA)
+                        extra.assign(static_cast<const char*>(part.pvBuffer), part.cbBuffer);
+                }
+                incoming_ = extra;
+                // A server may send handshake messages after the handshake
+                // (new session tickets): they go back to the handshake.
+                if (status == SEC_I_RENEGOTIATE && handshake(server_, false) != SEC_E_OK)
+                    return 0;
+                continue;
+            }
+            if (status != SEC_E_INCOMPLETE_MESSAGE)
+                return 0;  // the server closed the secure connection, or a damaged record
+        }
+        const int left = timeout_ms - int(GetTickCount() - start);
+        if (left <= 0)
+            return -1;
+        char piece[receive_size];
+        const int count = plain_.receive(piece, sizeof piece, left);
+        if (count <= 0)
+            return count;
+        incoming_.append(piece, std::size_t(count));
+    }
+    const std::size_t count = std::min(size, plaintext_.size());
+    plaintext_.copy(buffer, count);
+    plaintext_.erase(0, count);
+    return int(count);
+}
+
+}  // namespace wendlock::self
