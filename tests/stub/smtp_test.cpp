@@ -224,6 +224,18 @@ TEST(Smtp, ErrorRepliesEndTheConversation) {
     }
 }
 
+// The SEA's wait for a silent server is a minute, set here once: the Wine
+// test sees it give up on one but cannot time it on a busy machine.
+TEST(Smtp, AReplyThatHasNotBegunInAMinuteIsNoAnswer) {
+    EXPECT_EQ(smtp::timing{}.first_piece_ms, 60000);
+    scripted_peer peer({{}});
+    smtp::conversation talk(peer);
+    EXPECT_EQ(talk.send(sender(), message()), outcome::no_answer);
+    ASSERT_FALSE(peer.waits.empty());
+    for (int wait : peer.waits)
+        EXPECT_EQ(wait, 60000);
+}
+
 TEST(Smtp, ConnectionFailuresAreNamed) {
     for (auto [result, expected] : {std::pair{smtp::channel::connect_result::not_found, outcome::not_found},
                                     std::pair{smtp::channel::connect_result::refused, outcome::no_connection}}) {
