@@ -228,7 +228,8 @@ TEST(Smtp, ErrorRepliesEndTheConversation) {
 // test sees it give up on one but cannot time it on a busy machine.
 TEST(Smtp, AReplyThatHasNotBegunInAMinuteIsNoAnswer) {
     EXPECT_EQ(smtp::timing{}.first_piece_ms, 60000);
-    scripted_peer peer({{}});
+    const std::deque<std::vector<std::string>> silent = {{}};  // a greeting that never comes
+    scripted_peer peer(silent);
     smtp::conversation talk(peer);
     EXPECT_EQ(talk.send(sender(), message()), outcome::no_answer);
     ASSERT_FALSE(peer.waits.empty());
