@@ -502,7 +502,8 @@ TEST(Qvx5Archive, EncryptedForksWithoutCheckDataUseTheEmptyPassword) {
     const std::string text(4000, 'q');
     for (std::uint8_t method : {qvx5::method_stored, qvx5::method_isp, qvx5::method_quorvel}) {
         for (const std::string password : {"", "secret"}) {
-            const std::string folder = "no check " + std::to_string(method) + " " + password;
+            const std::string folder =
+                "no check " + std::to_string(method) + (password.empty() ? " empty" : " " + password);
             bytes archive = qvx5_maker({}, 0, {method, password}).file(windows_item("e.txt"), text).finish();
             ASSERT_TRUE(archive[83] & qvx5::archive_password);
             archive[83] &= std::uint8_t(~qvx5::archive_password);
