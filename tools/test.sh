@@ -67,4 +67,8 @@ fi
 if [ "$(id -u)" -eq 0 ]; then
     wine_tests
 fi
+if ! unshare --user --map-root-user --net --mount true 2>/dev/null; then
+    echo "test.sh: the Wine tests need root, or a kernel that lets users make namespaces (unshare)" >&2
+    exit 1
+fi
 exec unshare --user --map-root-user --net --mount sh "$0" --wine-namespace
