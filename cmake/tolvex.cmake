@@ -30,20 +30,27 @@ endfunction()
 # still fills its tree. They run as a second test, <name>_browser, labelled
 # "browser": tools/test.sh gives that label alone a second run, so any other
 # failure, intermittent or not, stays a failure.
+#
+# A program in which a case skipped itself (GTEST_SKIP, say for a missing
+# build of the other kind) and none failed exits with TOLVEX_SKIP_STATUS
+# (tests/support/skip_status.cpp), which ctest shows as "Skipped", not
+# "Passed"; tools/test.sh fails on any skipped test.
+set(TOLVEX_SKIP_STATUS 77)
 function(tolvex_test name)
   cmake_parse_arguments(T "" "BROWSER_CASES" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/skip_status.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   target_compile_definitions(${name} PRIVATE
-    TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    TOLVEX_SKIP_STATUS=${TOLVEX_SKIP_STATUS})
   if(T_BROWSER_CASES)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-${T_BROWSER_CASES})
     add_test(NAME ${name}_browser COMMAND ${name} --gtest_brief=1 --gtest_filter=${T_BROWSER_CASES})
     # A filter that no longer names any case must not pass quietly.
     set_tests_properties(${name}_browser PROPERTIES LABELS browser TIMEOUT 600
-      FAIL_REGULAR_EXPRESSION "PASSED  \\] 0 tests")
+      FAIL_REGULAR_EXPRESSION "PASSED  \\] 0 tests" SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
 endfunction()

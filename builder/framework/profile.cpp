@@ -31,15 +31,10 @@ std::uint32_t TagValue(const std::string& tag) {
     return value;
 }
 
-struct CKeyEntry {
-    int id;
-    std::string text;
-};
-
 // Every key of the string table, in number order.
-const std::vector<CKeyEntry>& Keys() {
-    static const std::vector<CKeyEntry> keys = [] {
-        std::vector<CKeyEntry> table;
+const std::vector<CProfileKey>& Keys() {
+    static const std::vector<CProfileKey> keys = [] {
+        std::vector<CProfileKey> table;
         for (int id = IDS_FIRST_KEY; id <= IDS_LAST_KEY; ++id)
             if (std::string text = ProfileKey(id); !text.empty())
                 table.push_back({id, text});
@@ -111,32 +106,7 @@ void CProfileWriter::Line(const std::string& line) {
 
 // ---- Reading ---------------------------------------------------------------
 
-CProfileReader::CProfileReader(std::string data) : m_data(std::move(data)) {}
-
-int CProfileReader::NextKey() {
-    std::size_t best = std::string::npos;
-    const CKeyEntry* found = nullptr;
-    for (const CKeyEntry& key : Keys()) {
-        std::size_t at = m_data.find(key.text, m_position);
-        if (at < best) {  // strict: at one place the lower number stays
-            best = at;
-            found = &key;
-        }
-    }
-    if (!found)
-        return 0;
-    m_position = best + found->text.size();
-    return found->id;
-}
-
-std::string CProfileReader::ReadTextValue() {
-    std::size_t end = m_position;
-    while (end < m_data.size() && end - m_position < kMaxValue && static_cast<unsigned char>(m_data[end]) >= 32)
-        ++end;
-    std::string value = m_data.substr(m_position, end - m_position);
-    m_position = end;
-    return value;
-}
+CProfileReader::CProfileReader(std::string data) : CProfileText(std::move(data), Keys()) {}
 
 void CProfileReader::ReadTextValue(HWND control) {
     const std::string value = ReadTextValue();
@@ -158,41 +128,6 @@ void CProfileReader::ReadCheckValue(HWND checkBox) {
         SendMessageA(checkBox, BM_SETCHECK, key == IDS_CHECKED ? BST_CHECKED : BST_UNCHECKED, 0);
     else if (key != 0)
         MessageBoxA(nullptr, "Something", "Wrong", MB_OK);
-}
-
-std::optional<std::string> CProfileReader::ReadEnclosed(const std::string& start, const std::string& end) {
-    if (m_data.compare(m_position, start.size(), start) != 0)
-        return std::nullopt;
-    const std::size_t from = m_position + start.size();
-    const std::size_t to = m_data.find(end, from);
-    if (to == std::string::npos)
-        return std::nullopt;
-    m_position = to + end.size();
-    return m_data.substr(from, to - from);
-}
-
-std::optional<std::string> CProfileReader::ReadBlock(int endKey) {
-    auto text = ReadEnclosed(kLineEnd, kLineEnd + ProfileKey(endKey) + kLineEnd);
-    if (text && text->empty())
-        return std::nullopt;
-    return text;
-}
-
-std::optional<std::vector<std::string>> CProfileReader::ReadRecipient() {
-    std::vector<std::string> parts;
-    for (int i = 0; i < 3; ++i) {
-        auto part = ReadEnclosed("<", ">");
-        if (!part)
-            return std::nullopt;
-        parts.push_back(*part);
-    }
-    return parts;
-}
-
-std::string CProfileReader::ReadTag() {
-    std::string tag = m_data.substr(m_position, 4);
-    m_position = std::min(m_data.size(), m_position + 4);
-    return tag;
 }
 
 void WriteFields(CProfileWriter& profile, HWND panel, std::initializer_list<CProfileField> fields) {

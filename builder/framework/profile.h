@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/framework/profile_reader.h"
+
 class CProfileWriter {
 public:
     // A text key: written only when the control's text is not empty.
@@ -31,34 +33,18 @@ private:
     std::string m_data;
 };
 
-class CProfileReader {
+// The reader the panels get: the text reader of profile_reader.h over the
+// string table's keys, and the value readers that fill controls.
+class CProfileReader : public CProfileText {
 public:
     explicit CProfileReader(std::string data);
 
-    // The earliest key of the string table entries 400 to 498 from the reading
-    // position (exact, case-sensitive; the lower number wins a tie); the
-    // position moves behind it. 0 at the end of the data.
-    int NextKey();
-    // The characters up to the first control character, at most 255.
-    std::string ReadTextValue();
-    // The same, put into a control: a combo box selects the row of that text
+    using CProfileText::ReadTextValue;
+    // The value put into a control: a combo box selects the row of that text
     // (ignoring case); anything else, or no such row, takes it as its text.
     void ReadTextValue(HWND control);
     // CHECKED or UNCHECKED as the next key; any other key is shown as wrong.
     void ReadCheckValue(HWND checkBox);
-    // The text between a line end at the reading position and the next
-    // line end + end key + line end; nothing (position unchanged) otherwise.
-    std::optional<std::string> ReadBlock(int endKey);
-    // Three "<...>" groups: kind digit, name, address.
-    std::optional<std::vector<std::string>> ReadRecipient();
-    // The four bytes after "PANEL_ID=".
-    std::string ReadTag();
-
-private:
-    std::optional<std::string> ReadEnclosed(const std::string& start, const std::string& end);
-
-    std::string m_data;
-    std::size_t m_position = 0;
 };
 
 // A key that maps one to one onto a control of a panel: a text key onto

@@ -2,9 +2,11 @@
 // image inside a SEA (see icon_file.h for the layout).
 #include "builder/sea/icon_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "builder/framework/byte_stream.h"
+#include "builder/sea/icon_directory.h"
 #include "ui/temp_name.h"
 
 namespace {
@@ -24,8 +26,6 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
     Put16(at, value);
     Put16(at + 2, value >> 16);
 }
-std::uint32_t Get16(const std::uint8_t* at) { return at[0] | std::uint32_t(at[1]) << 8; }
-std::uint32_t Get32(const std::uint8_t* at) { return Get16(at) | Get16(at + 2) << 16; }
 
 // An icon's two bitmaps, deleted with their owner.
 class CIconBitmaps {
@@ -175,20 +175,12 @@ std::uint32_t FindIconEntry(const std::string& path, std::uint32_t size) {
     if (in == INVALID_HANDLE_VALUE)
         return 0;
     const DWORD fileSize = GetFileSize(in, nullptr);
-    std::uint8_t header[6];
-    DWORD got = 0;
     std::uint32_t found = 0;
-    if (ReadFile(in, header, sizeof header, &got, nullptr) && got == sizeof header && Get16(header) == 0 &&
-        Get16(header + 2) == 1) {
-        for (std::uint32_t count = Get16(header + 4); count > 0 && !found; --count) {
-            std::uint8_t entry[16];
-            if (!ReadFile(in, entry, sizeof entry, &got, nullptr) || got != sizeof entry)
-                break;
-            const std::uint32_t offset = Get32(entry + 12);
-            if (Get32(entry + 8) == size && offset && fileSize != INVALID_FILE_SIZE && offset <= fileSize &&
-                size <= fileSize - offset)
-                found = offset;
-        }
+    if (fileSize != INVALID_FILE_SIZE) {
+        std::vector<std::uint8_t> front(std::min<std::size_t>(fileSize, kIconDirectoryMaxBytes));
+        DWORD got = 0;
+        if (ReadFile(in, front.data(), DWORD(front.size()), &got, nullptr))
+            found = IconEntryOffset(front.data(), got, fileSize, size);
     }
     CloseHandle(in);
     return found;

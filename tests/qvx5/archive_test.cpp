@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "foundation/stream/crc16.h"
 #include "foundation/stream/memory_input.h"
@@ -466,6 +468,58 @@ TEST(Qvx5Archive, ZeroCheckValuesAreNotChecked) {
     archive[find(archive, "stored data")] ^= 0x20;
     ASSERT_EQ(extract(archive, "unchecked"), "");
     EXPECT_EQ(read_back(test_folder("unchecked"), "unchecked.txt"), "Stored data");
+}
+
+// The fork's data check value counts for method 13 (and stored forks,
+// above) but never for method 15, whose stream carries its own CRC-32: a
+// wrong non-zero value there is no damage. A method-13 fork that fails it
+// is reported after its bytes were written.
+TEST(Qvx5Archive, AWrongForkCheckValueFailsMethod13AndIsIgnoredForMethod15) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i % 97) + "\r\n";
+    for (const auto& [method, error] :
+         {std::pair<std::uint8_t, std::string>{qvx5::method_isp,
+                                               "format::qvx5::item_reader exception: CRC mismatch, data is invalid."},
+          std::pair<std::uint8_t, std::string>{qvx5::method_quorvel, ""}}) {
+        const std::string folder = "fork check " + std::to_string(method);
+        writer::item item = windows_item("forked.txt");
+        item.item_check = qvx5::check_mode::unchecked;  // the changed field must not fail the header
+        bytes archive = qvx5_maker({}, 0, {method, std::nullopt}).file(std::move(item), text).finish();
+        const std::size_t check = header_of(archive, "forked.txt") + 34 + 8;
+        ASSERT_NE(archive[check] << 8 | archive[check + 1], 0) << "the writer stored a check value";
+        archive[check] ^= 0x5A;
+        ASSERT_NE(archive[check] << 8 | archive[check + 1], 0);
+        EXPECT_EQ(extract(archive, folder), error) << int(method);
+        EXPECT_EQ(read_back(test_folder(folder), "forked.txt"), text) << int(method);
+    }
+}
+
+// Encrypted forks in an archive without password check data (flag 80
+// cleared): the handler is never asked, and the forks are decrypted with
+// the key of the empty password, so only forks encrypted with it come out.
+TEST(Qvx5Archive, EncryptedForksWithoutCheckDataUseTheEmptyPassword) {
+    const std::string text(4000, 'q');
+    for (std::uint8_t method : {qvx5::method_stored, qvx5::method_isp, qvx5::method_quorvel}) {
+        for (const std::string password : {"", "secret"}) {
+            const std::string folder =
+                "no check " + std::to_string(method) + (password.empty() ? " empty" : " " + password);
+            bytes archive = qvx5_maker({}, 0, {method, password}).file(windows_item("e.txt"), text).finish();
+            ASSERT_TRUE(archive[83] & qvx5::archive_password);
+            archive[83] &= std::uint8_t(~qvx5::archive_password);
+            recording_handler handler;
+            const std::string error = extract(archive, folder, &handler);
+            EXPECT_EQ(handler.password_calls, 0) << folder;
+            if (password.empty()) {
+                EXPECT_EQ(error, "") << folder;
+                EXPECT_EQ(read_back(test_folder(folder), "e.txt"), text) << folder;
+            } else if (method == qvx5::method_stored) {
+                EXPECT_EQ(error, "format::qvx5::item_reader exception: CRC mismatch, data is invalid.");
+            } else {
+                EXPECT_NE(error, "") << folder << ": decoded from the wrong key stream";
+            }
+        }
+    }
 }
 
 TEST(Qvx5Archive, ForksThatEndEarlyAreDamaged) {

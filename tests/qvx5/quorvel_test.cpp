@@ -19,6 +19,7 @@
 #include "qvx5/algorithm/quorvel/encoder.h"
 #include "qvx5/algorithm/quorvel/model.h"
 #include "qvx5/algorithm/quorvel/write/stream_writer.h"
+#include "tests/qvx5/quorvel_decode.h"
 #include "tests/support/mixed_data.h"
 
 namespace {
@@ -30,15 +31,8 @@ const std::string where = "algorithm::quorvel::decompressor exception: ";
 
 bytes of(const std::string& text) { return {text.begin(), text.end()}; }
 
-// Decodes as the item reader does: through the decompression transform,
-// with its buffers.
 bytes decode(const bytes& compressed, quorvel::decompressor& decoder) {
-    stream::memory_input in(stream::block(compressed.data(), compressed.size()));
-    bytes out;
-    stream::vector_output target(out, 0);
-    stream::decompress_transform transform(decoder, 65536, 65536);
-    transform.process_full(in, target);
-    return out;
+    return qvx5_test::quorvel_decode(compressed, decoder);
 }
 
 bytes decode(const bytes& compressed) {

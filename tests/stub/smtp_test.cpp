@@ -365,6 +365,19 @@ TEST(Smtp, LineBreaksInFieldsAreRefused) {
     EXPECT_EQ(talk.send(from, message()), outcome::sent);
 }
 
+// The SEA's wait for a silent server is a minute, set here once: the Wine
+// test sees it give up on one but cannot time it on a busy machine.
+TEST(Smtp, AReplyThatHasNotBegunInAMinuteIsNoAnswer) {
+    EXPECT_EQ(smtp::timing{}.reply_ms, 60000);
+    const std::deque<std::vector<std::string>> silent = {{}};  // a greeting that never comes
+    scripted_peer peer(silent);
+    smtp::conversation talk(peer);
+    EXPECT_EQ(talk.send(sender(), message()), outcome::no_answer);
+    ASSERT_FALSE(peer.waits.empty());
+    for (int wait : peer.waits)
+        EXPECT_EQ(wait, 60000);
+}
+
 TEST(Smtp, ConnectionFailuresAreNamed) {
     for (auto [result, expected] : {std::pair{smtp::channel::connect_result::not_found, outcome::not_found},
                                     std::pair{smtp::channel::connect_result::refused, outcome::no_connection}}) {
