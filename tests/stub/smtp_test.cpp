@@ -374,8 +374,10 @@ TEST(Smtp, AReplyThatHasNotBegunInAMinuteIsNoAnswer) {
     smtp::conversation talk(peer);
     EXPECT_EQ(talk.send(sender(), message()), outcome::no_answer);
     ASSERT_FALSE(peer.waits.empty());
-    for (int wait : peer.waits)
-        EXPECT_EQ(wait, 60000);
+    // The greeting is awaited for the whole minute (less the moment spent
+    // before the first wait).
+    ASSERT_EQ(peer.waits.size(), 1u);
+    EXPECT_TRUE(peer.waits[0] > 59000 && peer.waits[0] <= 60000) << peer.waits[0];
 }
 
 TEST(Smtp, ConnectionFailuresAreNamed) {
