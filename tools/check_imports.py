@@ -11,9 +11,10 @@ time from the system folder only (ui/system_library.h).
 
 This list is the one place that says which libraries we accept: each is on
 the system's known-DLL list from Windows 7 on. Winsock (ws2_32) is on that
-list too but is left out on purpose: the stub binds it at run time
-(stub/app/win32/winsock_library.cpp), so no version's list, nor Wine,
-which keeps none, matters for it.
+list too, and so is the common dialog library (comdlg32), but both are
+left out on purpose and loaded at run time (stub/app/win32/winsock_library.cpp,
+builder/framework/common_dialogs.cpp): Wine keeps no known-DLL list, and
+the common dialog library imports the common controls, which are not on it.
 
 Usage: check_imports.py PROGRAM...
 The program is removed when it fails, so that the next build makes it again.
@@ -23,7 +24,7 @@ import struct
 import sys
 
 KNOWN_DLLS = {
-    "advapi32.dll", "comdlg32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
+    "advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
 }
 
