@@ -78,6 +78,15 @@ TEST(LibrarySearch, TheTrapCatchesAProgramThatLeavesTheSearchAsItIs) {
 
 // ---- The stubs -----------------------------------------------------------------
 
+// A panel's chunk payload, as its writer makes it.
+template <typename Write>
+seamaker::bytes payload(Write write) {
+    settings::memory_sink sink;
+    settings::payload_writer writer(sink);
+    EXPECT_TRUE(write(writer));
+    return sink.bytes();
+}
+
 seamaker::bytes notice_and_email_block(const std::string& out) {
     settings::notification_settings notice;
     notice.width = 500;
@@ -90,9 +99,6 @@ seamaker::bytes notice_and_email_block(const std::string& out) {
     notice.font_size = 10;
     const std::string text = "Downloaded next to strangers.";
     notice.plain_text.assign(text.begin(), text.end());
-    settings::memory_sink notice_sink;
-    settings::payload_writer notice_writer(notice_sink);
-    EXPECT_TRUE(settings::write_notification(notice_writer, true, notice));
 
     settings::email_settings email;
     email.request_mode = settings::email_requested;
@@ -102,15 +108,14 @@ seamaker::bytes notice_and_email_block(const std::string& out) {
     const std::string message = "^E was expanded.";
     email.message.assign(message.begin(), message.end());
     email.message.push_back(0);
-    settings::memory_sink email_sink;
-    settings::payload_writer email_writer(email_sink);
-    EXPECT_TRUE(settings::write_email(email_writer, true, email));
 
-    return seamaker::make_block({{settings::tag_prop, seamaker::general_payload(general(out))},
-                                 {settings::tag_icon, {}},
-                                 {settings::tag_ndlg, notice_sink.bytes()},
-                                 {settings::tag_emal, email_sink.bytes()},
-                                 {settings::tag_post, seamaker::disabled_payload()}});
+    const std::vector<seamaker::chunk> chunks = {
+        {settings::tag_prop, seamaker::general_payload(general(out))},
+        {settings::tag_icon, {}},
+        {settings::tag_ndlg, payload([&](auto& w) { return settings::write_notification(w, true, notice); })},
+        {settings::tag_emal, payload([&](auto& w) { return settings::write_email(w, true, email); })},
+        {settings::tag_post, seamaker::disabled_payload()}};
+    return seamaker::make_block(chunks);
 }
 
 // The recipient's one mail account, on the loopback server.
