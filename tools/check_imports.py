@@ -85,7 +85,11 @@ def main():
             failed = True
             continue
         foreign = [name for name in libraries if name.lower() not in KNOWN_DLLS]
-        if foreign:
+        if "kernel32.dll" not in (name.lower() for name in libraries):
+            # Every program imports the kernel: without it the table was not read right.
+            sys.stderr.write(f"{path}: found no import of KERNEL32.dll in its import table ({libraries})\n")
+            failed = True
+        elif foreign:
             sys.stderr.write(
                 f"{path}: imports {', '.join(foreign)}, outside the known DLLs: a library of that name beside the "
                 "program would be loaded instead of the system's. Load it at run time with LoadSystemLibrary "

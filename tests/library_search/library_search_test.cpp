@@ -162,6 +162,10 @@ TEST(LibrarySearch, SeasTakeNoLibraryFromTheirFolder) {
         HWND notice = guidriver::wait_window(run.id(), notice_title, "#32770");
         ASSERT_TRUE(notice) << c.reason << ": no notice; loaded: " << listed(loaded(folder)) << "; "
                             << describe_windows(run.id());
+        const std::vector<HWND> parts = guidriver::children(notice);
+        EXPECT_TRUE(std::any_of(parts.begin(), parts.end(),
+                                [](HWND child) { return guidriver::class_of(child) == "RICHEDIT"; }))
+            << c.reason << ": the notice shows in the system's rich-edit control";
         ASSERT_TRUE(guidriver::click(notice, IDOK));
         HWND email = guidriver::wait_window_if(
             [](HWND w) { return guidriver::text(w) == "E-Mail Notification Requested" && guidriver::control(w, 1028); },
