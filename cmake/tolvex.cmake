@@ -54,3 +54,12 @@ function(tolvex_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
 endfunction()
+
+# A finished program may import only the system's known DLLs, which Windows
+# never takes from the program's own folder (tools/check_imports.py holds the
+# list): the build fails, naming the library, when a program imports another.
+function(tolvex_check_imports target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_imports.py $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()

@@ -12,8 +12,12 @@
 #include <new>
 
 #include "stub/app/win32/sequence.h"
+#include "ui/system_library.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return wendlock::self::run_stub(instance); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictLibrarySearch();
+    return wendlock::self::run_stub(instance);
+}
 
 namespace {
 [[noreturn]] void end_silently() { ExitProcess(0); }

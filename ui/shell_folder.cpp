@@ -6,12 +6,14 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "ui/system_library.h"
+
 namespace {
 
 using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
 
 std::string FromFolderLibrary(int csidl) {
-    HMODULE library = LoadLibraryA("SHFolder.dll");
+    HMODULE library = LoadSystemLibrary(L"SHFolder.dll");
     if (!library)
         return {};
     char path[MAX_PATH] = "";

@@ -173,16 +173,19 @@ bool enabled(HWND dialog, int id) {
     return item && IsWindowEnabled(item);
 }
 
-library_left_out::library_left_out(const std::string& program, const std::string& library)
+library_order::library_order(const std::string& program, const std::vector<std::string>& libraries,
+                             const std::string& order)
     : key_("Software\\Wine\\AppDefaults\\" + program + "\\DllOverrides") {
     HKEY overrides = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &overrides, nullptr) !=
         ERROR_SUCCESS)
         return;
-    RegSetValueExA(overrides, library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);  // "" is disabled
+    for (const std::string& library : libraries)
+        RegSetValueExA(overrides, library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order.c_str()),
+                       DWORD(order.size() + 1));
     RegCloseKey(overrides);
 }
 
-library_left_out::~library_left_out() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+library_order::~library_order() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
 
 }  // namespace guidriver

@@ -1,0 +1,39 @@
+// The Open and Save dialogs from the system folder only. The common dialog
+// library is a known DLL, but it imports the common controls, which are not:
+// where the system keeps no known-DLL list (Wine), that import would be
+// looked up in the builder's folder first. So the builder imports no common
+// dialog library: tolvex_core compiles <commdlg.h> with WINCOMMDLGAPI empty
+// (builder/CMakeLists.txt), and the calls land on the plain functions below,
+// which load the library from the system folder at the first call (after
+// RestrictLibrarySearch, so its own imports come from there too) and
+// forward. A dialog function added without its forwarder fails the link.
+#include <windows.h>
+#include <commdlg.h>
+
+#include "ui/system_library.h"
+
+namespace {
+
+using Chooser = BOOL(WINAPI*)(LPOPENFILENAMEA);
+
+// The library stays loaded for the process once a dialog has shown.
+Chooser Bound(const char* name) {
+    static HMODULE library = LoadSystemLibrary(L"comdlg32.dll");
+    return library ? reinterpret_cast<Chooser>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA chooser) {
+    static const Chooser function = Bound("GetOpenFileNameA");
+    return function && function(chooser);
+}
+
+BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA chooser) {
+    static const Chooser function = Bound("GetSaveFileNameA");
+    return function && function(chooser);
+}
+
+}  // extern "C"
