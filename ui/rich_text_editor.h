@@ -5,7 +5,8 @@
 // Two users, two halves in two files, so a stub links only the first:
 //  - rich_text_editor.cpp: Create, SetText and SetReadOnly, all the stub's
 //    notification dialog needs;
-//  - rich_text_format.cpp: what the builder's Notification panel adds, the
+//  - builder/rich_text_format.cpp (library ui_builder, which no stub links):
+//    what the builder's Notification panel adds, the
 //    content as plain text or Rich Text Format (GetText), the face and size
 //    lists, the bold/italic/underline buttons and the right-click menu
 //    (Shift+F10 or the menu key opens it too).
@@ -49,7 +50,7 @@ public:
 
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
-    // ---- The builder's half (rich_text_format.cpp) ----------------------------
+    // ---- The builder's half (builder/rich_text_format.cpp) --------------------
 
     // The content in the format (plain_text or rich_text); empty for none.
     // A rich control's output keeps every byte but LF, so line breaks come
