@@ -46,7 +46,6 @@ public:
     // Read-only and out of the tab order.
     void SetReadOnly();
     bool IsRich() const { return m_rich; }
-    bool IsReadOnly() const { return m_readOnly; }
 
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
@@ -58,7 +57,7 @@ public:
     // plain_text and nothing for rich_text.
     std::vector<std::uint8_t> GetText(int format) const;
     // Binds the lists (combo boxes the panel has registered): choosing a row
-    // formats the selection; each list's peer becomes this editor.
+    // formats the selection.
     void SetFaceList(CWindowObject& combo);
     void SetSizeList(CWindowObject& combo);
     // Only for a rich control: the bold, italic and underline buttons to the

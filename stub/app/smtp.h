@@ -4,7 +4,7 @@
 // header lines, the body, the end of data and QUIT.
 //
 // The socket sits behind `smtp::channel`, so the conversation runs over
-// Winsock in the stub (win32/smtp_channel.cpp) and over a scripted peer in
+// Winsock in the stub (win32/winsock_channel.cpp) and over a scripted peer in
 // the tests. The conversation names its failure by kind (`smtp::outcome`);
 // the caller turns that into the recipient's message from its string table.
 //
