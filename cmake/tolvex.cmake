@@ -4,6 +4,19 @@
 # system interpreter: a per-user one on PATH may come and go.
 find_program(PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
 
+# Adds each folder's CMakeLists.txt, in the order given. A folder without
+# one is a damaged or partial checkout: configuring stops and names it,
+# rather than building a tree with a subsystem silently left out.
+function(tolvex_subdirectories)
+  foreach(dir ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt is missing: "
+        "the tree is incomplete (a partial checkout?); every folder listed in ${CMAKE_CURRENT_LIST_FILE} belongs to it")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
 # Collects the .cpp files below DIR for this build. Two kinds of file belong
 # to one build only, and their place says so:
 #  - the two halves of a platform seam are twins named *_win32.cpp and

@@ -48,12 +48,11 @@ int CMainWindow::EndCode() { return endCode; }
 void CMainWindow::AddPanels() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     g_panels.SetTabs(Tabs());
-    for (int dialog = IDD_GENERAL; dialog <= IDD_POST; ++dialog) {
-        CPanelFactory factory = PanelFactory(dialog);
+    for (const auto& [dialog, factory] : RegisteredPanels()) {
         HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(dialog), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
         HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
         auto* dialogTemplate = loaded ? static_cast<LPCDLGTEMPLATEA>(LockResource(loaded)) : nullptr;
-        if (!factory || !dialogTemplate)
+        if (!dialogTemplate)
             continue;
         CWindowObject::SetPending(factory());
         HWND panel = CreateDialogIndirectParamA(instance, dialogTemplate, Window(), SharedDialogProcedure, 0);

@@ -49,7 +49,6 @@ public:
     HWND TypeList(int row) const { return m_types[row]; }
     HWND ScrollBar() const { return m_scrollBar; }
     int First() const { return m_first; }
-    int SelectedRow() const { return m_row; }
 
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     void DrawItem(DRAWITEMSTRUCT* item) override;

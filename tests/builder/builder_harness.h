@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/block.h"
+#include "tests/support/win32/profile_folder.h"
 #include "tools/guidriver/files.h"
 #include "tools/guidriver/guidriver.h"
 
@@ -28,7 +29,7 @@ std::string shell_folder(int csidl);
 
 // The builder's profile folder in the prefix (created), and a profile file
 // written there from lines (each ended with CR LF); returns its path.
-std::string profile_folder();
+using tolvex_test::profile_folder;
 std::string write_profile(const std::string& name, const std::vector<std::string>& lines);
 std::string profile_text(const std::vector<std::string>& lines);
 

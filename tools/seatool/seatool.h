@@ -10,10 +10,22 @@
 
 #include "foundation/yo/path.h"
 
+namespace un {
+class exception;
+}
+
 namespace seatool {
 
 // A user's file name as a path the file layer takes, absolute or relative.
 yo::path host_path(const std::string& name);
+
+// An error as seatool shows it (errors.cpp): what went wrong in the host's
+// words, without the raising class; a wrong or missing password says how to
+// give one.
+std::string error_text(const un::exception& e);
+// The same for an error's one-line form ("CLASS exception: WHAT."), as
+// readers hand a damaged entry's error to their handler.
+std::string error_text(const std::string& message);
 
 // The exit statuses, as `seatool --help` and the README list them.
 constexpr int exit_ok = 0;
