@@ -92,6 +92,10 @@ bool flush(handle h) { return FlushFileBuffers(native(h)); }
 
 bool remove_file(const wchar_t* path) { return DeleteFileW(path); }
 
+bool move_replacing(const wchar_t* from, const wchar_t* to) {
+    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
 bool attributes(const wchar_t* path, bool& directory) {
     DWORD found = GetFileAttributesW(path);
     directory = found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);

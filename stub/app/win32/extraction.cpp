@@ -193,7 +193,7 @@ yo::directory destination_folder(const std::string& text) {
 
 }  // namespace
 
-bool extraction_run(run_state& run, std::uint64_t archive_start) {
+run_end extraction_run(run_state& run, std::uint64_t archive_start) {
     try {
         yo::file sea{yo::path(any::string::from_system(run.sea_path))};
         sea.data().open();
@@ -205,18 +205,19 @@ bool extraction_run(run_state& run, std::uint64_t archive_start) {
         handler.show_progress();
         handler.reader().extract_all(destination);
         if (handler.cancelled())
-            return false;  // as if raised: nothing after the Cancel runs
+            return run_end::cancelled;  // as if raised: nothing after the Cancel runs
         handler.hide_progress();
         sea.data().close(false);
-        return true;
+        return run_end::done;
     } catch (const evacuation&) {
-        return false;
+        return run_end::cancelled;
     } catch (const un::exception& error) {
         std::string text = error.where() + load_string(IDS_EXCEPTION) + error.what() + ".";
         MessageBoxA(nullptr, text.c_str(), load_string(IDS_CAPTION), MB_OK);
-        return false;
+        return run_end::failed;
     } catch (...) {
-        return false;
+        show_unexpected(run);
+        return run_end::failed;
     }
 }
 

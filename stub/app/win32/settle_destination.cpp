@@ -80,8 +80,7 @@ int CALLBACK browser_callback(HWND browser, UINT message, LPARAM, LPARAM data) {
     return 0;
 }
 
-// False when the recipient cancels.
-bool browse_for_destination(run_state& run, const std::string& title) {
+run_end browse_for_destination(run_state& run, const std::string& title) {
     HRESULT com = CoInitialize(nullptr);
     BROWSEINFOA browse{};
     browse.lpszTitle = title.c_str();
@@ -89,20 +88,21 @@ bool browse_for_destination(run_state& run, const std::string& title) {
     browse.lpfn = browser_callback;
     browse.lParam = reinterpret_cast<LPARAM>(&run);
     item_list chosen{SHBrowseForFolderA(&browse)};
+    const bool cancelled = !chosen;
     char path[MAX_PATH] = "";
     bool ok = chosen && SHGetPathFromIDListA(chosen.get(), path) && std::strlen(path) < path_capacity;
     chosen.reset();
     if (SUCCEEDED(com))
         CoUninitialize();
     if (!ok)
-        return false;
+        return cancelled ? run_end::cancelled : run_end::failed;
     run.destination = path;  // as the shell gives it: no final backslash
-    return true;
+    return run_end::done;
 }
 
 }  // namespace
 
-bool settle_destination(run_state& run, const settings::general_settings& general) {
+run_end settle_destination(run_state& run, const settings::general_settings& general) {
     const auto folder_of = [&run](settings::location where) -> std::string {
         switch (where) {
         case settings::location::desktop:
@@ -118,12 +118,12 @@ bool settle_destination(run_state& run, const settings::general_settings& genera
     };
     std::string path = general.expansion_path;
     if (!resolve_path(path, folder_of))
-        return false;
+        return run_end::failed;
     run.destination = path;
     if (general.create_path)
         create_path(path, run.created_folders);
     if (folder_exists(path) && !general.allow_recipient_path)
-        return true;
+        return run_end::done;
     return browse_for_destination(run, general.dialog_title);
 }
 
