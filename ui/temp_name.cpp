@@ -1,20 +1,17 @@
 // Temporary names from the system's temporary folder and the tick count.
 #include "ui/temp_name.h"
 
-namespace {
-
-// The folder must leave room in a 256-byte path for prefix, digits and
-// extension.
-constexpr std::size_t kTempFolderLimit = 236;
-
-}  // namespace
-
-std::string TempFolder() {
-    char folder[MAX_PATH];
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
+std::wstring TempFolder() {
+    // The length asked for first, so no folder is too long for the buffer.
+    const DWORD needed = GetTempPathW(0, nullptr);
+    if (needed == 0)
         return {};
-    return std::string(folder, length);
+    std::wstring folder(needed, L'\0');
+    const DWORD length = GetTempPathW(needed, folder.data());
+    if (length == 0 || length >= needed)
+        return {};
+    folder.resize(length);
+    return folder;
 }
 
 // By hand rather than through the runtime's formatted printing, which a
@@ -26,9 +23,10 @@ std::string TickDigits(DWORD tick) {
     return digits;
 }
 
-std::string MakeTempName(const char* prefix) {
-    const std::string folder = TempFolder();
-    if (folder.empty() || folder.size() >= kTempFolderLimit)
+std::wstring MakeTempName(const wchar_t* prefix) {
+    const std::wstring folder = TempFolder();
+    if (folder.empty())
         return {};
-    return folder + prefix + TickDigits(GetTickCount());
+    const std::string digits = TickDigits(GetTickCount());
+    return folder + prefix + std::wstring(digits.begin(), digits.end());
 }

@@ -17,6 +17,23 @@ FILETIME file_time(const time& t) { return FILETIME{t.low, t.high}; }
 // valid value; only the last error tells them apart.
 bool succeeded(DWORD low, DWORD failure_value) { return low != failure_value || GetLastError() == NO_ERROR; }
 
+// A path of MAX_PATH characters or more (less 12, the limit for a new
+// folder) reaches the system only behind the "\\?\" prefix, which also
+// turns off the system's own parsing: the path goes with backslashes only.
+// Shorter and relative paths go as they are.
+std::wstring system_path(const wchar_t* path) {
+    std::wstring text(path);
+    if (text.size() < MAX_PATH - 12)
+        return text;
+    for (wchar_t& c : text)
+        c = c == L'/' ? L'\\' : c;
+    if (text.size() >= 3 && text[1] == L':' && text[2] == L'\\')
+        return L"\\\\?\\" + text;
+    if (text.rfind(L"\\\\", 0) == 0 && text.rfind(L"\\\\?\\", 0) != 0)
+        return L"\\\\?\\UNC\\" + text.substr(2);
+    return text;
+}
+
 }  // namespace
 
 handle open(const wchar_t* path, mode how) {
@@ -38,7 +55,7 @@ handle open(const wchar_t* path, mode how) {
         disposition = CREATE_ALWAYS;
         break;
     }
-    return reinterpret_cast<handle>(CreateFileW(path, access, share, nullptr, disposition, 0, nullptr));
+    return reinterpret_cast<handle>(CreateFileW(system_path(path).c_str(), access, share, nullptr, disposition, 0, nullptr));
 }
 
 handle standard_handle(standard which) {
@@ -90,33 +107,33 @@ bool set_end(handle h) { return SetEndOfFile(native(h)); }
 
 bool flush(handle h) { return FlushFileBuffers(native(h)); }
 
-bool remove_file(const wchar_t* path) { return DeleteFileW(path); }
+bool remove_file(const wchar_t* path) { return DeleteFileW(system_path(path).c_str()); }
 
 bool move_replacing(const wchar_t* from, const wchar_t* to) {
-    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING);
+    return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 bool attributes(const wchar_t* path, bool& directory) {
-    DWORD found = GetFileAttributesW(path);
+    DWORD found = GetFileAttributesW(system_path(path).c_str());
     directory = found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
     return found != INVALID_FILE_ATTRIBUTES;
 }
 
 bool get_attributes(const wchar_t* path, std::uint32_t& attributes) {
-    const DWORD found = GetFileAttributesW(path);
+    const DWORD found = GetFileAttributesW(system_path(path).c_str());
     attributes = found;
     return found != INVALID_FILE_ATTRIBUTES;
 }
 
-bool set_attributes(const wchar_t* path, std::uint32_t attributes) { return SetFileAttributesW(path, attributes); }
+bool set_attributes(const wchar_t* path, std::uint32_t attributes) { return SetFileAttributesW(system_path(path).c_str(), attributes); }
 
-bool create_directory(const wchar_t* path) { return CreateDirectoryW(path, nullptr); }
+bool create_directory(const wchar_t* path) { return CreateDirectoryW(system_path(path).c_str(), nullptr); }
 
-bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(path); }
+bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(system_path(path).c_str()); }
 
 bool is_empty_directory(const wchar_t* path) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((std::wstring(path) + L"\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW(system_path((std::wstring(path) + L"\\*").c_str()).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     bool empty = true;
@@ -136,7 +153,7 @@ bool set_handle_times(handle h, const time* creation, const time* last_write, co
 
 bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access) {
     // Backup semantics so that directories can be opened too.
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;

@@ -185,7 +185,7 @@ private:
 // otherwise become an empty component and a doubled separator in every
 // path the reader makes from it.
 yo::directory destination_folder(const std::string& text) {
-    yo::path folder{any::string::from_system(text)};
+    yo::path folder{any::string::from_utf8(text)};
     if (!folder.empty() && folder.last().empty())
         folder.remove_last();
     return yo::directory(folder);
@@ -195,7 +195,7 @@ yo::directory destination_folder(const std::string& text) {
 
 run_end extraction_run(run_state& run, std::uint64_t archive_start) {
     try {
-        yo::file sea{yo::path(any::string::from_system(run.sea_path))};
+        yo::file sea{yo::path(any::string::from_utf8(run.sea_path))};
         sea.data().open();
         extraction_handler handler(sea, run.instance);
         yo::directory destination = destination_folder(run.destination);
