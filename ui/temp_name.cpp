@@ -2,31 +2,26 @@
 #include "ui/temp_name.h"
 
 std::wstring TempFolder() {
-    // The length asked for first, so no folder is too long for the buffer.
-    const DWORD needed = GetTempPathW(0, nullptr);
-    if (needed == 0)
+    // The system reports at most MAX_PATH characters and the terminator.
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
         return {};
-    std::wstring folder(needed, L'\0');
-    const DWORD length = GetTempPathW(needed, folder.data());
-    if (length == 0 || length >= needed)
-        return {};
-    folder.resize(length);
-    return folder;
+    return std::wstring(folder, length);
 }
 
 // By hand rather than through the runtime's formatted printing, which a
 // stub would otherwise link for four digits.
-std::string TickDigits(DWORD tick) {
-    std::string digits(4, '0');
+std::wstring TickDigits(DWORD tick) {
+    std::wstring digits(4, L'0');
     for (int i = 3; i >= 0; --i, tick /= 10)
-        digits[i] = char('0' + tick % 10);
+        digits[i] = wchar_t(L'0' + tick % 10);
     return digits;
 }
 
 std::wstring MakeTempName(const wchar_t* prefix) {
-    const std::wstring folder = TempFolder();
-    if (folder.empty())
-        return {};
-    const std::string digits = TickDigits(GetTickCount());
-    return folder + prefix + std::wstring(digits.begin(), digits.end());
+    std::wstring name = TempFolder();
+    if (!name.empty())
+        name += prefix + TickDigits(GetTickCount());
+    return name;
 }

@@ -13,7 +13,7 @@
 // system names none.
 std::wstring TempFolder();
 // The last four decimal digits of a tick count, leading zeros kept.
-std::string TickDigits(DWORD tick);
+std::wstring TickDigits(DWORD tick);
 // The temporary folder, prefix and TickDigits(GetTickCount()); empty when the
 // system names no temporary folder.
 std::wstring MakeTempName(const wchar_t* prefix);

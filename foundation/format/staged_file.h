@@ -5,8 +5,6 @@
 // the real name.
 #pragma once
 
-#include <memory>
-
 #include "foundation/yo/item.h"
 
 namespace format {
@@ -24,13 +22,13 @@ public:
     staged_file(const staged_file&) = delete;
     staged_file& operator=(const staged_file&) = delete;
 
-    yo::fork& data() { return temporary_->data(); }
+    yo::fork& data() { return temporary_.data(); }
     // Closes the file and moves it onto the target.
     void put_in_place();
 
 private:
     yo::path target_;
-    std::unique_ptr<yo::file> temporary_;
+    yo::file temporary_;
     bool keep_broken_;
     bool placed_ = false;
 };

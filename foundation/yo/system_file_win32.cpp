@@ -20,18 +20,32 @@ bool succeeded(DWORD low, DWORD failure_value) { return low != failure_value || 
 // A path of MAX_PATH characters or more (less 12, the limit for a new
 // folder) reaches the system only behind the "\\?\" prefix, which also
 // turns off the system's own parsing: the path goes with backslashes only.
-// Shorter and relative paths go as they are.
-std::wstring system_path(const wchar_t* path) {
-    std::wstring text(path);
-    if (text.size() < MAX_PATH - 12)
-        return text;
-    for (wchar_t& c : text)
+// Shorter and relative paths go as they are. Made and dropped out of line:
+// every file call takes one.
+class system_path {
+public:
+    explicit __attribute__((noinline)) system_path(const wchar_t* path);
+    __attribute__((noinline)) ~system_path() {}
+    const wchar_t* c_str() const { return text_; }
+
+private:
+    const wchar_t* text_;
+    std::wstring prefixed_;
+};
+
+system_path::system_path(const wchar_t* path) : text_(path) {
+    const std::size_t length = std::wcslen(path);
+    if (length < MAX_PATH - 12)
+        return;
+    if (length >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'))
+        prefixed_ = std::wstring(L"\\\\?\\") + path;
+    else if (std::wcsncmp(path, L"\\\\", 2) == 0 && std::wcsncmp(path, L"\\\\?\\", 4) != 0)
+        prefixed_ = std::wstring(L"\\\\?\\UNC\\") + (path + 2);
+    else
+        return;
+    for (wchar_t& c : prefixed_)
         c = c == L'/' ? L'\\' : c;
-    if (text.size() >= 3 && text[1] == L':' && text[2] == L'\\')
-        return L"\\\\?\\" + text;
-    if (text.rfind(L"\\\\", 0) == 0 && text.rfind(L"\\\\?\\", 0) != 0)
-        return L"\\\\?\\UNC\\" + text.substr(2);
-    return text;
+    text_ = prefixed_.c_str();
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 namespace {
 
 TEST(TempName, TheLastFourDigitsOfTheTickCount) {
-    EXPECT_EQ(TickDigits(1234567), "4567");
-    EXPECT_EQ(TickDigits(1000005), "0005");  // leading zeros kept
-    EXPECT_EQ(TickDigits(42), "0042");
-    EXPECT_EQ(TickDigits(0xFFFFFFFF), "7295");  // the largest tick count
+    EXPECT_EQ(TickDigits(1234567), L"4567");
+    EXPECT_EQ(TickDigits(1000005), L"0005");  // leading zeros kept
+    EXPECT_EQ(TickDigits(42), L"0042");
+    EXPECT_EQ(TickDigits(0xFFFFFFFF), L"7295");  // the largest tick count
 
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
