@@ -15,6 +15,7 @@
 #include "qvx5/format/qvx5/archive.h"
 #include "tests/qvx5/extraction.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/extract.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ public:
 
 // The last-write time of an extracted item as a QVX5 date.
 std::int64_t date_of(const yo::path& path) {
-    namespace fs = std::filesystem;
-    fs::path native;
-    for (const any::string& component : path.components()) {
-        const std::string utf8 = component.utf8();  // wide text would go through the C locale
-        native /= fs::path(std::u8string(utf8.begin(), utf8.end()));
-    }
-    const auto written = fs::last_write_time(native);
+    const auto written = std::filesystem::last_write_time(test_support::native_path(path));
     const auto seconds = std::chrono::floor<std::chrono::seconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
     return seconds.count() + 2082844800;  // 1904 to 1970
@@ -479,7 +474,7 @@ TEST(Qvx5Archive, AFileWhoseDataFailIsNotLeftBehind) {
     // agreed to replace stays as it was (with its attributes), and no
     // temporary file is left.
     const yo::path root = test_folder("staged");
-    std::filesystem::remove_all(std::filesystem::u8path(root.join().utf8()));
+    std::filesystem::remove_all(test_support::native_path(root));
     const auto damaged = [](const char* name) {
         bytes archive = qvx5_maker().file(windows_item("good.txt"), "good").file(windows_item(name), "stored data").finish();
         archive[find(archive, "stored data")] ^= 0x20;
@@ -493,11 +488,7 @@ TEST(Qvx5Archive, AFileWhoseDataFailIsNotLeftBehind) {
     EXPECT_EQ(extract(damaged("old.txt"), "staged"), crc_error);
     EXPECT_EQ(read_back(root, "old.txt"), "the recipient's file");
     EXPECT_TRUE(read_only(under(root, "old.txt")));
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::u8path(root.join().utf8())))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"good.txt", "old.txt"}));
+    EXPECT_EQ(test_support::names_in(root), (std::vector<std::string>{"good.txt", "old.txt"}));
     // A sound file replaces the old, read-only one.
     ASSERT_EQ(extract(qvx5_maker().file(windows_item("old.txt"), "replaced").finish(), "staged"), "");
     EXPECT_EQ(read_back(root, "old.txt"), "replaced");

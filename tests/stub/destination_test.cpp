@@ -7,6 +7,7 @@
 namespace {
 
 using settings::location;
+using wendlock::self::path_capacity;
 using wendlock::self::resolve_path;
 
 std::string tokens(location where) {

@@ -4,7 +4,6 @@
 // name of a "-" entry, and where the input is left.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -123,14 +122,8 @@ TEST(ArchiveWalk, DescriptorEntriesAcceptEitherStoredCrc) {
     EXPECT_EQ(extract(build_zip({both_wrong})), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
 }
 
-// The names in an extraction folder, sorted: what a recipient finds there.
 std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    const std::string root = under(out_root, folder).join().utf8();
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::u8path(root)))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return test_support::names_in(under(out_root, folder));
 }
 
 TEST(ArchiveWalk, AFileWhoseDataFailIsNotLeftBehind) {
@@ -142,7 +135,7 @@ TEST(ArchiveWalk, AFileWhoseDataFailIsNotLeftBehind) {
     broken_new.central_crc_xor = broken_new.descriptor_crc_xor = 1;
     broken_old.central_crc_xor = broken_old.descriptor_crc_xor = 1;
     const char* crc_error = "format::zip::item_reader exception: CRC mismatch, data is invalid.";
-    std::filesystem::remove_all(std::filesystem::u8path(under(out_root, "staged").join().utf8()));
+    std::filesystem::remove_all(test_support::native_path(under(out_root, "staged")));
     ASSERT_EQ(extract(build_zip({{"old.txt", "the recipient's file"}}), "staged"), "");
     EXPECT_EQ(extract(build_zip({{"good.txt", "good"}, broken_new}), "staged"), crc_error);
     EXPECT_EQ(extract(build_zip({broken_old}), "staged"), crc_error);
