@@ -14,10 +14,13 @@ unsigned next_number = 0;
 
 yo::path free_name(const yo::path& target) {
     for (unsigned tries = 1;; ++tries) {
-        yo::path name = target.parent();
-        name.append(any::string(".~" + any::format_number(next_number++ % 10000, 10, 4) + ".tmp"));
-        if (tries == name_tries || !yo::item(name).exists())
-            return name;
+        std::wstring name = L".~0000.tmp";
+        for (unsigned i = 5, number = next_number++; i > 1; --i, number /= 10)
+            name[i] = wchar_t(L'0' + number % 10);
+        yo::path path = target.parent();
+        path.append(any::string(std::move(name)));
+        if (tries == name_tries || !yo::item(path).exists())
+            return path;
     }
 }
 

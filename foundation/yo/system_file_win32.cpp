@@ -19,8 +19,9 @@ bool succeeded(DWORD low, DWORD failure_value) { return low != failure_value || 
 
 // A path of MAX_PATH characters or more (less 12, the limit for a new
 // folder) reaches the system only behind the "\\?\" prefix, which also
-// turns off the system's own parsing: the path goes with backslashes only.
-// Shorter and relative paths go as they are. Made and dropped out of line:
+// turns off the system's own parsing; so the path is made full first, as
+// the system would (separators, "." and "..", trailing dots and blanks),
+// and a name means the same at any length. Made and dropped out of line:
 // every file call takes one.
 class system_path {
 public:
@@ -34,17 +35,19 @@ private:
 };
 
 system_path::system_path(const wchar_t* path) : text_(path) {
-    const std::size_t length = std::wcslen(path);
-    if (length < MAX_PATH - 12)
+    if (std::wcslen(path) < MAX_PATH - 12 || std::wcsncmp(path, L"\\\\?\\", 4) == 0)
         return;
-    if (length >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'))
-        prefixed_ = std::wstring(L"\\\\?\\") + path;
-    else if (std::wcsncmp(path, L"\\\\", 2) == 0 && std::wcsncmp(path, L"\\\\?\\", 4) != 0)
-        prefixed_ = std::wstring(L"\\\\?\\UNC\\") + (path + 2);
+    std::wstring full(32768, L'\0');  // the longest path there is
+    const DWORD length = GetFullPathNameW(path, DWORD(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return;  // the call itself then says what is wrong
+    full.resize(length);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        prefixed_ = L"\\\\?\\" + full;
+    else if (full.rfind(L"\\\\", 0) == 0)
+        prefixed_ = L"\\\\?\\UNC\\" + full.substr(2);
     else
         return;
-    for (wchar_t& c : prefixed_)
-        c = c == L'/' ? L'\\' : c;
     text_ = prefixed_.c_str();
 }
 

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <new>
 #include <optional>
 
 #include "stub/app/evacuation.h"
@@ -215,8 +216,11 @@ run_end extraction_run(run_state& run, std::uint64_t archive_start) {
         std::string text = error.where() + load_string(IDS_EXCEPTION) + error.what() + ".";
         MessageBoxA(nullptr, text.c_str(), load_string(IDS_CAPTION), MB_OK);
         return run_end::failed;
+    } catch (const std::bad_alloc&) {
+        show_unexpected(run, true);
+        return run_end::failed;
     } catch (...) {
-        show_unexpected(run);
+        show_unexpected(run, false);
         return run_end::failed;
     }
 }

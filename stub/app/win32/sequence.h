@@ -26,9 +26,9 @@ int run_stub(HINSTANCE instance);
 // Runs the steps in order over a loaded settings block.
 run_end run_sequence(run_state& run);
 
-// Inside a catch block: says what no step expected (memory running out in a
-// decoder, say) in a message box with the SEA's caption. The run stops.
-void show_unexpected(const run_state& run);
+// Says what no step expected (memory running out in a decoder, say) in a
+// message box with the SEA's caption. The run stops.
+void show_unexpected(const run_state& run, bool out_of_memory);
 
 // The steps, each in its own file; run_end::done lets the run go on.
 run_end settle_destination(run_state& run, const settings::general_settings& general);  // settle_destination.cpp

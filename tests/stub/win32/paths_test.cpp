@@ -61,17 +61,23 @@ TEST(StubPaths, ATemporaryFolderBeyondTheAnsiPageTakesTheFiles) {
 // Deep in a folder tree: over 300 characters, which only the wide
 // functions (behind the "\\?\" prefix on Windows) reach.
 TEST(StubPaths, ADestinationOf300CharactersExtracts) {
-    const std::string folder = work_folder("long");
+    // The SEA itself deep in a tree (a path Windows still runs from), its
+    // expansion path a few levels further.
+    const std::string level = "\\A folder name of some forty characters";
+    std::string folder = work_folder("long");
+    while (folder.size() + level.size() < 235) {
+        folder += level;
+        make_folder(folder);
+    }
     std::string relative;
     while (folder.size() + relative.size() < 300)
-        relative += "\\A folder name of some forty characters.";
+        relative += level;
     const std::string out = folder + relative;
-    ASSERT_GE(out.size(), 300u);
     write_sea_at(folder + "\\long.exe", general("<Folder containing SEA>" + relative, false, true),
                  "infozip_folders.zip");
     guidriver::process run(command_for(folder + "\\long.exe"));
     ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
-    EXPECT_EQ(tree_difference(fixture("folders"), "\\\\?\\" + out), "");
+    EXPECT_EQ(tree_difference(fixture("folders"), "\\\\?\\" + out), "") << out.size() << " characters";
 }
 
 // A SEA that cannot open its own file (here another program holds it with

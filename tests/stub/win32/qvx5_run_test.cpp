@@ -64,7 +64,7 @@ TEST(Qvx5Stub, AsksForThePasswordAndChecksIt) {
         ASSERT_TRUE(box);
         EXPECT_EQ(guidriver::message_box_text(box), "format::qvx5::archive exception: password mismatch.");
         EXPECT_TRUE(guidriver::click(box, IDOK));
-        ASSERT_TRUE(ended_with_0(run));
+        ASSERT_TRUE(ended_with(run, sea_failed));
         WIN32_FIND_DATAA found;
         HANDLE any = FindFirstFileA((f.out + "\\*.*").c_str(), &found);
         int entries = 0;
