@@ -41,7 +41,7 @@ std::wstring FromItemList(int csidl) {
 
 }  // namespace
 
-std::wstring GetShellFolder(int csidl) {
+std::wstring GetShellFolderW(int csidl) {
     std::wstring path = FromFolderLibrary(csidl);
     return path.empty() ? FromItemList(csidl) : path;
 }

@@ -66,7 +66,7 @@ int CALLBACK browser_callback(HWND browser, UINT message, LPARAM, LPARAM data) {
         return 0;
     const std::string& destination = reinterpret_cast<const run_state*>(data)->destination;
     center_on_desktop(browser);
-    std::string desktop = utf8(GetShellFolder(CSIDL_DESKTOPDIRECTORY));
+    std::string desktop = utf8(GetShellFolderW(CSIDL_DESKTOPDIRECTORY));
     bool exists = folder_exists(destination);
     if (exists && StartsWithFolder(destination, desktop)) {
         if (destination.size() > desktop.size() + 1)
@@ -113,9 +113,9 @@ run_end settle_destination(run_state& run, const settings::general_settings& gen
     const auto folder_of = [&run](settings::location where) -> std::string {
         switch (where) {
         case settings::location::desktop:
-            return utf8(GetShellFolder(CSIDL_DESKTOPDIRECTORY));
+            return utf8(GetShellFolderW(CSIDL_DESKTOPDIRECTORY));
         case settings::location::temp_folder:
-            return utf8(TempFolder());
+            return utf8(TempFolderW());
         case settings::location::sea_folder:
             return run.sea_folder;
         case settings::location::none:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -14,43 +15,67 @@
 namespace {
 
 TEST(TempName, TheLastFourDigitsOfTheTickCount) {
-    EXPECT_EQ(TickDigits(1234567), L"4567");
-    EXPECT_EQ(TickDigits(1000005), L"0005");  // leading zeros kept
-    EXPECT_EQ(TickDigits(42), L"0042");
-    EXPECT_EQ(TickDigits(0xFFFFFFFF), L"7295");  // the largest tick count
+    EXPECT_EQ(TickDigits(1234567), "4567");
+    EXPECT_EQ(TickDigits(1000005), "0005");  // leading zeros kept
+    EXPECT_EQ(TickDigits(42), "0042");
+    EXPECT_EQ(TickDigits(0xFFFFFFFF), "7295");  // the largest tick count
 
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring expected = folder;
-    EXPECT_EQ(TempFolder(), expected);
-    EXPECT_EQ(TempFolder().back(), L'\\');
-    const std::wstring name = MakeTempName(L"SEA_");
-    ASSERT_EQ(name.size(), expected.size() + 8);
-    EXPECT_EQ(name.substr(0, expected.size()), expected);
-    EXPECT_EQ(name.substr(expected.size(), 4), L"SEA_");
-    EXPECT_EQ(name.find_first_not_of(L"0123456789", expected.size() + 4), std::wstring::npos);
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    EXPECT_EQ(TempFolder(), folder);
+    EXPECT_EQ(TempFolder().back(), '\\');
+    const std::string name = MakeTempName("SEA_");
+    ASSERT_EQ(name.size(), std::strlen(folder) + 8);
+    EXPECT_EQ(name.substr(0, std::strlen(folder)), folder);
+    EXPECT_EQ(name.substr(std::strlen(folder), 4), "SEA_");
+    EXPECT_EQ(name.find_first_not_of("0123456789", std::strlen(folder) + 4), std::string::npos);
 }
 
-TEST(TempName, AnyFolderTheSystemNamesGivesAName) {
-    // Longer than the 236 characters the narrow names left room for, and
+TEST(TempName, AFolderTooLongForAPathGivesNoName) {
+    // The folder must leave room for prefix, digits and extension in 256
+    // bytes: 235 characters still do, 236 do not.
+    char saved[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    char root[MAX_PATH];
+    GetTempPathA(MAX_PATH, root);
+    for (std::size_t length : {235u, 236u}) {
+        std::string folder = root;
+        folder.append(length - folder.size() - 1, 'x');
+        folder += '\\';
+        ASSERT_EQ(folder.size(), length);
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        ASSERT_EQ(TempFolder(), folder) << "the system reports the folder as given";
+        EXPECT_EQ(MakeTempName("BAT_").empty(), length == 236) << length;
+    }
+    SetEnvironmentVariableA("TMP", saved[0] ? saved : nullptr);
+}
+
+TEST(TempName, TheWideFormsTakeAnyFolderTheSystemNames) {
+    // Longer than the 236 characters the narrow names leave room for, and
     // with characters outside the ANSI page (a user name in another
-    // script): the name is made all the same.
+    // script): the wide name is made all the same.
     wchar_t saved[MAX_PATH] = L"";
     GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
     wchar_t root[MAX_PATH];
     GetTempPathW(MAX_PATH, root);
-    std::wstring folder = std::wstring(root) + L"\u65E5\u672C" + std::wstring(240 - wcslen(root), L'x') + L"\\";
+    const std::wstring folder = std::wstring(root) + L"\u65E5\u672C" + std::wstring(240 - wcslen(root), L'x') + L"\\";
     SetEnvironmentVariableW(L"TMP", folder.c_str());
-    EXPECT_EQ(TempFolder(), folder) << "the system reports the folder as given";
-    EXPECT_EQ(MakeTempName(L"BAT_").substr(0, folder.size()), folder);
+    EXPECT_EQ(TempFolderW(), folder) << "the system reports the folder as given";
+    const std::wstring name = MakeTempNameW(L"BAT_");
+    EXPECT_EQ(name.substr(0, folder.size() + 4), folder + L"BAT_");
+    EXPECT_EQ(name.size(), folder.size() + 8);
+    EXPECT_EQ(MakeTempName("BAT_"), "") << "no narrow name for it";
     SetEnvironmentVariableW(L"TMP", saved[0] ? saved : nullptr);
 }
 
 TEST(ShellFolder, TheSystemsFolders) {
     for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_APPDATA}) {
-        wchar_t expected[MAX_PATH] = L"";
-        ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, expected))) << csidl;
-        EXPECT_EQ(GetShellFolder(csidl), std::wstring(expected)) << csidl;
+        char expected[MAX_PATH] = "";
+        ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, 0, expected))) << csidl;
+        EXPECT_EQ(GetShellFolder(csidl), expected) << csidl;
+        wchar_t wide[MAX_PATH] = L"";
+        ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, wide))) << csidl;
+        EXPECT_EQ(GetShellFolderW(csidl), std::wstring(wide)) << csidl;
     }
 }
 
