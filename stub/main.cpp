@@ -1,5 +1,5 @@
 // The stub program's entry point. The command line and show state are
-// ignored; every run ends with exit code 0.
+// ignored; the exit status says how the run ended (sequence.h).
 //
 // The rest of this file keeps the program small and silent. The runtime's
 // default terminate handler prints the uncaught exception's demangled type
@@ -20,7 +20,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 }
 
 namespace {
-[[noreturn]] void end_silently() { ExitProcess(0); }
+// A fault of the program: a failure, for a script as much as for anyone.
+[[noreturn]] void end_silently() { ExitProcess(1); }
 }  // namespace
 
 namespace __gnu_cxx {

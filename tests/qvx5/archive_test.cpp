@@ -17,6 +17,7 @@
 #include "qvx5/format/qvx5/archive.h"
 #include "tests/qvx5/extraction.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/extract.h"
 
 namespace {
 
@@ -51,13 +52,7 @@ public:
 
 // The last-write time of an extracted item as a QVX5 date.
 std::int64_t date_of(const yo::path& path) {
-    namespace fs = std::filesystem;
-    fs::path native;
-    for (const any::string& component : path.components()) {
-        const std::string utf8 = component.utf8();  // wide text would go through the C locale
-        native /= fs::path(std::u8string(utf8.begin(), utf8.end()));
-    }
-    const auto written = fs::last_write_time(native);
+    const auto written = std::filesystem::last_write_time(test_support::native_path(path));
     const auto seconds = std::chrono::floor<std::chrono::seconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
     return seconds.count() + 2082844800;  // 1904 to 1970
@@ -317,6 +312,14 @@ TEST(Qvx5Archive, UnsafeNamesAreRefused) {
         {"/tmp/evil.txt", false, "/tmp/evil.txt"},
         {"C:evil.txt", false, "C:evil.txt"},
         {"NUL", false, "NUL"},
+        // These name the folder the entry lies in: the walk would clear its
+        // attributes and set its time, or write a file over it.
+        {"", false, ""},
+        {".", false, "."},
+        {"", true, ""},
+        {".", true, "."},
+        {". ", true, ". "},
+        {"ok/.", false, "ok/."},
     };
     for (const unsafe_case& c : cases) {
         qvx5_maker maker;
@@ -428,6 +431,69 @@ TEST(Qvx5Archive, OffsetsThatLeadBackEndTheWalk) {
         EXPECT_EQ(extract(archive, "loops"), "format::qvx5::archive exception: entry offsets revisit an entry.")
             << c.why;
     }
+}
+
+TEST(Qvx5Archive, OffsetsAtOrBeyondTheEndAreDamage) {
+    // A walk that stopped there would report success with the entries
+    // after it never extracted. Chains that end with 0, as every sound
+    // layout does, are read as before (the other tests).
+    struct end_case {
+        const char* why;
+        const char* entry;
+        std::int64_t past_end;  // the next offset, from the archive's size
+    } cases[] = {
+        {"a top-level file naming the archive's size", "first.txt", 0},
+        {"a top-level file naming an offset far beyond", "first.txt", 100000},
+        {"a child naming the archive's size", "child.txt", 0},
+    };
+    for (const end_case& c : cases) {
+        bytes archive = qvx5_maker()
+                            .file(windows_item("first.txt"), "1")
+                            .folder(windows_item("folder"))
+                            .file(windows_item("child.txt"), "2")
+                            .end()
+                            .file(windows_item("last.txt"), "3")
+                            .finish();
+        const std::size_t entry = header_of(archive, c.entry);
+        set_u32(archive, entry + 22, std::uint32_t(archive.size() + c.past_end));
+        recheck(archive, entry, 48 + std::string(c.entry).size());
+        EXPECT_EQ(extract(archive, "past_end"),
+                  "format::qvx5::archive exception: damaged archive: an entry offset points beyond its end.")
+            << c.why;
+        stream::memory_input in(archive);
+        qvx5::archive reader(in, in, yo::path(any::string("test.qvx")));
+        EXPECT_THROW(reader.list(), format::exception) << c.why;
+    }
+    // The archive header's first offset likewise.
+    bytes archive = qvx5_maker().file(windows_item("first.txt"), "1").finish();
+    set_u32(archive, 88, std::uint32_t(archive.size()));
+    EXPECT_NE(extract(archive, "past_end").find("damaged archive"), std::string::npos);
+}
+
+TEST(Qvx5Archive, AFileWhoseDataFailIsNotLeftBehind) {
+    // Written under a temporary name and put in place only when its check
+    // value matched: a new file is not made, an old one the recipient
+    // agreed to replace stays as it was (with its attributes), and no
+    // temporary file is left.
+    const yo::path root = test_folder("staged");
+    std::filesystem::remove_all(test_support::native_path(root));
+    const auto damaged = [](const char* name) {
+        bytes archive = qvx5_maker().file(windows_item("good.txt"), "good").file(windows_item(name), "stored data").finish();
+        archive[find(archive, "stored data")] ^= 0x20;
+        return archive;
+    };
+    const char* crc_error = "format::qvx5::item_reader exception: CRC mismatch, data is invalid.";
+    writer::item old_item = windows_item("old.txt");
+    old_item.header.flags |= qvx5::flag_locked;
+    ASSERT_EQ(extract(qvx5_maker().file(std::move(old_item), "the recipient's file").finish(), "staged"), "");
+    EXPECT_EQ(extract(damaged("new.txt"), "staged"), crc_error);
+    EXPECT_EQ(extract(damaged("old.txt"), "staged"), crc_error);
+    EXPECT_EQ(read_back(root, "old.txt"), "the recipient's file");
+    EXPECT_TRUE(read_only(under(root, "old.txt")));
+    EXPECT_EQ(test_support::names_in(root), (std::vector<std::string>{"good.txt", "old.txt"}));
+    // A sound file replaces the old, read-only one.
+    ASSERT_EQ(extract(qvx5_maker().file(windows_item("old.txt"), "replaced").finish(), "staged"), "");
+    EXPECT_EQ(read_back(root, "old.txt"), "replaced");
 }
 
 TEST(Qvx5Archive, DamagedHeadersAndDataAreReported) {

@@ -12,8 +12,6 @@
 
 namespace guidriver {
 
-namespace {
-
 std::wstring wide(const std::string& path) {
     UINT page = CP_UTF8;
     DWORD flags = MB_ERR_INVALID_CHARS;
@@ -37,8 +35,6 @@ std::string utf8(const wchar_t* text) {
     bytes.pop_back();  // the terminator
     return bytes;
 }
-
-}  // namespace
 
 std::string windows_path(std::string unix_path) {
     std::replace(unix_path.begin(), unix_path.end(), '/', '\\');

@@ -1,5 +1,7 @@
 #include "tools/guidriver/guidriver.h"
 
+#include "tools/guidriver/files.h"
+
 #include <stdexcept>
 
 namespace guidriver {
@@ -10,11 +12,12 @@ constexpr UINT message_timeout_ms = 5000;
 }  // namespace
 
 process::process(const std::string& command_line, const std::string& directory) {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::string line = command_line;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &info_))
+    std::wstring line = wide(command_line);
+    const std::wstring folder = wide(directory);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.empty() ? nullptr : folder.c_str(), &startup, &info_))
         throw std::runtime_error("cannot start " + command_line + ": error " + std::to_string(GetLastError()));
 }
 

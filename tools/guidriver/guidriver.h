@@ -21,7 +21,8 @@ constexpr int default_timeout_ms = 20000;
 // A started program; killed on destruction if still running.
 class process {
 public:
-    // command_line is passed to CreateProcessA as is (quote the program path).
+    // command_line (UTF-8, or the ANSI page) is passed to CreateProcessW as
+    // is (quote the program path).
     explicit process(const std::string& command_line, const std::string& directory = "");
     ~process();
     process(const process&) = delete;

@@ -8,9 +8,11 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: seatool extract [--password TEXT] [--overwrite | --skip] [--quiet | --verbose] FILE DEST\n"
+    "usage: seatool extract [--password TEXT] [--overwrite | --skip] [--keep-broken] [--quiet | --verbose]\n"
+    "                       FILE DEST\n"
     "         extracts the archive of a SEA (after its settings block) or a plain\n"
-    "         archive into DEST; existing files are overwritten unless --skip\n"
+    "         archive into DEST; existing files are overwritten unless --skip; a file\n"
+    "         whose data fail is removed (the old file stays) unless --keep-broken\n"
     "       seatool list FILE\n"
     "         one line per entry (size, packed size, method, modified, name), then totals\n"
     "       seatool test [--password TEXT] [--quiet | --verbose] FILE\n"
@@ -48,6 +50,8 @@ bool parse_run_options(const std::vector<std::string>& args, seatool::run_option
             overwrite = true;
         } else if (args[i] == "--skip") {
             options.skip_existing = true;
+        } else if (args[i] == "--keep-broken") {
+            options.keep_broken = true;
         } else if (args[i] == "--quiet") {
             options.quiet = true;
         } else if (args[i] == "--verbose") {
@@ -114,8 +118,9 @@ int main(int argc, char** argv) {
     if (!parse_run_options(args, options, names, overwrite))
         return bad_usage();
     if (command == "test")
-        return names.size() == 1 && !overwrite && !options.skip_existing ? seatool::test(names[0], options)
-                                                                        : bad_usage();
+        return names.size() == 1 && !overwrite && !options.skip_existing && !options.keep_broken
+                   ? seatool::test(names[0], options)
+                   : bad_usage();
     if (names.size() != 2)
         return bad_usage();
     return seatool::extract(names[0], names[1], options);

@@ -38,6 +38,7 @@ struct run_options {
     std::string password;
     bool ask_password = true;  // when none was given and a terminal is there
     bool skip_existing = false;
+    bool keep_broken = false;  // a file whose data fail keeps its bytes under its name
     bool quiet = false;    // no progress
     bool verbose = false;  // each file's name on standard output
 };
