@@ -72,9 +72,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     g_start.versionClass = VersionClass();
 
     ApplyArguments(SplitCommandLine(arguments));
-
-    // Creating the window applies the profile argument and runs a quiet build.
-    if (HWND main = CMainWindow::Create(instance)) {
+    if (g_start.quiet && g_start.unusableArgument[0]) {
+        ShowUnusableArgument();
+        g_start.exitStatus = kExitUnusableCommandLine;
+    } else if (HWND main = CMainWindow::Create(instance)) {
+        // Creating the window applies the profile argument and runs a quiet build.
         if (!g_start.quiet) {
             ShowWindow(main, SW_SHOWNORMAL);
             SetForegroundWindow(main);
@@ -89,5 +91,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
         FreeLibrary(richEdit);
     if (commonControls)
         FreeLibrary(commonControls);
-    return 0;
+    return g_start.exitStatus;
 }

@@ -24,6 +24,11 @@ bool IsArchive(const std::string& token) {
     return extension == ".QVX" || extension == ".ZIP";
 }
 
+void NoteUnusable(const std::string& token) {
+    if (!g_start.unusableArgument[0])
+        lstrcpynA(g_start.unusableArgument, token.c_str(), sizeof g_start.unusableArgument);
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const char* line) {
@@ -69,9 +74,23 @@ void ApplyArguments(const std::vector<std::string>& tokens) {
                 if (!tokens[i + 1].empty())
                     lstrcpynA(g_start.profileArgument, tokens[i + 1].c_str(), sizeof g_start.profileArgument);
                 ++i;
+            } else {
+                NoteUnusable(token);
             }
         } else if (!g_start.archiveArgument[0] && IsArchive(token)) {
             lstrcpynA(g_start.archiveArgument, token.c_str(), sizeof g_start.archiveArgument);
+        } else if (token.size() > 1 && token[0] == '-' && !Exists(token)) {
+            NoteUnusable(token);
         }
     }
+}
+
+void ShowUnusableArgument() {
+    const std::string token = g_start.unusableArgument;
+    const std::string text =
+        EqualsAsciiNoCase(token, "-profile")
+            ? "\"-profile\" must be followed by the name of a saved profile or the full path of a profile file."
+            : "\"" + token + "\" is not a switch of this builder. Its switches are -profile NAME, -no_browse and -quiet.";
+    MessageBoxA(nullptr, (text + "\n\nNo SEA was made. Correct the command line and run it again.").c_str(),
+                "SEA Creation failed...", MB_OK);
 }

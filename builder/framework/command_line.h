@@ -14,3 +14,7 @@ std::vector<std::string> SplitCommandLine(const char* line);
 // Applies the tokens to the start-up state: -no_browse, -quiet, -profile
 // <name> (letter case ignored) and the first existing .QVX or .ZIP path.
 void ApplyArguments(const std::vector<std::string>& tokens);
+
+// Says why the command line's unusable argument cannot be used (a quiet run
+// then ends with kExitUnusableCommandLine).
+void ShowUnusableArgument();

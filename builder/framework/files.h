@@ -9,3 +9,5 @@ bool Exists(const std::string& path);
 bool IsFile(const std::string& path);
 // An existing folder.
 bool IsFolder(const std::string& path);
+// The system's text for an error code, without its trailing line break.
+std::string SystemMessage(unsigned long error);

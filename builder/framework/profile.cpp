@@ -345,11 +345,19 @@ std::string AskName(int dialog, DLGPROC procedure) {
 
 void SaveProfile() {
     const std::string name = AskName(IDD_SAVE_PROFILE, SaveDialogProcedure);
-    const std::string folder = ProfileFolder();
-    if (name.empty() || folder.empty())
+    if (name.empty())
         return;
-    g_currentProfilePath = folder + "\\" + name + ".txt";
-    WriteProfileFile(g_currentProfilePath);
+    const std::string folder = ProfileFolder();
+    const std::string path = folder.empty() ? std::string() : folder + "\\" + name + ".txt";
+    if (!path.empty() && WriteProfileFile(path)) {
+        g_currentProfilePath = path;
+        return;
+    }
+    const DWORD error = GetLastError();
+    const std::string where = path.empty() ? "the profile folder (application data\\Varrow Systems\\Tolvex)" : path;
+    MessageBoxA(g_mainWindow,
+                ("The profile \"" + name + "\" could not be saved to " + where + ".\n" + SystemMessage(error)).c_str(),
+                "Save Configuration", MB_OK);
 }
 
 void LoadProfile() {
@@ -360,14 +368,24 @@ void LoadProfile() {
     ReadProfileFile(folder + "\\" + name + ".txt");
 }
 
-void LoadProfileArgument(const char* argument) {
+bool LoadProfileArgument(const char* argument) {
     if (!argument[0])
-        return;
-    if (IsFile(argument)) {
-        ReadProfileFile(argument);
-        return;
-    }
-    if (const std::string folder = ProfileFolder(); !folder.empty())
-        if (const std::string path = folder + "\\" + argument + ".txt"; IsFile(path))
-            ReadProfileFile(path);
+        return true;
+    std::string path;
+    if (IsFile(argument))
+        path = argument;
+    else if (const std::string folder = ProfileFolder(); !folder.empty() && IsFile(folder + "\\" + argument + ".txt"))
+        path = folder + "\\" + argument + ".txt";
+    if (!path.empty() && ReadProfileFile(path))
+        return true;
+    const std::string text =
+        path.empty() ? "The profile \"" + std::string(argument) +
+                           "\" was not found: no saved profile has that name and no profile file that path."
+                     : "The profile \"" + std::string(argument) + "\" could not be read: " + path +
+                           " is not a profile file.";
+    MessageBoxA(g_mainWindow, (text + "\n\nNo profile was applied. Name a saved profile (File > Save "
+                                      "Configuration...) or the full path of a profile file.")
+                                  .c_str(),
+                "SEA Creation failed...", MB_OK);
+    return false;
 }

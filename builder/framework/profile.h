@@ -89,5 +89,7 @@ bool ReadProfileFile(const std::string& path);
 
 void SaveProfile();  // File > Save Configuration... (dialog 140)
 void LoadProfile();  // File > Load Configuration... (dialog 141)
-// The -profile argument: a full path, or the name of a saved profile.
-void LoadProfileArgument(const char* argument);
+// The -profile argument: a full path, or the name of a saved profile. A
+// profile that cannot be found or read is named in a message; false then
+// (true also when there is no argument).
+bool LoadProfileArgument(const char* argument);

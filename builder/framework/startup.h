@@ -15,7 +15,17 @@ struct CStartup {
     bool quiet = false;  // cleared again when the quiet build fails
     char profileArgument[256] = "";
     char archiveArgument[256] = "";
+    // A token that names a switch the builder does not know, or "-profile"
+    // with nothing after it: a quiet run cannot do what was asked.
+    char unusableArgument[256] = "";
     HWND helpWindow = nullptr;
+    // What the program returns (README: "Exit statuses"): 0 the quiet build
+    // made its SEA or the window was closed; 1 a quiet build failed (and no
+    // Create made a SEA afterwards); 2 a command line it cannot use.
+    int exitStatus = 0;
 };
+
+constexpr int kExitBuildFailed = 1;
+constexpr int kExitUnusableCommandLine = 2;
 
 extern CStartup g_start;

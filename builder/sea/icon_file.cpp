@@ -148,20 +148,20 @@ void WriteIconFile(HICON icon, const std::string& path) {
 }
 
 std::uint32_t FindIconImage(CByteStream& stream, int width, int height, int bitsPerPixel) {
-    const std::uint32_t size = stream.Size();
-    for (std::uint32_t from = 0;; ++from) {
-        stream.Seek(std::int32_t(from), CByteStream::FromStart);
+    const std::uint64_t size = stream.Size();
+    for (std::uint64_t from = 0;; ++from) {
+        stream.Seek(std::int64_t(from), CByteStream::FromStart);
         if (!stream.FindPattern(kBitmapHeaderPattern))
             break;
-        const std::uint32_t at = stream.Tell();
+        const std::uint64_t at = stream.Tell();
         from = at;
-        if (std::uint64_t(at) + kBitmapHeaderSize >= size)
+        if (at + kBitmapHeaderSize >= size)
             continue;
         std::uint8_t header[kBitmapHeaderSize];
         stream.Read(header, sizeof header);
         if (Get32(header + 4) == std::uint32_t(width) && Get32(header + 8) == std::uint32_t(2 * height) &&
             Get16(header + 14) == std::uint32_t(bitsPerPixel)) {
-            stream.Seek(std::int32_t(at), CByteStream::FromStart);
+            stream.Seek(std::int64_t(at), CByteStream::FromStart);
             return kBitmapHeaderSize + std::uint32_t(width * height / 8 + width * height * bitsPerPixel / 8);
         }
     }
@@ -198,7 +198,7 @@ void PatchStubIcon(CByteStream& sea, HICON icon, std::uint32_t stubSize) {
     sea.Seek(0, CByteStream::FromStart);
     // The first match; the stub comes first.
     const std::uint32_t size = FindIconImage(sea, kIconSide, kIconSide, kIconBits);
-    const std::uint32_t position = sea.Tell();
+    const std::uint64_t position = sea.Tell();
     if (!size || position > stubSize || size > stubSize - position)
         return;
     const std::string name = MakeTempName("ICO_");
@@ -208,7 +208,7 @@ void PatchStubIcon(CByteStream& sea, HICON icon, std::uint32_t stubSize) {
     if (const std::uint32_t offset = FindIconEntry(name, size)) {
         CByteStream image;
         if (image.OpenFile(name.c_str(), CByteStream::ReadAccess)) {
-            sea.Seek(std::int32_t(position), CByteStream::FromStart);
+            sea.Seek(std::int64_t(position), CByteStream::FromStart);
             sea.CopyFrom(image, offset, size);
         }
     }
