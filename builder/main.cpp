@@ -63,7 +63,7 @@ void RunMessageLoop(HWND main) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     FillProgramPath();
     HMODULE commonControls = LoadCommonControls();
     HMODULE richEdit = LoadLibraryA("RICHED32.DLL");  // the Notification panel falls back without it
@@ -71,8 +71,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     OleInitialize(nullptr);
     g_start.versionClass = VersionClass();
 
-    ApplyArguments(SplitCommandLine(arguments));
-    if (g_start.quiet && g_start.unusableArgument[0]) {
+    ApplyArguments(SplitCommandLine(CommandLineArguments().c_str()));
+    if (g_start.quiet && !g_start.unusableArgument.empty()) {
         ShowUnusableArgument();
         g_start.exitStatus = kExitUnusableCommandLine;
     } else if (HWND main = CMainWindow::Create(instance)) {

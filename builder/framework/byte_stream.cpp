@@ -2,6 +2,8 @@
 // position and logical size; a file uses the system's file pointer.
 #include "builder/framework/byte_stream.h"
 
+#include "builder/framework/wide_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -43,19 +45,11 @@ CStepException::CStepException(int number, const char* reason) : m_number(number
     m_text = text;
 }
 
-bool CByteStream::OpenFile(const char* path, Access access, bool showFailure) {
+bool CByteStream::OpenFile(const std::string& path, Access access, bool showFailure) {
     Close();
-    // A longer path would be cut and name some other file.
-    if (std::strlen(path) >= sizeof m_path) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        if (showFailure)
-            OsError();
-        return false;
-    }
-    lstrcpynA(m_path, path, sizeof m_path);
     DWORD desired = access == ReadAccess ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     DWORD share = access == ReadAccess ? FILE_SHARE_READ : 0;
-    m_file = CreateFileA(m_path, desired, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_file = CreateFileW(SystemPath(path).c_str(), desired, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE) {
         if (showFailure) {
             const DWORD error = GetLastError();

@@ -48,7 +48,8 @@ public:
     // Opens an existing file or creates it (never truncates). Reading shares
     // with other readers; writing shares nothing. With showFailure false the
     // caller reports a failure itself (the system's error code is kept).
-    bool OpenFile(const char* path, Access access, bool showFailure = true);
+    // The path is UTF-8 and may be of any length.
+    bool OpenFile(const std::string& path, Access access, bool showFailure = true);
     // Adopts a movable memory block (its whole size is the content), or
     // starts empty when block is null.
     bool OpenMemory(HGLOBAL block = nullptr);
@@ -107,7 +108,6 @@ private:
 
     Kind m_kind = Kind::None;
     HANDLE m_file = INVALID_HANDLE_VALUE;
-    char m_path[256] = "";
     HGLOBAL m_block = nullptr;
     std::uint8_t* m_fixed = nullptr;
     std::uint32_t m_size = 0;

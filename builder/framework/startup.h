@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 struct CStartup {
     char programPath[MAX_PATH] = "";
     char programFolder[MAX_PATH] = "";
@@ -13,11 +15,12 @@ struct CStartup {
     int versionClass = 0;
     bool noBrowse = false;
     bool quiet = false;  // cleared again when the quiet build fails
-    char profileArgument[256] = "";
-    char archiveArgument[256] = "";
+    // From the command line, UTF-8.
+    std::string profileArgument;
+    std::string archiveArgument;
     // A token that names a switch the builder does not know, or "-profile"
     // with nothing after it: a quiet run cannot do what was asked.
-    char unusableArgument[256] = "";
+    std::string unusableArgument;
     HWND helpWindow = nullptr;
     // What the program returns (README: "Exit statuses"): 0 the quiet build
     // made its SEA or the window was closed; 1 a quiet build failed (and no

@@ -19,8 +19,7 @@
 #include "builder/sea/names.h"
 #include "builder/sea/request.h"
 #include "builder/sea/stub_resource.h"
-#include "ui/shell_folder.h"
-#include "ui/temp_name.h"
+#include "builder/framework/wide_text.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ class CTemporaryFile {
 public:
     explicit CTemporaryFile(std::string path) : m_path(std::move(path)) {}
     ~CTemporaryFile() { Remove(); }
-    void Remove() { DeleteFileA(m_path.c_str()); }
+    void Remove() { RemoveFile(m_path); }
     CTemporaryFile(const CTemporaryFile&) = delete;
     CTemporaryFile& operator=(const CTemporaryFile&) = delete;
     const std::string& Path() const { return m_path; }
@@ -39,17 +38,18 @@ private:
 };
 
 std::string AskTarget() {
-    char name[256] = "";
-    OPENFILENAMEA chooser{};
+    // As long a name as the system's paths allow.
+    std::wstring name(32768, L'\0');
+    OPENFILENAMEW chooser{};
     chooser.lStructSize = sizeof chooser;
     chooser.hwndOwner = g_mainWindow;
-    chooser.lpstrFile = name;
-    chooser.nMaxFile = sizeof name;
-    chooser.lpstrTitle = "Save SEA as";
-    chooser.lpstrDefExt = "exe";
-    if (!GetSaveFileNameA(&chooser))
+    chooser.lpstrFile = name.data();
+    chooser.nMaxFile = DWORD(name.size());
+    chooser.lpstrTitle = L"Save SEA as";
+    chooser.lpstrDefExt = L"exe";
+    if (!GetSaveFileNameW(&chooser))
         return {};
-    return name;
+    return Utf8(name.c_str());
 }
 
 std::string TargetPath(SeaTarget target, const std::string& archive) {
@@ -59,7 +59,7 @@ std::string TargetPath(SeaTarget target, const std::string& archive) {
     case PromptForName:
         return AskTarget();
     case Desktop: {
-        const std::string desktop = GetShellFolder(CSIDL_DESKTOPDIRECTORY);
+        const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
         return desktop.empty() ? std::string() : desktop + "\\" + name;
     }
     case ArchiveFolder:
@@ -73,7 +73,7 @@ std::string TargetPath(SeaTarget target, const std::string& archive) {
 // Every failure of Create ends here: the creator reads what went wrong and
 // what to do, in quiet mode as well.
 bool Report(const std::string& text) {
-    MessageBoxA(g_mainWindow, text.c_str(), "SEA Creation failed...", MB_OK);
+    ShowMessage(g_mainWindow, text, "SEA Creation failed...");
     return false;
 }
 
@@ -91,9 +91,9 @@ bool ReportWriteFailure(const std::string& temporary, unsigned long error) {
 // file still in the way gives the SEA a numbered name.
 bool PlaceSea(const std::string& temporary, std::string& target, bool replace) {
     if (replace)
-        DeleteFileA(target.c_str());
+        RemoveFile(target);
     target = MakeUniqueName(target);
-    return CopyFileA(temporary.c_str(), target.c_str(), TRUE) != FALSE;
+    return CopyFileW(SystemPath(temporary).c_str(), SystemPath(target).c_str(), TRUE) != FALSE;
 }
 
 bool AssembleSea(CSeaRequest& request, bool quiet) {
@@ -103,10 +103,10 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
         return Report("The archive must be a ZIP file (.zip) or a QVX5 file (.qvx):\n" + archive +
                       "\n\nName such an archive on the General panel and press Create again.");
 
-    const std::string tempName = MakeTempName("SEA_");
+    const std::string tempName = TempName("SEA_");
     if (tempName.empty())
-        return Report("The SEA cannot be assembled: the system names no temporary folder, or its name is too "
-                      "long.\n\nSet TEMP to an existing folder with a shorter path and press Create again.");
+        return Report("The SEA cannot be assembled: the system names no temporary folder.\n\nSet TEMP to an "
+                      "existing folder and press Create again.");
     const CStubBytes stubBytes = FindStub(stubType);
     if (!stubBytes.data)
         return Report(std::string("This copy of the builder does not carry its ") + stubType +
@@ -116,7 +116,7 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
     try {
         // A leftover file of the same name must not leave stray bytes after
         // the archive: opening for writing does not truncate.
-        DeleteFileA(temporary.Path().c_str());
+        RemoveFile(temporary.Path());
         CByteStream sea, stub, source;
         if (!sea.OpenFile(temporary.Path().c_str(), CByteStream::WriteAccess, false))
             return ReportWriteFailure(temporary.Path(), GetLastError());
@@ -143,17 +143,17 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
     // The SEA is complete at its target; only now may the archive go. When
     // it cannot (read-only, in use) both files stay and the creator is told,
     // quiet or not: the conversion did not happen as asked.
-    if (request.target == ConvertArchive && !DeleteFileA(archive.c_str())) {
+    if (request.target == ConvertArchive && !RemoveFile(archive)) {
         const std::string text = targetPath + "\n\nThe archive " + archive + " could not be removed.\n" +
                                  SystemMessage(GetLastError());
         temporary.Remove();
-        MessageBoxA(g_mainWindow, text.c_str(), "Your SEA file has been created...", MB_OK);
+        ShowMessage(g_mainWindow, text, "Your SEA file has been created...");
         return true;
     }
     temporary.Remove();
 
     if (!quiet)
-        MessageBoxA(g_mainWindow, targetPath.c_str(), "Your SEA file has been created...", MB_OK);
+        ShowMessage(g_mainWindow, targetPath, "Your SEA file has been created...");
     return true;
 }
 

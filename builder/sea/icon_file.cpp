@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "builder/framework/byte_stream.h"
-#include "ui/temp_name.h"
+#include "builder/framework/files.h"
+#include "builder/framework/wide_text.h"
 
 namespace {
 
@@ -137,14 +138,14 @@ void WriteIconFile(HICON icon, const std::string& path) {
     Put16(image + 14, kIconBits);
     Put32(image + 20, 1024);  // the size field as the layout fixes it, not the data's size
 
-    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
     const bool whole = WriteFile(out, file.data(), DWORD(file.size()), &written, nullptr) && written == file.size();
     CloseHandle(out);
     if (!whole)
-        DeleteFileA(path.c_str());  // half an icon file is no icon file
+        RemoveFile(path);  // half an icon file is no icon file
 }
 
 std::uint32_t FindIconImage(CByteStream& stream, int width, int height, int bitsPerPixel) {
@@ -170,7 +171,7 @@ std::uint32_t FindIconImage(CByteStream& stream, int width, int height, int bits
 }
 
 std::uint32_t FindIconEntry(const std::string& path, std::uint32_t size) {
-    HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+    HANDLE in = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
     if (in == INVALID_HANDLE_VALUE)
         return 0;
@@ -201,7 +202,7 @@ void PatchStubIcon(CByteStream& sea, HICON icon, std::uint32_t stubSize) {
     const std::uint64_t position = sea.Tell();
     if (!size || position > stubSize || size > stubSize - position)
         return;
-    const std::string name = MakeTempName("ICO_");
+    const std::string name = TempName("ICO_");
     if (name.empty())
         return;
     WriteIconFile(icon, name);
@@ -212,5 +213,5 @@ void PatchStubIcon(CByteStream& sea, HICON icon, std::uint32_t stubSize) {
             sea.CopyFrom(image, offset, size);
         }
     }
-    DeleteFileA(name.c_str());
+    RemoveFile(name);
 }

@@ -101,7 +101,6 @@ TEST(NothingSilent, CreateThatCannotWorkSaysWhatWentWrongAndWhatToDo) {
         write_file(stubless, bytes);
     }
 
-    const std::string long_temp = folder + "\\" + std::string(120, 't') + "\\" + std::string(120, 'u');
     const std::string missing_temp = folder + "\\no such folder";
 
     struct Case {
@@ -110,8 +109,6 @@ TEST(NothingSilent, CreateThatCannotWorkSaysWhatWentWrongAndWhatToDo) {
     } cases[] = {
         {"an archive that is neither .zip nor .qvx", other, "", tolvex_exe(),
          "The archive must be a ZIP file (.zip) or a QVX5 file (.qvx):\n" + other},
-        {"a temporary folder too long for a name", archive, long_temp, tolvex_exe(),
-         "The SEA cannot be assembled: the system names no temporary folder, or its name is too long."},
         {"the stub missing from the builder", archive, "", stubless,
          "This copy of the builder does not carry its ZIP stub"},
         {"a temporary file that cannot be written", archive, missing_temp, tolvex_exe(),
