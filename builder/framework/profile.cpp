@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <utility>
 
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
@@ -362,8 +363,10 @@ void SaveProfile() {
     const std::string folder = ProfileFolder();
     const std::string path = folder.empty() ? std::string() : folder + "\\" + name + ".txt";
     std::vector<std::string> lost;
+    // The panels name files after the profile while it is written (the
+    // SEA icon's); a failed save leaves the current profile as it was.
+    const std::string previous = std::exchange(g_currentProfilePath, path);
     if (!path.empty() && WriteProfileFile(path, &lost)) {
-        g_currentProfilePath = path;
         if (lost.empty())
             return;
         std::string keys;
@@ -376,6 +379,7 @@ void SaveProfile() {
         return;
     }
     const DWORD error = GetLastError();
+    g_currentProfilePath = previous;
     const std::string where = path.empty() ? "the profile folder (application data\\Varrow Systems\\Tolvex)" : path;
     ShowMessage(g_mainWindow,
                 "The profile \"" + name + "\" could not be saved to " + where + ".\n" + SystemMessage(error),

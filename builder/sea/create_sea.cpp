@@ -131,7 +131,12 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
             PatchStubIcon(sea, request.icon, stubBytes.size);
         sea.Flush();
     } catch (const CStepException& error) {
-        return ReportWriteFailure(temporary.Path(), error.SystemError());
+        if (error.Text().find("reading") == std::string::npos)
+            return ReportWriteFailure(temporary.Path(), error.SystemError());
+        // A read that comes up short leaves no system error to show.
+        return Report("The archive " + archive + " could not be read" +
+                      (error.SystemError() ? ".\n" + SystemMessage(error.SystemError()) : ": it ended early.") +
+                      "\n\nPress Create again once no other program is changing it.");
     }
 
     std::string targetPath = TargetPath(request.target, archive);
