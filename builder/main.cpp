@@ -48,7 +48,7 @@ void RunMessageLoop(HWND main) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictLibrarySearch();
     FillProgramPath();
     HMODULE commonControls = LoadCommonControls(ICC_TAB_CLASSES);
@@ -57,10 +57,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     OleInitialize(nullptr);
     g_start.versionClass = VersionClass();
 
-    ApplyArguments(SplitCommandLine(arguments));
-
-    // Creating the window applies the profile argument and runs a quiet build.
-    if (HWND main = CMainWindow::Create(instance)) {
+    ApplyArguments(SplitCommandLine(CommandLineArguments().c_str()));
+    if (g_start.quiet && !g_start.unusableArgument.empty()) {
+        ShowUnusableArgument();
+        g_start.exitStatus = kExitUnusableCommandLine;
+    } else if (HWND main = CMainWindow::Create(instance)) {
+        // Creating the window applies the profile argument and runs a quiet build.
         if (!g_start.quiet) {
             ShowWindow(main, SW_SHOWNORMAL);
             SetForegroundWindow(main);
@@ -75,5 +77,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
         FreeLibrary(richEdit);
     if (commonControls)
         FreeLibrary(commonControls);
-    return 0;
+    return g_start.exitStatus;
 }

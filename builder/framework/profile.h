@@ -15,11 +15,17 @@
 
 #include "builder/framework/profile_reader.h"
 
+// A profile is text in the system's ANSI page; a value it cannot hold
+// (another character, or more than 255 characters) is left out and listed
+// in Lost(), so the creator can be told instead of finding a changed text.
 class CProfileWriter {
 public:
     // A text key: written only when the control's text is not empty.
     void Text(int key, HWND control);
+    // A text key from ANSI text (cut at 255 characters, as ever).
     void TextValue(int key, const std::string& value);
+    // A text key from a UTF-8 path.
+    void PathValue(int key, const std::string& path);
     // A check key: always written.
     void Check(int key, bool checked);
     // A block: start key, the text (trailing zero bytes dropped), end key.
@@ -28,9 +34,12 @@ public:
     void Line(const std::string& line);
 
     const std::string& Data() const { return m_data; }
+    // The keys (without "=") whose values were left out.
+    const std::vector<std::string>& Lost() const { return m_lost; }
 
 private:
     std::string m_data;
+    std::vector<std::string> m_lost;
 };
 
 // The reader the panels get: the text reader of profile_reader.h over the
@@ -64,16 +73,19 @@ bool ReadField(CProfileReader& profile, HWND panel, int key, std::initializer_li
 // The string of a key's table entry.
 std::string ProfileKey(int key);
 
-// The profile folder, created when missing; empty when unavailable.
+// The profile folder (UTF-8), created when missing; empty when unavailable.
 std::string ProfileFolder();
 // The profile last saved or loaded.
 extern std::string g_currentProfilePath;
 
-bool WriteProfileFile(const std::string& path);
+// Paths are UTF-8. lost, when given, receives the keys left out.
+bool WriteProfileFile(const std::string& path, std::vector<std::string>* lost = nullptr);
 // True when the file had the header line and was read.
 bool ReadProfileFile(const std::string& path);
 
 void SaveProfile();  // File > Save Configuration... (dialog 140)
 void LoadProfile();  // File > Load Configuration... (dialog 141)
-// The -profile argument: a full path, or the name of a saved profile.
-void LoadProfileArgument(const char* argument);
+// The -profile argument: a full path, or the name of a saved profile. A
+// profile that cannot be found or read is named in a message; false then
+// (true also when there is no argument).
+bool LoadProfileArgument(const std::string& argument);
