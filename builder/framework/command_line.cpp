@@ -7,7 +7,7 @@
 
 #include "builder/framework/files.h"
 #include "builder/framework/startup.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 CStartup g_start;
 

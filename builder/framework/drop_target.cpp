@@ -5,7 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace {
 

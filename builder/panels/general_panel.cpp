@@ -13,7 +13,7 @@
 #include "builder/sea/request.h"
 #include "settings/chunks.h"
 #include "settings/locations.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 #include "ui/shell_folder.h"
 
 namespace {
