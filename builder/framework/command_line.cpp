@@ -8,7 +8,7 @@
 #include "builder/framework/files.h"
 #include "builder/framework/startup.h"
 #include "builder/framework/wide_text.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 CStartup g_start;
 

@@ -6,7 +6,7 @@
 #include <shlobj.h>
 
 #include "builder/framework/wide_text.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace {
 

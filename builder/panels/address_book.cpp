@@ -6,7 +6,7 @@
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
 #include "builder/framework/profile.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace {
 

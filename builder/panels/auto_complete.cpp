@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "settings/chunks.h"
 #include "settings/locations.h"
 #include "builder/framework/wide_text.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "stub/app/win32/sequence.h"
 #include "stub/app/win32/strings.h"
 #include "stub/resources/resource.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 #include "ui/shell_folder.h"
 #include "ui/temp_name.h"
 
