@@ -12,7 +12,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TOLVEX_BUILD:-$top/build}
 out=$(cd "${1:-$top/docs/images}" && pwd)
 stub=$build/win32/stub/wendlock_zip.exe
-seamaker=$build/host/tools/seamaker/seamaker
+seamaker=$build/host/tests/support/seamaker/seamaker
 work=$(mktemp -d)
 
 . "$top/tools/wine-env.sh"

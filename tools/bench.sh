@@ -104,7 +104,7 @@ echo "== deflate_bench (32-bit, under Wine)"
 wine "$win32/benchmarks/deflate_bench.exe" "$(windows "$data")"
 
 sea_of() {  # archive, SEA: the stub, a settings block expanding into $out
-    "$build/tools/seamaker/seamaker" --stub "$win32/stub/wendlock_zip.exe" --archive "$1" --out "$2" \
+    "$build/tests/support/seamaker/seamaker" --stub "$win32/stub/wendlock_zip.exe" --archive "$1" --out "$2" \
         --path "$(windows "$out")" --create-path
 }
 echo "== many_files (stub under Wine)"

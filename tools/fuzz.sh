@@ -35,7 +35,7 @@ done
 find "$fixtures" -maxdepth 1 -name '*.zip' -type f -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
 head -c 1024 /dev/zero > "$build/stub.bin"
 for zip in stored encrypted stream; do
-    "$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$fixtures/infozip_small_$zip.zip" \
+    "$build/tests/support/seamaker/seamaker" --stub "$build/stub.bin" --archive "$fixtures/infozip_small_$zip.zip" \
         --out "$seeds/fuzz_settings/$zip.sea" --title "Fuzz seed" --create-path
     cp "$seeds/fuzz_settings/$zip.sea" "$seeds/fuzz_zip/"
 done
@@ -45,7 +45,7 @@ seatool=$build/tools/seatool/seatool
 "$seatool" qvx5 create "$seeds/fuzz_qvx5/sample.qvx" "$fixtures/sample"
 "$seatool" qvx5 create --oem-names --comment "Fuzz seed" "$seeds/fuzz_qvx5/three.qvx" "$fixtures/three"
 "$seatool" qvx5 create "$seeds/fuzz_qvx5/files.qvx" "$fixtures/sample/hello.txt" "$fixtures/sample/docs"
-"$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_qvx5/three.qvx" \
+"$build/tests/support/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_qvx5/three.qvx" \
     --out "$seeds/fuzz_qvx5/three.sea" --title "Fuzz seed" --create-path
 # Compressed and encrypted archives (the walk answers "secret"); the raw
 # streams of one-file archives seed the decoders: a lone file's fork is the

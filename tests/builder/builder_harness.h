@@ -11,8 +11,8 @@
 
 #include "settings/block.h"
 #include "tests/support/win32/profile_folder.h"
-#include "tools/guidriver/files.h"
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/files.h"
+#include "tests/support/guidriver/guidriver.h"
 
 namespace harness {
 
@@ -98,7 +98,7 @@ grid_windows grid_of(HWND email_panel);
 // Types one row in the selected row's fields and presses Enter, as a
 // creator does; type is the row of its type list.
 void enter_row(const grid_windows& grid, int row, int type, const std::string& name, const std::string& address);
-// Drags the files from the shell through OLE (tools/dropfiles) over the
+// Drags the files from the shell through OLE (tests/support/dropfiles) over the
 // screen points and drops them on the last one; bit i is set when point i
 // showed the copy effect. drag_command is the command line that does it.
 unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files);

@@ -1,5 +1,5 @@
 // Files dropped from the shell onto the builder, through the real OLE drag
-// and drop from another process (tools/dropfiles): archives onto the
+// and drop from another process (tests/support/dropfiles): archives onto the
 // General panel's archive field, any file's icon onto the icon wells, and
 // never onto a control of a hidden panel.
 #include <gtest/gtest.h>

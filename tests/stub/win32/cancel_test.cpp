@@ -15,7 +15,7 @@
 #include "foundation/format/archive.h"
 #include "stub/app/reader.h"
 #include "stub/app/win32/sequence.h"
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "settings/chunks.h"
-#include "tools/guidriver/files.h"
-#include "tools/guidriver/guidriver.h"
-#include "tools/seamaker/seamaker.h"
+#include "tests/support/guidriver/files.h"
+#include "tests/support/guidriver/guidriver.h"
+#include "tests/support/seamaker/seamaker.h"
 
 namespace harness {
 

@@ -28,7 +28,7 @@ fs::path make_sea(const fs::path& archive) {
     const fs::path stub = work / "stub.bin";
     std::ofstream(stub, std::ios::binary) << std::string(4096, '\0');
     const fs::path sea = work / (archive.filename().string() + ".exe");
-    const std::string command = (build / "tools/seamaker/seamaker").string() + " --stub " + stub.string() +
+    const std::string command = (build / "tests/support/seamaker/seamaker").string() + " --stub " + stub.string() +
                                 " --archive " + archive.string() + " --out " + sea.string() +
                                 " --title 'Tool test' --create-path";
     EXPECT_EQ(std::system(command.c_str()), 0);

@@ -85,7 +85,7 @@ TEST(SeatoolTest, ChecksEveryEntryAndNamesTheDamagedOnes) {
     const fs::path sea = work / "tree_qvx5_sea.exe";
     fs::create_directories(work);
     std::ofstream(work / "stub.bin", std::ios::binary) << std::string(4096, '\0');
-    ASSERT_EQ(run_command((build / "tools/seamaker/seamaker").string() + " --stub " + (work / "stub.bin").string() +
+    ASSERT_EQ(run_command((build / "tests/support/seamaker/seamaker").string() + " --stub " + (work / "stub.bin").string() +
                           " --archive " + qvx5_archive().string() + " --out " + sea.string())
                   .status,
               0);

@@ -3,7 +3,7 @@
 // also names the ANSI page cannot hold. A path is read as UTF-8 when it is
 // well-formed UTF-8, else in the ANSI page (the builder's tests speak the
 // builder's ANSI); names found are given back in UTF-8.
-#include "tools/guidriver/files.h"
+#include "tests/support/guidriver/files.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
 
-#include "tools/guidriver/files.h"
+#include "tests/support/guidriver/files.h"
 
 #include <stdexcept>
 
