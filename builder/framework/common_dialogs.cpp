@@ -6,7 +6,8 @@
 // (builder/CMakeLists.txt), and the calls land on the plain functions below,
 // which load the library from the system folder at the first call (after
 // RestrictLibrarySearch, so its own imports come from there too) and
-// forward. A dialog function added without its forwarder fails the link.
+// forward. A dialog function added without its forwarder fails the import
+// check (tools/check_imports.py).
 #include <windows.h>
 #include <commdlg.h>
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-using Chooser = BOOL(WINAPI*)(LPOPENFILENAMEA);
+using Chooser = BOOL(WINAPI*)(LPOPENFILENAMEW);
 
 // The library stays loaded for the process once a dialog has shown.
 Chooser Bound(const char* name) {
@@ -26,13 +27,13 @@ Chooser Bound(const char* name) {
 
 extern "C" {
 
-BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA chooser) {
-    static const Chooser function = Bound("GetOpenFileNameA");
+BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW chooser) {
+    static const Chooser function = Bound("GetOpenFileNameW");
     return function && function(chooser);
 }
 
-BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA chooser) {
-    static const Chooser function = Bound("GetSaveFileNameA");
+BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW chooser) {
+    static const Chooser function = Bound("GetSaveFileNameW");
     return function && function(chooser);
 }
 
