@@ -9,8 +9,10 @@
 // beside the index of its successor in one 32-bit word (a block index has
 // at most 24 bits), so walking the block costs one memory access per byte;
 // those accesses miss the cache, so it walks each block from both ends at
-// once, and two blocks at once, four independent walks whose misses overlap.
-// Output is staged in 64 KiB and folded into the CRC-32 there.
+// once, and on one thread two blocks at once, four independent walks whose
+// misses overlap; with a second processor a worker walks one block while
+// the next is decoded (The stream, below). Output is staged in 64 KiB and
+// folded into the CRC-32 there.
 #include "qvx5/algorithm/quorvel/decompressor.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/algorithm/worker.h"
 #include "foundation/stream/crc32.h"
 #include "foundation/un/exception.h"
 #include "qvx5/algorithm/quorvel/model.h"
@@ -64,6 +67,9 @@ public:
     engine() : staging_(std::make_unique_for_overwrite<std::uint8_t[]>(staging_size)) {}
 
     void start(stream::input& in) {
+        // A block left walking by a stream that failed is dropped.
+        worker_.wait();
+        walking_ = nullptr;
         in_ = &in;
         view_ = nullptr;
         view_length_ = position_ = 0;
@@ -76,6 +82,8 @@ public:
     }
 
     std::uint64_t produce(stream::output& out, std::uint64_t limit);
+    // Waits for the worker before the blocks it may be walking go.
+    ~engine() { worker_.wait(); }
 
 private:
     // ---- Input bitstream ---------------------------------------------------------
@@ -117,6 +125,11 @@ private:
     void prepare_sort(block_slot& slot);
     static void walk(block_slot* const* slots, unsigned count);
     std::uint64_t run_length_output(const block_slot& slot, stream::output& out);
+    std::uint64_t output_block(block_slot& slot, stream::output& out);
+    std::uint64_t produce_in_turn(stream::output& out, std::uint64_t limit);
+    std::uint64_t produce_beside(stream::output& out, std::uint64_t limit);
+    std::uint64_t finish_stream(stream::output& out);
+    static void walk_one(void* slot) noexcept;
     void flush_staging(std::uint32_t count, stream::output& out);
 
     stream::input* in_ = nullptr;
@@ -139,6 +152,11 @@ private:
 
     std::unique_ptr<std::uint8_t[]> staging_;
     std::uint32_t crc_ = stream::crc32::preset;
+
+    // The block the worker is walking, if any; the worker is declared last,
+    // so it ends (waiting for that walk) before the blocks go.
+    block_slot* walking_ = nullptr;
+    algorithm::worker worker_;
 
     enum class state { header, blocks, done } state_ = state::header;
 };
@@ -454,6 +472,17 @@ std::uint64_t decompressor::engine::run_length_output(const block_slot& slot, st
 }
 
 // ---- The stream ------------------------------------------------------------------------
+//
+// Decoding a block's symbols is one long chain through the arithmetic
+// decoder; sorting it back is independent of every other block. With a
+// second processor the two run side by side (produce_beside): the worker
+// walks block k while this thread writes block k - 1 out and decodes block
+// k + 1 into the other slot, so at most two blocks are in flight and every
+// stream and file is touched by this thread alone. Output and errors come
+// in the order of the one-thread path (produce_in_turn): a block that fails
+// to decode is raised only after the block before it has been written.
+// Blocks above 2^22 bytes (which the single path sorts one at a time, to
+// bound memory) and one-processor machines take the one-thread path.
 
 std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t limit) {
     if (state_ == state::done)
@@ -462,38 +491,107 @@ std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t l
         read_header();
         state_ = state::blocks;
     }
+    if (exponent_ <= largest_paired_exponent && worker::useful())
+        return produce_beside(out, limit);
+    return produce_in_turn(out, limit);
+}
+
+std::uint64_t decompressor::engine::output_block(block_slot& slot, stream::output& out) {
+    if (slot.randomised)
+        flip_randomised(slot.bytes.get(), slot.length);
+    return run_length_output(slot, out);
+}
+
+std::uint64_t decompressor::engine::finish_stream(stream::output& out) {
+    const std::uint32_t expected = number(32);
+    finish_input();
+    state_ = state::done;
+    out.flush();
+    if (expected != ~crc_)
+        fail("CRC checksum mismatch; output data is invalid");
+    return 0;
+}
+
+std::uint64_t decompressor::engine::produce_in_turn(stream::output& out, std::uint64_t limit) {
     const unsigned at_once = exponent_ <= largest_paired_exponent ? 2 : 1;
     std::uint64_t written = 0;
     do {
         unsigned count = 0;
         bool last = false;
-        while (count < at_once) {
+        block_slot* const sorting[2] = {&slots_[0], &slots_[1]};
+        try {
+            while (count < at_once) {
+                if (decode(bit_model_) == 1) {
+                    last = true;
+                    break;
+                }
+                block_slot& slot = slots_[count];
+                slot.randomised = decode(bit_model_) == 1;
+                slot.primary = number(exponent_);
+                decode_mtf_block(slot);
+                prepare_sort(slot);
+                ++count;
+            }
+        } catch (...) {
+            // The whole blocks before the damaged one are written first.
+            walk(sorting, count);
+            for (unsigned n = 0; n < count; ++n)
+                output_block(slots_[n], out);
+            out.flush();
+            throw;
+        }
+        walk(sorting, count);
+        for (unsigned n = 0; n < count; ++n)
+            written += output_block(slots_[n], out);
+        if (last)
+            return written + finish_stream(out);
+    } while (written < limit);
+    out.flush();
+    return written;
+}
+
+void decompressor::engine::walk_one(void* slot) noexcept {
+    block_slot* const one[1] = {static_cast<block_slot*>(slot)};
+    walk(one, 1);
+}
+
+std::uint64_t decompressor::engine::produce_beside(stream::output& out, std::uint64_t limit) {
+    std::uint64_t written = 0;
+    do {
+        block_slot& next = walking_ == &slots_[0] ? slots_[1] : slots_[0];
+        bool last = false;
+        try {
             if (decode(bit_model_) == 1) {
                 last = true;
-                break;
+            } else {
+                next.randomised = decode(bit_model_) == 1;
+                next.primary = number(exponent_);
+                decode_mtf_block(next);
+                prepare_sort(next);
             }
-            block_slot& slot = slots_[count++];
-            slot.randomised = decode(bit_model_) == 1;
-            slot.primary = number(exponent_);
-            decode_mtf_block(slot);
-            prepare_sort(slot);
+        } catch (...) {
+            // The block before this one is written first, as in turn.
+            if (block_slot* const done = walking_) {
+                worker_.wait();
+                walking_ = nullptr;
+                output_block(*done, out);
+                out.flush();
+            }
+            throw;
         }
-        block_slot* const sorting[2] = {&slots_[0], &slots_[1]};
-        walk(sorting, count);
-        for (unsigned n = 0; n < count; ++n) {
-            if (slots_[n].randomised)
-                flip_randomised(slots_[n].bytes.get(), slots_[n].length);
-            written += run_length_output(slots_[n], out);
+        block_slot* const done = walking_;
+        if (done != nullptr) {
+            worker_.wait();
+            walking_ = nullptr;
         }
-        if (last) {
-            const std::uint32_t expected = number(32);
-            finish_input();
-            state_ = state::done;
-            out.flush();
-            if (expected != ~crc_)
-                fail("CRC checksum mismatch; output data is invalid");
-            return written;
+        if (!last) {
+            walking_ = &next;
+            worker_.start(walk_one, &next);
         }
+        if (done != nullptr)
+            written += output_block(*done, out);
+        if (last)
+            return written + finish_stream(out);
     } while (written < limit);
     out.flush();
     return written;
