@@ -59,6 +59,9 @@ constexpr std::uint32_t first_capacity = 1u << 16;
 // Two blocks are decoded before they are sorted back together while that
 // costs at most 2 × 5 × 2^22 bytes (40 MiB); larger blocks go one by one.
 constexpr unsigned largest_paired_exponent = 22;
+// With a worker, two pairs are in flight (4 × 9 × 2^20 bytes, 36 MiB, at
+// the encoder's default blocks of 2^20); larger blocks decode in turn.
+constexpr unsigned largest_piped_exponent = 20;
 
 }  // namespace
 
@@ -129,7 +132,14 @@ private:
     std::uint64_t produce_in_turn(stream::output& out, std::uint64_t limit);
     std::uint64_t produce_beside(stream::output& out, std::uint64_t limit);
     std::uint64_t finish_stream(stream::output& out);
-    static void walk_one(void* slot) noexcept;
+    // Blocks decoded and sorted back together: one or two slots.
+    struct batch {
+        block_slot* slots[2] = {nullptr, nullptr};
+        unsigned count = 0;
+    };
+    bool decode_batch(batch& into, unsigned at_once);
+    std::uint64_t output_batch(batch& b, stream::output& out);
+    static void walk_batch(void* b) noexcept;
     void flush_staging(std::uint32_t count, stream::output& out);
 
     stream::input* in_ = nullptr;
@@ -147,7 +157,9 @@ private:
     bwt::decompressor_mtf_model mtf_;
 
     unsigned exponent_ = 0;
-    std::array<block_slot, 2> slots_;
+    // Two batches of two: one decoded while the other is sorted back.
+    std::array<block_slot, 4> slots_;
+    std::array<batch, 2> batches_;
     std::array<std::uint32_t, 256> counts_{};
 
     std::unique_ptr<std::uint8_t[]> staging_;
@@ -155,7 +167,7 @@ private:
 
     // The block the worker is walking, if any; the worker is declared last,
     // so it ends (waiting for that walk) before the blocks go.
-    block_slot* walking_ = nullptr;
+    batch* walking_ = nullptr;
     algorithm::worker worker_;
 
     enum class state { header, blocks, done } state_ = state::header;
@@ -476,13 +488,14 @@ std::uint64_t decompressor::engine::run_length_output(const block_slot& slot, st
 // Decoding a block's symbols is one long chain through the arithmetic
 // decoder; sorting it back is independent of every other block. With a
 // second processor the two run side by side (produce_beside): the worker
-// walks block k while this thread writes block k - 1 out and decodes block
-// k + 1 into the other slot, so at most two blocks are in flight and every
-// stream and file is touched by this thread alone. Output and errors come
-// in the order of the one-thread path (produce_in_turn): a block that fails
-// to decode is raised only after the block before it has been written.
-// Blocks above 2^22 bytes (which the single path sorts one at a time, to
-// bound memory) and one-processor machines take the one-thread path.
+// walks a pair of blocks (four walks whose cache misses overlap; one block
+// alone, two walks, would take the worker as long as everything takes one
+// thread) while this thread writes the pair before and decodes the next
+// pair, and every stream and file is touched by this thread alone. Output
+// and errors come in the order of the one-thread path (produce_in_turn): a
+// block that fails to decode is raised only after every block before it
+// has been written. Blocks above 2^20 bytes (to bound memory) and
+// one-processor machines take the one-thread path.
 
 std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t limit) {
     if (state_ == state::done)
@@ -491,7 +504,7 @@ std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t l
         read_header();
         state_ = state::blocks;
     }
-    if (exponent_ <= largest_paired_exponent && worker::useful())
+    if (exponent_ <= largest_piped_exponent && worker::useful())
         return produce_beside(out, limit);
     return produce_in_turn(out, limit);
 }
@@ -512,37 +525,55 @@ std::uint64_t decompressor::engine::finish_stream(stream::output& out) {
     return 0;
 }
 
+// Decodes up to `at_once` blocks into the batch; true when the stream's
+// end flag came instead of a block. A damaged block raises after the whole
+// blocks before it in the batch were sorted back and written.
+bool decompressor::engine::decode_batch(batch& into, unsigned at_once) {
+    into.count = 0;
+    while (into.count < at_once) {
+        if (decode(bit_model_) == 1)
+            return true;
+        block_slot& slot = *into.slots[into.count];
+        slot.randomised = decode(bit_model_) == 1;
+        slot.primary = number(exponent_);
+        decode_mtf_block(slot);
+        prepare_sort(slot);
+        ++into.count;
+    }
+    return false;
+}
+
+std::uint64_t decompressor::engine::output_batch(batch& b, stream::output& out) {
+    std::uint64_t written = 0;
+    for (unsigned n = 0; n < b.count; ++n)
+        written += output_block(*b.slots[n], out);
+    b.count = 0;
+    return written;
+}
+
+void decompressor::engine::walk_batch(void* b) noexcept {
+    batch& one = *static_cast<batch*>(b);
+    walk(one.slots, one.count);
+}
+
 std::uint64_t decompressor::engine::produce_in_turn(stream::output& out, std::uint64_t limit) {
     const unsigned at_once = exponent_ <= largest_paired_exponent ? 2 : 1;
+    batch& b = batches_[0];
+    b.slots[0] = &slots_[0];
+    b.slots[1] = &slots_[1];
     std::uint64_t written = 0;
     do {
-        unsigned count = 0;
-        bool last = false;
-        block_slot* const sorting[2] = {&slots_[0], &slots_[1]};
+        bool last;
         try {
-            while (count < at_once) {
-                if (decode(bit_model_) == 1) {
-                    last = true;
-                    break;
-                }
-                block_slot& slot = slots_[count];
-                slot.randomised = decode(bit_model_) == 1;
-                slot.primary = number(exponent_);
-                decode_mtf_block(slot);
-                prepare_sort(slot);
-                ++count;
-            }
+            last = decode_batch(b, at_once);
         } catch (...) {
-            // The whole blocks before the damaged one are written first.
-            walk(sorting, count);
-            for (unsigned n = 0; n < count; ++n)
-                output_block(slots_[n], out);
+            walk(b.slots, b.count);
+            output_batch(b, out);
             out.flush();
             throw;
         }
-        walk(sorting, count);
-        for (unsigned n = 0; n < count; ++n)
-            written += output_block(slots_[n], out);
+        walk(b.slots, b.count);
+        written += output_batch(b, out);
         if (last)
             return written + finish_stream(out);
     } while (written < limit);
@@ -550,48 +581,48 @@ std::uint64_t decompressor::engine::produce_in_turn(stream::output& out, std::ui
     return written;
 }
 
-void decompressor::engine::walk_one(void* slot) noexcept {
-    block_slot* const one[1] = {static_cast<block_slot*>(slot)};
-    walk(one, 1);
-}
-
 std::uint64_t decompressor::engine::produce_beside(stream::output& out, std::uint64_t limit) {
+    batches_[0].slots[0] = &slots_[0];
+    batches_[0].slots[1] = &slots_[1];
+    batches_[1].slots[0] = &slots_[2];
+    batches_[1].slots[1] = &slots_[3];
     std::uint64_t written = 0;
     do {
-        block_slot& next = walking_ == &slots_[0] ? slots_[1] : slots_[0];
-        bool last = false;
+        batch& next = walking_ == &batches_[0] ? batches_[1] : batches_[0];
+        bool last;
         try {
-            if (decode(bit_model_) == 1) {
-                last = true;
-            } else {
-                next.randomised = decode(bit_model_) == 1;
-                next.primary = number(exponent_);
-                decode_mtf_block(next);
-                prepare_sort(next);
-            }
+            last = decode_batch(next, 2);
         } catch (...) {
-            // The block before this one is written first, as in turn.
-            if (block_slot* const done = walking_) {
+            // The blocks before the damaged one are written first, as in turn.
+            if (batch* const done = walking_) {
                 worker_.wait();
                 walking_ = nullptr;
-                output_block(*done, out);
-                out.flush();
+                output_batch(*done, out);
             }
+            walk(next.slots, next.count);
+            output_batch(next, out);
+            out.flush();
             throw;
         }
-        block_slot* const done = walking_;
+        batch* const done = walking_;
         if (done != nullptr) {
             worker_.wait();
             walking_ = nullptr;
         }
-        if (!last) {
+        if (next.count != 0) {
             walking_ = &next;
-            worker_.start(walk_one, &next);
+            worker_.start(walk_batch, &next);
         }
         if (done != nullptr)
-            written += output_block(*done, out);
-        if (last)
+            written += output_batch(*done, out);
+        if (last) {
+            if (walking_ != nullptr) {
+                worker_.wait();
+                walking_ = nullptr;
+                written += output_batch(next, out);
+            }
             return written + finish_stream(out);
+        }
     } while (written < limit);
     out.flush();
     return written;
