@@ -1,6 +1,6 @@
 // algorithm::worker: one helper thread for a decoder that splits its work
 // in two, running one job at a time beside the caller's thread (the
-// Quorvel decoder sorts one block back while it decodes the next).
+// Quorvel decoder sorts a pair of blocks back while it decodes the next).
 //
 // The thread is made at the first job and ends with the worker. A job is a
 // plain function over memory that nothing else touches while it runs: it
