@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/yo/path.h"
+#include "qvx5/algorithm/quorvel/encoder.h"
 
 namespace un {
 class exception;
@@ -48,6 +49,7 @@ struct create_options {
     bool oem_names = false;  // names in the OEM code page instead of UTF-8
     std::uint8_t method = 0;  // 0 stored, 13 or 15
     std::optional<std::string> password;  // encrypts every file
+    unsigned block_exponent = algorithm::quorvel::default_block_exponent;  // method 15: blocks of 2^n bytes
 };
 
 // Each returns the process exit status and prints its own errors.
