@@ -113,9 +113,21 @@ rm -rf "$out"
 # the real stub on the many-file archive against a plain Win32 program
 # copying the same tree file by file, then on the 5 GiB entry.
 win32=$root/bench-win32
-cmake -S "$top" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw32.cmake" -DTOLVEX_BENCH=ON \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$win32" -j "${JOBS:-2}" --target benchmarks wendlock_zip wendlock_qvx5 >/dev/null
+# The 32-bit build's output goes to a log; a failing stage says which it was
+# and shows the log's end instead of stopping without a word.
+win32_log=$root/bench-win32.log
+stage() {  # NAME COMMAND...
+    name=$1
+    shift
+    if ! "$@" >"$win32_log" 2>&1; then
+        echo "bench: the 32-bit $name failed; the end of $win32_log:" >&2
+        tail -n 30 "$win32_log" >&2
+        exit 1
+    fi
+}
+stage configuration cmake -S "$top" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw32.cmake" -DTOLVEX_BENCH=ON \
+    -DCMAKE_BUILD_TYPE=Release
+stage build cmake --build "$win32" -j "${JOBS:-2}" --target benchmarks wendlock_zip wendlock_qvx5
 . "$top/tools/wine-env.sh"
 wine_env "$root"
 wine_session_start 'rm -rf "$out"'
