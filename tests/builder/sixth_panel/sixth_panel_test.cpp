@@ -14,6 +14,7 @@
 #include "builder/framework/main_window.h"
 #include "builder/framework/panel.h"
 #include "builder/framework/panels.h"
+#include "ui/system_library.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ std::string TabText(HWND tabs, int index) {
 }
 
 TEST(SixthPanel, GetsATabAndIsVisitedInTabOrder) {
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&classes);
+    ASSERT_TRUE(LoadCommonControls(ICC_TAB_CLASSES | ICC_STANDARD_CLASSES));
     HWND main = CMainWindow::Create(GetModuleHandleA(nullptr));
     ASSERT_TRUE(main);
     HWND tabs = FindWindowExA(main, nullptr, WC_TABCONTROLA, nullptr);
