@@ -49,7 +49,7 @@ seatool=$build/tools/seatool/seatool
     --out "$seeds/fuzz_qvx5/three.sea" --title "Fuzz seed" --create-path
 # Compressed and encrypted archives (the walk answers "secret"); the raw
 # streams of one-file archives seed the decoders: a lone file's fork is the
-# archive's last bytes, its compressed size at offset 138 (docs/qvx5.md).
+# archive's last bytes, as many as seatool lists as its packed size.
 for method in 13 15; do
     "$seatool" qvx5 create --method $method "$seeds/fuzz_qvx5/sample$method.qvx" "$fixtures/sample"
     "$seatool" qvx5 create --method $method --password secret "$seeds/fuzz_qvx5/secret$method.qvx" \
@@ -58,11 +58,8 @@ for method in 13 15; do
     n=0
     for file in $(find "$fixtures/sample" "$fixtures/three" -type f -size -8k | LC_ALL=C sort); do
         "$seatool" qvx5 create --method $method "$build/one.qvx" "$file"
-        /usr/bin/python3 -c '
-import struct, sys
-a = open(sys.argv[1], "rb").read()
-size = struct.unpack(">I", a[138:142])[0]
-open(sys.argv[2], "wb").write(a[len(a) - size:])' "$build/one.qvx" "$seeds/$target/seed$n"
+        packed=$("$seatool" list "$build/one.qvx" | awk 'NR == 2 { print $2 }')
+        tail -c "$packed" "$build/one.qvx" >"$seeds/$target/seed$n"
         n=$((n + 1))
     done
 done

@@ -46,26 +46,9 @@ std::optional<DWORD> run_wide(const std::string& command_line, int timeout_ms = 
     return status;
 }
 
-std::string read_long(const std::string& path) {
-    HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD done = 0;
-    ReadFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr);
-    CloseHandle(file);
-    bytes.resize(done);
-    return bytes;
-}
-
-void write_long(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD done = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr);
-    CloseHandle(file);
-}
+// Past MAX_PATH the files are reached through the \\?\ prefix.
+std::string read_long(const std::string& path) { return read_file("\\\\?\\" + path); }
+void write_long(const std::string& path, const std::string& bytes) { write_file("\\\\?\\" + path, bytes); }
 
 // A folder of about length characters below root, made level by level.
 std::string deep_folder(const std::string& root, std::size_t length) {

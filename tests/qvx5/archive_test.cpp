@@ -557,7 +557,11 @@ TEST(Qvx5Archive, AWrongForkCheckValueFailsMethod13AndIsIgnoredForMethod15) {
         archive[check] ^= 0x5A;
         ASSERT_NE(archive[check] << 8 | archive[check + 1], 0);
         EXPECT_EQ(extract(archive, folder), error) << int(method);
-        EXPECT_EQ(read_back(test_folder(folder), "forked.txt"), text) << int(method);
+        // A file whose check fails is not left behind.
+        if (error.empty())
+            EXPECT_EQ(read_back(test_folder(folder), "forked.txt"), text) << int(method);
+        else
+            EXPECT_FALSE(exists(test_folder(folder), "forked.txt")) << int(method);
     }
 }
 

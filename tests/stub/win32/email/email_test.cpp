@@ -200,13 +200,13 @@ std::string next_message(guidriver::process& run, int timeout_ms = guidriver::de
 }
 
 // A required notification before extraction that failed: the error box,
-// then the run's message, and nothing extracted.
+// then the run's message, nothing extracted, and a failed run's status.
 void expect_required_failure(guidriver::process& run, const email_sea& sea, const std::string& error,
                              const char* reason) {
     EXPECT_EQ(next_message(run), std::string(error_box_caption) + "|" + error) << reason;
     EXPECT_EQ(next_message(run), "Stub test|The required e-mail notification could not be sent. Expansion cannot proceed.")
         << reason;
-    EXPECT_TRUE(ended_with_0(run)) << reason;
+    EXPECT_TRUE(ended_with(run, sea_failed)) << reason;
     EXPECT_FALSE(extracted(sea)) << reason;
 }
 
