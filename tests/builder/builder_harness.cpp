@@ -152,8 +152,11 @@ void enter_row(const grid_windows& grid, int row, int type, const std::string& n
                           5000);
 }
 
-std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files) {
+std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files,
+                         const std::string& step_event) {
     std::string command = quoted(windows_path(DROPFILES_EXE)) + " ";
+    if (!step_event.empty())
+        command += "--step " + quoted(step_event) + " ";
     for (const POINT& point : points)
         command += std::to_string(point.x) + "," + std::to_string(point.y) + ";";
     command.pop_back();
@@ -211,7 +214,7 @@ box answer_box(DWORD pid, int timeout_ms) {
     return shown;
 }
 
-bool no_box_within(DWORD pid, int ms) { return guidriver::wait_message_box(pid, ms) == nullptr; }
+bool no_box(DWORD pid) { return guidriver::message_box(pid) == nullptr; }
 
 builder::builder(const std::string& arguments)
     : program_(std::make_unique<guidriver::process>(quoted(tolvex_exe()) + (arguments.empty() ? "" : " " + arguments))) {
@@ -242,14 +245,17 @@ bool builder::aim_beside(const std::string& archive, const std::string& expansio
 bool builder::show(HWND panel) {
     HWND tabs = GetDlgItem(main_, 1000);
     const int count = int(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    // The builder swaps panels while it handles the tab's key, which
+    // select_tab waits for: a tab's panel shows when it returns, or never.
     for (int tab = 0; tab < count; ++tab)
-        if (guidriver::select_tab(tabs, tab) &&
-            guidriver::wait_until([&] { return IsWindowVisible(panel) != FALSE; }, 300))
+        if (guidriver::select_tab(tabs, tab) && IsWindowVisible(panel))
             return true;
     return false;
 }
 
 void builder::click_create() { guidriver::click(main_, IDOK); }
+
+bool builder::settle() { return guidriver::handled(main_, WM_NULL); }
 
 bool builder::focus(HWND control) {
     PostMessageA(main_, WM_SHOW_CONTROL, reinterpret_cast<WPARAM>(control), 0);

@@ -75,8 +75,10 @@ struct box {
 };
 // The next message box of the process, or an empty caption on timeout.
 box answer_box(DWORD pid, int timeout_ms = guidriver::default_timeout_ms);
-// True when no message box appears within the time.
-bool no_box_within(DWORD pid, int ms);
+// True when no message box of the process is up. Ask once the program is
+// in a known state (guidriver::handled, builder::settle): a box that is
+// only late would be missed by a wait of any length.
+bool no_box(DWORD pid);
 
 // The centre of a control on the screen.
 POINT centre(HWND control);
@@ -99,9 +101,12 @@ grid_windows grid_of(HWND email_panel);
 void enter_row(const grid_windows& grid, int row, int type, const std::string& name, const std::string& address);
 // Drags the files from the shell through OLE (tools/dropfiles) over the
 // screen points and drops them on the last one; bit i is set when point i
-// showed the copy effect. drag_command is the command line that does it.
+// showed the copy effect. drag_command is the command line that does it;
+// with a step event's name, the drag stays on each point until the event
+// is set (tools/dropfiles).
 unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files);
-std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files);
+std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files,
+                         const std::string& step_event = "");
 
 // A file's icon as the shell gives it (its first icon, or its program's),
 // as the builder takes it from a dropped or chosen file; null for none.
@@ -136,6 +141,10 @@ public:
     // Selects tabs until the panel shows; false when none shows it.
     bool show(HWND panel);
     void click_create();
+    // Waits until the builder takes a message again, at the end of what a
+    // posted click started (or in the box it shows then); false when it
+    // does not.
+    bool settle();
     // Gives the control the keyboard focus as the builder does for a field
     // the creator must correct (its panel shows, the control's text is
     // selected) and waits for it; real keys then start there.

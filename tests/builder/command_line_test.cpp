@@ -214,9 +214,10 @@ TEST(HelpMenu, AboutAndArgumentsBoxesCloseWithOk) {
         for (HWND child : guidriver::children(box))
             found = found || guidriver::text(child) == c.text;
         EXPECT_TRUE(found) << c.caption;
-        // Escape (the dialog's cancel command) leaves it open; OK closes it.
-        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-        EXPECT_FALSE(guidriver::wait_gone(box, 500)) << c.caption;
+        // Escape (the dialog's cancel command, sent as the dialog manager
+        // sends it) leaves it open; OK closes it.
+        EXPECT_TRUE(guidriver::handled(box, WM_COMMAND, IDCANCEL)) << c.caption;
+        EXPECT_TRUE(IsWindow(box) && IsWindowVisible(box)) << c.caption;
         ASSERT_TRUE(guidriver::click(box, IDOK));
         EXPECT_TRUE(guidriver::wait_gone(box)) << c.caption;
     }

@@ -171,7 +171,8 @@ TEST(Create, AStreamErrorIsShownAndTheArchiveKept) {
     const box shown = answer_box(b.pid());
     EXPECT_EQ(shown.caption, "SEA Warning");
     EXPECT_EQ(shown.text, "Stream Error: Error reading stream");
-    EXPECT_TRUE(no_box_within(b.pid(), 500)) << "a success message followed";
+    EXPECT_TRUE(b.settle());
+    EXPECT_TRUE(no_box(b.pid())) << "a success message followed";
     EXPECT_TRUE(exists(archive));
     EXPECT_FALSE(exists(fixture("short_read.exe")));
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))
@@ -191,7 +192,8 @@ TEST(Create, AnArchiveThatCannotBeOpenedIsShown) {
     const box shown = answer_box(b.pid());
     EXPECT_EQ(shown.caption, "SEA Warning");
     EXPECT_EQ(shown.text, "OSErr encountered");
-    EXPECT_TRUE(no_box_within(b.pid(), 500));
+    EXPECT_TRUE(b.settle());
+    EXPECT_TRUE(no_box(b.pid()));
     EXPECT_TRUE(matching(folder, "*.exe").empty());
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))
         << "a temporary SEA was left behind";
@@ -213,7 +215,8 @@ TEST(Create, AFailedCopyToTheTargetIsReported) {
     const box shown = answer_box(b.pid());
     EXPECT_EQ(shown.caption, failed_caption);
     EXPECT_EQ(shown.text.rfind("The SEA could not be written to " + not_a_folder + "\\data.exe.", 0), 0u) << shown.text;
-    EXPECT_TRUE(no_box_within(b.pid(), 500));
+    EXPECT_TRUE(b.settle());
+    EXPECT_TRUE(no_box(b.pid()));
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))
         << "a temporary SEA was left behind";
 }
@@ -235,8 +238,9 @@ TEST(Create, ACreateThatCannotStartLeavesNoFiles) {
     for (const std::string& archive : archives) {
         fill_general(b, archive, ArchiveFolder, folder + "\\out");
         EXPECT_TRUE(guidriver::enabled(b.main(), IDOK)) << archive;
-        b.click_create();
-        EXPECT_TRUE(no_box_within(b.pid(), 1500)) << archive;
+        // Sent rather than clicked: its return is the end of Create.
+        EXPECT_TRUE(guidriver::handled(b.main(), WM_COMMAND, IDOK)) << archive;
+        EXPECT_TRUE(no_box(b.pid())) << archive;
     }
     EXPECT_TRUE(matching(folder, "*.exe").empty());
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))

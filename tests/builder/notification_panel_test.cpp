@@ -171,11 +171,14 @@ TEST(NotificationPanel, LeavingASizeFieldBelowItsMinimumShowsIt) {
     for (const auto& c : cases) {
         HWND field = guidriver::control(panel, c.field);
         guidriver::set_text(field, c.value);
-        PostMessageA(field, WM_KILLFOCUS, 0, 0);  // the field loses the focus
         if (!*c.message) {
-            EXPECT_TRUE(no_box_within(b.pid(), 1000)) << c.reason;
+            // The field loses the focus; sent, so that the builder is done
+            // with it when the send returns.
+            EXPECT_TRUE(guidriver::handled(field, WM_KILLFOCUS)) << c.reason;
+            EXPECT_TRUE(no_box(b.pid())) << c.reason;
             continue;
         }
+        PostMessageA(field, WM_KILLFOCUS, 0, 0);  // the field loses the focus
         const box shown = answer_box(b.pid());
         EXPECT_EQ(shown.caption, "Text Dialog Notice") << c.reason;
         EXPECT_EQ(shown.text, c.message) << c.reason;
@@ -195,11 +198,11 @@ TEST(NotificationPanel, ButtonLabelsTakeAtMost32Characters) {
         HWND edit = FindWindowExA(guidriver::control(panel, id), nullptr, "Edit", nullptr);
         ASSERT_TRUE(edit) << id;
         guidriver::set_text(edit, "");
+        // Sent: each has been handled when its send returns.
         for (int i = 0; i < 33; ++i)
-            PostMessageA(edit, WM_CHAR, 'a' + i % 26, 0);
+            ASSERT_TRUE(guidriver::handled(edit, WM_CHAR, 'a' + i % 26)) << i;
+        EXPECT_TRUE(no_box(b.pid()));
         const std::string typed = "abcdefghijklmnopqrstuvwxyzabcdef";  // 32 of the 33
-        EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::text(edit) == typed; })) << guidriver::text(edit);
-        EXPECT_TRUE(no_box_within(b.pid(), 300));
         EXPECT_EQ(guidriver::text(edit), typed) << "the 33rd character is not taken";
     }
 }
