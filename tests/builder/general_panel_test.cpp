@@ -69,13 +69,7 @@ TEST(GeneralPanel, BrowseButtonsFillTheFields) {
         ASSERT_TRUE(guidriver::click(general, kExpansionBrowse));
         HWND browser = guidriver::wait_folder_browser(b.pid());
         ASSERT_TRUE(browser) << c.chosen;
-        // A selection made while the browser still fills its tree can be
-        // undone by it: select until the browser shows the folder.
-        const std::string leaf = c.chosen.substr(c.chosen.rfind('\\') + 1);
-        ASSERT_TRUE(guidriver::wait_until([&] {
-            guidriver::select_browser_folder(browser, c.chosen);
-            return guidriver::wait_until([&] { return guidriver::browser_selection(browser) == leaf; }, 1000);
-        })) << c.chosen;
+        ASSERT_TRUE(guidriver::select_browser_folder(browser, c.chosen)) << c.chosen;
         ASSERT_TRUE(guidriver::click(browser, IDOK));
         ASSERT_TRUE(guidriver::wait_gone(browser));
         EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::control_text(general, kExpansionPath) == c.expected; }))

@@ -121,9 +121,9 @@ HWND browser_tree(HWND browser);
 std::string browser_selection(HWND browser);
 // Selects a folder by its path as the browser's own program would
 // (BFFM_SETSELECTION; the text is copied into the browser's process) and
-// waits until the tree shows the folder's name selected. Wine's browser may
-// rebuild its tree shortly after opening and drop the selection; it is then
-// made again. False on timeout.
+// waits until the tree has shown the folder's name selected for several
+// polls in a row. Wine's browser may rebuild its tree shortly after opening
+// and drop the selection; it is then made again. False on timeout.
 bool select_browser_folder(HWND browser, const std::string& path, int timeout_ms = default_timeout_ms);
 
 // ---- Controls, menus and common dialogs (dialogs.cpp) ----------------------
