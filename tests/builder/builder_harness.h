@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/resources/resource.h"
 #include "settings/block.h"
 #include "tools/guidriver/files.h"
 #include "tools/guidriver/guidriver.h"
@@ -132,7 +133,7 @@ public:
     HWND main() const { return main_; }
     // The panel dialog holding a control of this id.
     HWND panel_with(int id) const;
-    HWND general() const { return panel_with(1004); }
+    HWND general() const { return panel_with(IDC_ARCHIVE); }
     // Types the archive path and waits until Create reacts to it.
     void set_archive(const std::string& path);
     // The General panel set for a SEA beside the archive that expands into
@@ -140,6 +141,10 @@ public:
     bool aim_beside(const std::string& archive, const std::string& expansion_path);
     // Selects tabs until the panel shows; false when none shows it.
     bool show(HWND panel);
+    // The panel whose chunk has this tag (settings::tag_prop, tag_icon,
+    // tag_ndlg, tag_emal, tag_post), shown; null (and a test failure) when
+    // it is missing or does not show.
+    HWND panel(std::uint32_t tag);
     void click_create();
     // Waits until the builder takes a message again, at the end of what a
     // posted click started (or in the box it shows then); false when it

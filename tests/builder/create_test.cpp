@@ -6,6 +6,7 @@
 
 #include <shlobj.h>
 
+#include "builder/resources/resource.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
 
@@ -13,8 +14,9 @@ namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kExpansionPath = 1005, kTitle = 1016, kAllowRecipient = 1018, kTarget = 1019,
-              kCreatePath = 1022, kReplace = 1032;
+constexpr int kArchive = IDC_ARCHIVE, kExpansionPath = IDC_EXPANSION_PATH, kTitle = IDC_DIALOG_TITLE,
+              kAllowRecipient = IDC_ALLOW_RECIPIENT_PATH, kTarget = IDC_SEA_TARGET, kCreatePath = IDC_CREATE_PATH,
+              kReplace = IDC_REPLACE_EXISTING;
 enum { PromptForName, Desktop, ArchiveFolder, ConvertArchive };
 
 std::string temp_folder() {

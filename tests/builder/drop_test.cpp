@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "builder/resources/resource.h"
 #include "builder/sea/icon_file.h"
 #include "tests/builder/builder_harness.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kSeaWell = 1005, kPredefined = 1100, kFavorite = 1110;
+constexpr int kArchive = IDC_ARCHIVE, kSeaWell = IDC_SEA_ICON, kPredefined = IDC_PREDEFINED_FIRST,
+              kFavorite = IDC_FAVORITE_FIRST;
 
 bool make_shortcut(const std::string& shortcut, const std::string& target) {
     CoInitialize(nullptr);

@@ -2,15 +2,18 @@
 // possible, and the messages of its checks. Refusals write no file at all.
 #include <gtest/gtest.h>
 
+#include "builder/resources/resource.h"
 #include "tests/builder/builder_harness.h"
 
 namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kExpansionPath = 1005, kBrowse = 1015, kExpansionBrowse = 1017, kTitle = 1016, kAllowRecipient = 1018,
-              kTarget = 1019, kDesktopToken = 1020, kSeaFolderToken = 1021, kCreatePath = 1022, kTempToken = 1023,
-              kReplace = 1032;
+constexpr int kArchive = IDC_ARCHIVE, kExpansionPath = IDC_EXPANSION_PATH, kBrowse = IDC_ARCHIVE_BROWSE,
+              kExpansionBrowse = IDC_EXPANSION_BROWSE, kTitle = IDC_DIALOG_TITLE,
+              kAllowRecipient = IDC_ALLOW_RECIPIENT_PATH, kTarget = IDC_SEA_TARGET, kDesktopToken = IDC_TOKEN_DESKTOP,
+              kSeaFolderToken = IDC_TOKEN_SEA_FOLDER, kCreatePath = IDC_CREATE_PATH, kTempToken = IDC_TOKEN_TEMP,
+              kReplace = IDC_REPLACE_EXISTING;
 
 TEST(GeneralPanel, StartsWithItsDefaults) {
     builder b;
