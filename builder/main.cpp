@@ -10,6 +10,7 @@
 #include "builder/framework/main_window.h"
 #include "builder/framework/startup.h"
 #include "ui/rich_text_editor.h"
+#include "ui/system_library.h"
 
 namespace {
 
@@ -22,22 +23,6 @@ void FillProgramPath() {
     lstrcpynA(g_start.programName, name ? name + 1 : g_start.programPath, MAX_PATH);
     if (char* dot = strrchr(g_start.programName, '.'))
         *dot = '\0';
-}
-
-// The tab control class; older libraries only have the plain entry point.
-HMODULE LoadCommonControls() {
-    HMODULE library = LoadLibraryA("COMCTL32.DLL");
-    if (!library)
-        return nullptr;
-    using InitEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    using Init = void(WINAPI*)();
-    if (auto initEx = reinterpret_cast<InitEx>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")))) {
-        INITCOMMONCONTROLSEX request{sizeof request, ICC_TAB_CLASSES};
-        initEx(&request);
-    } else if (auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControls")))) {
-        init();
-    }
-    return library;
 }
 
 int VersionClass() {
@@ -63,18 +48,21 @@ void RunMessageLoop(HWND main) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictLibrarySearch();
     FillProgramPath();
-    HMODULE commonControls = LoadCommonControls();
-    HMODULE richEdit = LoadLibraryA("RICHED32.DLL");  // the Notification panel falls back without it
+    HMODULE commonControls = LoadCommonControls(ICC_TAB_CLASSES);
+    HMODULE richEdit = LoadSystemLibrary(L"RICHED32.DLL");  // the Notification panel falls back without it
     CRichTextEditor::RegisterClipboardFormats();
     OleInitialize(nullptr);
     g_start.versionClass = VersionClass();
 
-    ApplyArguments(SplitCommandLine(arguments));
-
-    // Creating the window applies the profile argument and runs a quiet build.
-    if (HWND main = CMainWindow::Create(instance)) {
+    ApplyArguments(SplitCommandLine(CommandLineArguments().c_str()));
+    if (g_start.quiet && !g_start.unusableArgument.empty()) {
+        ShowUnusableArgument();
+        g_start.exitStatus = kExitUnusableCommandLine;
+    } else if (HWND main = CMainWindow::Create(instance)) {
+        // Creating the window applies the profile argument and runs a quiet build.
         if (!g_start.quiet) {
             ShowWindow(main, SW_SHOWNORMAL);
             SetForegroundWindow(main);
@@ -89,5 +77,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
         FreeLibrary(richEdit);
     if (commonControls)
         FreeLibrary(commonControls);
-    return 0;
+    return g_start.exitStatus;
 }

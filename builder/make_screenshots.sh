@@ -16,13 +16,13 @@ tolvex=$build/win32/builder/tolvex.exe
 
 . "$top/tools/wine-env.sh"
 wine_env "$build"
-profiles="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Varrow Systems/Tolvex"
 saved=$(mktemp -d)
 work=$(mktemp -d)
 notice="Screenshot Notice"
 # The prefix's own favorites come back afterwards.
-wine_session_start 'rm -f "$profiles"/Icon*.ico "$profiles/Screenshot.txt"; cp "$saved"/* "$profiles"/ 2>/dev/null; rm -rf "$saved" "$work"; rm -f "$profiles/$notice.txt"'
-mkdir -p "$profiles"
+profiles=""
+wine_session_start 'if [ -n "$profiles" ]; then rm -f "$profiles"/Icon*.ico "$profiles/Screenshot.txt" "$profiles/$notice.txt"; cp "$saved"/* "$profiles"/ 2>/dev/null; fi; rm -rf "$saved" "$work"'
+profiles=$(wine_profile_folder)
 for favorite in "$profiles"/Icon*.ico; do
     [ -f "$favorite" ] && mv "$favorite" "$saved/"
 done
@@ -30,20 +30,16 @@ cp "$build/win32/builder/icon129.ico" "$profiles/Icon1.ico"
 cp "$build/win32/stub/stub.ico" "$profiles/Icon2.ico"
 
 wine explorer /desktop=shot,720x520 "$tolvex" </dev/null >/dev/null 2>&1 &
-wine_wait_drawn 720x520
-sleep 2
+wine_wait_settled 720x520
 # The focus is on the tab control: the arrow keys move through the panels.
-xdotool key Right
-sleep 1
+wine_after 720x520 xdotool key Right
 import -window root -crop 720x520+0+0 +repage "$out/builder-icon.png"
 # Three more reach the last panel, Post-Extraction Processing, whatever
 # panels come between. Tab passes Cancel (Create is disabled) into the
 # panel: its check box, the operation list, the text field.
-xdotool key Right Right Right
-sleep 1
-xdotool key Tab Tab space Tab Tab
-xdotool type --delay 60 "readme.txt"
-sleep 1
+wine_after 720x520 xdotool key Right Right Right
+wine_after 720x520 xdotool key Tab Tab space Tab Tab
+wine_after 720x520 xdotool type --delay 60 "readme.txt"
 import -window root -crop 720x520+0+0 +repage "$out/builder-post.png"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 wine_server_start
@@ -76,20 +72,16 @@ archive=$(winepath -w "$work/photos.zip")
 wine "$tolvex" -quiet -profile "$notice" "$archive" </dev/null >/dev/null 2>&1
 
 wine explorer /desktop=shot,720x520 "$tolvex" -profile "$notice" </dev/null >/dev/null 2>&1 &
-wine_wait_drawn 720x520
-sleep 2
+wine_wait_settled 720x520
 # From the tab control: the Notification Dialog panel is two tabs on.
-xdotool key Right
-sleep 1
-xdotool key Right
-sleep 1
+wine_after 720x520 xdotool key Right
+wine_after 720x520 xdotool key Right
 import -window root -crop 720x520+0+0 +repage "$out/builder-notification.png"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 wine_server_start
 
 wine explorer /desktop=shot,640x400 "$work/photos.exe" </dev/null >/dev/null 2>&1 &
-wine_wait_drawn 640x400
-sleep 2
+wine_wait_settled 640x400
 import -window root -crop 640x400+0+0 +repage "$out/stub-notification.png"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 wine_server_start
@@ -104,11 +96,9 @@ printf '%s\r\n' "Tolvex Profile, 1.0.0" "PANEL_ID=emal" "INCLUDE_EMAIL=CHECKED" 
     "^E was expanded on ^D." "Thank you!" "EMAIL_MSG_END" "EMAIL_CC_RECIPIENT=CHECKED" "PANEL_END" \
     >"$profiles/Screenshot.txt"
 wine explorer /desktop=shot,720x520 "$tolvex" -profile Screenshot </dev/null >/dev/null 2>&1 &
-wine_wait_drawn 720x520
-sleep 2
+wine_wait_settled 720x520
 # The E-Mail panel's tab comes just before the last one.
-xdotool key Right Right Right Right Left
-sleep 1
+wine_after 720x520 xdotool key Right Right Right Right Left
 import -window root -crop 720x520+0+0 +repage "$out/builder-email.png"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 echo "screenshots in $out: builder-icon.png, builder-post.png, builder-notification.png, stub-notification.png, builder-email.png"

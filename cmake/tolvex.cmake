@@ -4,6 +4,19 @@
 # system interpreter: a per-user one on PATH may come and go.
 find_program(PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
 
+# Adds each folder's CMakeLists.txt, in the order given. A folder without
+# one is a damaged or partial checkout: configuring stops and names it,
+# rather than building a tree with a subsystem silently left out.
+function(tolvex_subdirectories)
+  foreach(dir ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt is missing: "
+        "the tree is incomplete (a partial checkout?); every folder listed in ${CMAKE_CURRENT_LIST_FILE} belongs to it")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
 # Collects the .cpp files below DIR for this build. Two kinds of file belong
 # to one build only, and their place says so:
 #  - the two halves of a platform seam are twins named *_win32.cpp and
@@ -30,20 +43,36 @@ endfunction()
 # still fills its tree. They run as a second test, <name>_browser, labelled
 # "browser": tools/test.sh gives that label alone a second run, so any other
 # failure, intermittent or not, stays a failure.
+#
+# A program in which a case skipped itself (GTEST_SKIP, say for a missing
+# build of the other kind) and none failed exits with TOLVEX_SKIP_STATUS
+# (tests/support/skip_status.cpp), which ctest shows as "Skipped", not
+# "Passed"; tools/test.sh fails on any skipped test.
+set(TOLVEX_SKIP_STATUS 77)
 function(tolvex_test name)
   cmake_parse_arguments(T "" "BROWSER_CASES" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/skip_status.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   target_compile_definitions(${name} PRIVATE
-    TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    TOLVEX_SKIP_STATUS=${TOLVEX_SKIP_STATUS})
   if(T_BROWSER_CASES)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-${T_BROWSER_CASES})
     add_test(NAME ${name}_browser COMMAND ${name} --gtest_brief=1 --gtest_filter=${T_BROWSER_CASES})
     # A filter that no longer names any case must not pass quietly.
     set_tests_properties(${name}_browser PROPERTIES LABELS browser TIMEOUT 600
-      FAIL_REGULAR_EXPRESSION "PASSED  \\] 0 tests")
+      FAIL_REGULAR_EXPRESSION "PASSED  \\] 0 tests" SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
+endfunction()
+
+# A finished program may import only the system's known DLLs, which Windows
+# never takes from the program's own folder (tools/check_imports.py holds the
+# list): the build fails, naming the library, when a program imports another.
+function(tolvex_check_imports target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_imports.py $<TARGET_FILE:${target}>
+    VERBATIM)
 endfunction()

@@ -1,6 +1,6 @@
 #include "settings/locations.h"
 
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace settings {
 

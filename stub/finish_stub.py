@@ -4,8 +4,9 @@ multiple of 1024 bytes, so that the settings block after it starts on a
 1024-byte boundary of every SEA, and refuses a stub that contains the
 settings block's magic bytes anywhere, because the stub's scan of its own
 file would take that hit for its block, refuses a stub whose link map
-shows a member of a library it must not carry (another reader), and one
-larger than the stubs' size budget. Prints the final size.
+shows a member of a library it must not carry (another reader, the QVX5
+writer, the builder's part of the user interface), and one larger than the
+stubs' size budget. Prints the final size.
 
 Usage: finish_stub.py MAGIC program.exe MAP FOREIGN BUDGET
   MAGIC    the settings block's magic number in hexadecimal, as the build
@@ -35,7 +36,7 @@ def main():
                 # Members show as ".../libname.a(member.obj)".
                 if f"/{library}(" in line:
                     refuse(path, f"links {line.strip()}, a member of {library}; "
-                           "a stub carries its own reader only")
+                           "a stub carries its own reader and nothing of the builder")
     with open(path, "rb") as f:
         data = f.read()
     hit = data.find(magic)

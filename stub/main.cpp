@@ -1,5 +1,5 @@
 // The stub program's entry point. The command line and show state are
-// ignored; every run ends with exit code 0.
+// ignored; the exit status says how the run ended (sequence.h).
 //
 // The rest of this file keeps the program small and silent. The runtime's
 // default terminate handler prints the uncaught exception's demangled type
@@ -12,11 +12,16 @@
 #include <new>
 
 #include "stub/app/win32/sequence.h"
+#include "ui/system_library.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return wendlock::self::run_stub(instance); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictLibrarySearch();
+    return wendlock::self::run_stub(instance);
+}
 
 namespace {
-[[noreturn]] void end_silently() { ExitProcess(0); }
+// A fault of the program: a failure, for a script as much as for anyone.
+[[noreturn]] void end_silently() { ExitProcess(1); }
 }  // namespace
 
 namespace __gnu_cxx {

@@ -12,7 +12,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TOLVEX_BUILD:-$top/build}
 out=$(cd "${1:-$top/docs/images}" && pwd)
 stub=$build/win32/stub/wendlock_zip.exe
-seamaker=$build/host/tools/seamaker/seamaker
+seamaker=$build/host/tests/support/seamaker/seamaker
 work=$(mktemp -d)
 
 . "$top/tools/wine-env.sh"
@@ -47,28 +47,34 @@ mkdir -p "$downloads"
     --title "Sample files" --path "<Folder containing SEA>\\Sample" --create-path
 wine "$downloads/Sample.exe" </dev/null >/dev/null 2>&1
 
-shot() {  # program, seconds to wait once it shows, output name, keys to type
+# Shoots a program's first settled picture. "moving" (the progress dialog,
+# never still) shoots once the picture has changed after the first window
+# was drawn; text to type is typed into the settled dialog first.
+shot() {  # program, output name, settled | moving, text to type
     wine explorer /desktop=shot,640x400 "$1" </dev/null >/dev/null 2>&1 &
-    wine_wait_drawn 640x400
-    sleep "$2"
-    if [ -n "${4:-}" ]; then
-        xdotool type --delay 60 "$4"
-        sleep 1
+    if [ "$3" = moving ]; then
+        wine_wait_drawn 640x400
+        wine_last_picture=$(wine_picture 640x400)
+        wine_wait_changed 640x400
+    else
+        wine_wait_settled 640x400
     fi
-    import -window root -crop 640x400+0+0 +repage "$out/$3"
+    if [ -n "${4:-}" ]; then
+        wine_after 640x400 xdotool type --delay 60 "$4"
+    fi
+    import -window root -crop 640x400+0+0 +repage "$out/$2"
     wineserver -k </dev/null >/dev/null 2>&1 || true
     wine_server_start
 }
 
-shot "$work/Choose.exe" 2 stub-destination.png
-shot "$work/Photos.exe" 2 stub-progress.png
-shot "$downloads/Sample.exe" 2 stub-overwrite.png
-shot "$work/Secret.exe" 2 stub-password.png "open sesame"
+shot "$work/Choose.exe" stub-destination.png settled
+shot "$work/Photos.exe" stub-progress.png moving
+shot "$downloads/Sample.exe" stub-overwrite.png settled
+shot "$work/Secret.exe" stub-password.png settled "open sesame"
 
 # The e-mail request: a SEA the builder makes from a profile, and one mail
 # account in the recipient's registry (both removed again afterwards).
-profiles="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Varrow Systems/Tolvex"
-mkdir -p "$profiles"
+profiles=$(wine_profile_folder)
 printf '%s\r\n' "Tolvex Profile, 1.0.0" "PANEL_ID=prop" "SEA_TARGET=Place created SEA in same folder as archive" \
     "DIALOG_TITLE=Summer photos" "EXPANSION_PATH=<Recipient's Temp Folder>\\Summer" \
     "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED" "CREATE_PATH_IF_REQUIRED=CHECKED" "PANEL_END" \
@@ -84,6 +90,6 @@ done
 wine "$build/win32/builder/tolvex.exe" "Z:$(printf '%s' "$work/Summer.zip" | tr '/' '\\')" -quiet -profile "Stub Screenshot" \
     </dev/null >/dev/null 2>&1
 rm -f "$profiles/Stub Screenshot.txt"
-shot "$work/Summer.exe" 2 stub-email.png
+shot "$work/Summer.exe" stub-email.png settled
 wine reg delete 'HKCU\Software\Microsoft\Internet Account Manager' /f </dev/null >/dev/null 2>&1 || true
 echo "screenshots in $out"

@@ -7,10 +7,14 @@
 #  - many files: the system's /usr/include zipped, extracted by seatool and
 #    by unzip -q;
 #  - one ZIP64 entry of 5 GiB through seatool (against unzip);
+#  - a method-15 archive of the QVX5 benchmark's mixed data extracted by
+#    seatool, against bzip2 -d writing the same bytes;
 #  - under Wine, a 32-bit build (<build>/bench-win32): the decoder against
-#    zlib for Windows, and the real stub on both archives, the many files
-#    against a plain Win32 program copying the same tree;
-# each with its time and peak memory.
+#    zlib for Windows, and the real ZIP stub on both archives, the many files
+#    against a plain Win32 program copying the same tree; the QVX5 stub on
+#    method-13 and method-15 SEAs of the mixed data against seatool on the
+#    host, and on one of the largest blocks the format allows;
+# each with its time and peak memory, each ratio with its goal.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=${TOLVEX_BUILD:-$top/build}
@@ -83,7 +87,24 @@ measure seatool "$seatool" extract "$big" "$out"
 check_big seatool
 ours=$seconds
 measure unzip unzip -q "$big" -d "$out"
-echo "seatool / unzip time: $(ratio "$ours" "$seconds")"
+echo "seatool / unzip time: $(ratio "$ours" "$seconds") (goal: at most 1)"
+
+# ---- Method 15 extraction --------------------------------------------------------
+# The QVX5 benchmark's mixed data (left by qvx5_bench above), archived with
+# method 15 and extracted by seatool, against bzip2 -d writing the same
+# bytes from the bzip2 -9 file beside it.
+echo "== qvx5_m15_extract"
+mixed=$build/bench-data/qvx5/mixed.bin
+qvx5_of() {  # method, archive[, more seatool options]
+    if [ ! -s "$2" ]; then
+        "$seatool" qvx5 create --method "$1" $3 "$2.part" "$mixed" && mv "$2.part" "$2"
+    fi
+}
+qvx5_of 15 "$data/mixed_m15.qvx"
+measure "seatool extract, method 15" "$seatool" extract "$data/mixed_m15.qvx" "$out"
+ours=$seconds
+measure "bzip2 -d" sh -c 'bzip2 -d -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"
+echo "seatool method 15 / bzip2 -d time: $(ratio "$ours" "$seconds") (goal: at most 0.6 on two cores)"
 
 rm -rf "$out"
 
@@ -92,9 +113,21 @@ rm -rf "$out"
 # the real stub on the many-file archive against a plain Win32 program
 # copying the same tree file by file, then on the 5 GiB entry.
 win32=$root/bench-win32
-cmake -S "$top" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw32.cmake" -DTOLVEX_BENCH=ON \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$win32" -j "${JOBS:-2}" --target benchmarks wendlock_zip >/dev/null
+# The 32-bit build's output goes to a log; a failing stage says which it was
+# and shows the log's end instead of stopping without a word.
+win32_log=$root/bench-win32.log
+stage() {  # NAME COMMAND...
+    name=$1
+    shift
+    if ! "$@" >"$win32_log" 2>&1; then
+        echo "bench: the 32-bit $name failed; the end of $win32_log:" >&2
+        tail -n 30 "$win32_log" >&2
+        exit 1
+    fi
+}
+stage configuration cmake -S "$top" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw32.cmake" -DTOLVEX_BENCH=ON \
+    -DCMAKE_BUILD_TYPE=Release
+stage build cmake --build "$win32" -j "${JOBS:-2}" --target benchmarks wendlock_zip wendlock_qvx5
 . "$top/tools/wine-env.sh"
 wine_env "$root"
 wine_session_start 'rm -rf "$out"'
@@ -103,8 +136,8 @@ windows() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 echo "== deflate_bench (32-bit, under Wine)"
 wine "$win32/benchmarks/deflate_bench.exe" "$(windows "$data")"
 
-sea_of() {  # archive, SEA: the stub, a settings block expanding into $out
-    "$build/tools/seamaker/seamaker" --stub "$win32/stub/wendlock_zip.exe" --archive "$1" --out "$2" \
+sea_of() {  # archive, SEA[, stub]: the stub, a settings block expanding into $out
+    "$build/tests/support/seamaker/seamaker" --stub "$win32/stub/${3:-wendlock_zip}.exe" --archive "$1" --out "$2" \
         --path "$(windows "$out")" --create-path
 }
 echo "== many_files (stub under Wine)"
@@ -123,4 +156,30 @@ sea_of "$big" "$sea"
 # wine becomes the stub's own process, so this peak is the stub's.
 measure "stub under Wine" wine "$sea"
 check_big "the stub"
+rm -f "$sea" && rm -rf "$out"
+
+# ---- The QVX5 stub under Wine ------------------------------------------------------
+# The same archives of the mixed data, method 13 and 15, extracted by
+# seatool on the host and by the QVX5 stub under Wine: the price of the
+# 32-bit build and of Wine. Then method 15 with blocks of 2^24 bytes, the
+# largest the format allows, whose own need is 6 bytes per byte of a block
+# (the move-to-front output, the block and a 32-bit vector: 96 MiB); the
+# stub's peak (Wine's own memory included) should stay within twice that.
+qvx5_of 13 "$data/mixed_m13.qvx"
+qvx5_of 15 "$data/mixed_m15_e24.qvx" "--block-exponent 24"
+for method in 13 15; do
+    echo "== qvx5_m$method (stub under Wine)"
+    measure "seatool on the host" "$seatool" extract "$data/mixed_m$method.qvx" "$out"
+    ours=$seconds
+    sea=$data/mixed_m$method.exe
+    sea_of "$data/mixed_m$method.qvx" "$sea" wendlock_qvx5
+    measure "stub under Wine" wine "$sea"
+    echo "stub under Wine / seatool time: $(ratio "$seconds" "$ours") (the 32-bit and Wine penalty; no goal)"
+    rm -f "$sea"
+done
+echo "== qvx5_m15_largest_blocks (stub under Wine)"
+sea=$data/mixed_m15_e24.exe
+sea_of "$data/mixed_m15_e24.qvx" "$sea" wendlock_qvx5
+measure "stub under Wine, blocks of 16 MiB" wine "$sea"
+echo "stub peak / the format's need (96 MiB): $(ratio "$peak" $((96 * 1024))) (goal: at most 2)"
 rm -f "$sea" && rm -rf "$out"

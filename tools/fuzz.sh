@@ -35,7 +35,7 @@ done
 find "$fixtures" -maxdepth 1 -name '*.zip' -type f -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
 head -c 1024 /dev/zero > "$build/stub.bin"
 for zip in stored encrypted stream; do
-    "$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$fixtures/infozip_small_$zip.zip" \
+    "$build/tests/support/seamaker/seamaker" --stub "$build/stub.bin" --archive "$fixtures/infozip_small_$zip.zip" \
         --out "$seeds/fuzz_settings/$zip.sea" --title "Fuzz seed" --create-path
     cp "$seeds/fuzz_settings/$zip.sea" "$seeds/fuzz_zip/"
 done
@@ -45,7 +45,7 @@ seatool=$build/tools/seatool/seatool
 "$seatool" qvx5 create "$seeds/fuzz_qvx5/sample.qvx" "$fixtures/sample"
 "$seatool" qvx5 create --oem-names --comment "Fuzz seed" "$seeds/fuzz_qvx5/three.qvx" "$fixtures/three"
 "$seatool" qvx5 create "$seeds/fuzz_qvx5/files.qvx" "$fixtures/sample/hello.txt" "$fixtures/sample/docs"
-"$build/tools/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_qvx5/three.qvx" \
+"$build/tests/support/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_qvx5/three.qvx" \
     --out "$seeds/fuzz_qvx5/three.sea" --title "Fuzz seed" --create-path
 # Compressed and encrypted archives (the walk answers "secret"); the raw
 # streams of one-file archives seed the decoders: a lone file's fork is the
@@ -81,6 +81,36 @@ for root, _, files in os.walk(tree):
             c = zlib.compressobj(level, zlib.DEFLATED, -15, 9, strategy)
             open(os.path.join(out, 'seed%03d' % n), 'wb').write(c.compress(data) + c.flush())
             n += 1
+PY
+# The builder's files and the mail server's side: a profile as the builder
+# writes it, an address book of two entries, an icon file of the builder's
+# layout (after the four bytes that choose the image size asked for), and
+# the replies of a server that takes a login and the message.
+/usr/bin/python3 - "$seeds" <<'PY'
+import os, struct, sys
+seeds = sys.argv[1]
+def put(target, name, data):
+    open(os.path.join(seeds, target, name), 'wb').write(data)
+profile = "\r\n".join([
+    "Tolvex Profile, 1.0.0", "PANEL_ID=prop", "ARCHIVE_NAME=C:\\data.zip", "REPLACE_EXISTING_SEA=UNCHECKED",
+    "DIALOG_TITLE=Setup", "PANEL_END", "PANEL_ID=ndlg", "INCLUDE_NOTIFICATION=CHECKED",
+    "NOTIFICATION_MESSAGE_START", "{\\rtf1 Read me}", "NOTIFICATION_MESSAGE_END", "NOTIFICATION HEIGHT=300",
+    "PANEL_END", "PANEL_ID=emal", "EMAIL_TO=<0><Pat Smith><pat@example.com>", "EMAIL_MSG_START", "Hello",
+    "EMAIL_MSG_END", "PANEL_END", "PANEL_ID=post", "POST_OPERATION=commands", "POST_TEXT_START", "dir",
+    "POST_TEXT_END", "PANEL_END", ""])
+put("fuzz_profile", "profile.txt", profile.encode("latin-1"))
+book = struct.pack(">HH", 1, 2)
+for name, address in ((b"Pat Smith", b"pat@example.com"), (b"", b"lee@example.com")):
+    book += bytes([len(name)]) + name + bytes([len(address)]) + address + struct.pack(">II", 0x3E8A02D0, 3)
+put("fuzz_address_book", "book", book)
+icon = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, 4264, 22)
+icon += struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 32, 0, 1024, 0, 0, 0, 0) + bytes(4096 + 128)
+put("fuzz_icon_file", "icon", struct.pack("<I", 4264) + icon)
+replies = [b"220 mail.example ready\r\n", b"250-mail.example\r\n250 AUTH LOGIN PLAIN\r\n", b"334 VXNlcm5hbWU6\r\n",
+           b"334 UGFzc3dvcmQ6\r\n", b"235 Authenticated\r\n", b"250 OK\r\n", b"250 OK\r\n", b"250 OK\r\n",
+           b"354 Go ahead\r\n", b"250 Queued\r\n221 Bye\r\n"]
+put("fuzz_smtp_reply", "accepting", b"".join(bytes([len(r)]) + r for r in replies))
+put("fuzz_smtp_reply", "refusing", b"".join(bytes([len(r)]) + r for r in replies[:5] + [b"550 No such user\r\n"]))
 PY
 
 # ---- Runs ----------------------------------------------------------------------------

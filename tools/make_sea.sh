@@ -6,7 +6,7 @@
 # prints where the SEA is. Without an archive argument it takes the tests'
 # small sample ZIP (made by Info-ZIP's zip, tests/fixtures/make_fixtures.py).
 #
-#   tools/make_sea.sh [--run] [--screenshot] [archive.zip]
+#   tools/make_sea.sh [--run] [--screenshot] [archive.zip | archive.qvx]
 #     --run         then runs the SEA under Wine in a scratch folder and lists
 #                   what it expanded
 #     --screenshot  also saves the builder's main window as
@@ -40,9 +40,10 @@ if [ -z "$archive" ]; then
 fi
 [ -f "$archive" ] || { echo "make_sea: no such archive: $archive" >&2; exit 1; }
 archive=$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")
-case "$archive" in
-*.zip | *.ZIP | *.Zip) ;;
-*) echo "make_sea: the archive must be a .zip file" >&2; exit 1 ;;
+# The builder takes the archive by its extension, in any letter case.
+case $(printf '%s' "$archive" | tr '[:upper:]' '[:lower:]') in
+*.zip | *.qvx) ;;
+*) echo "make_sea: the archive must be a .zip or .qvx file" >&2; exit 1 ;;
 esac
 
 windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
@@ -53,8 +54,7 @@ wine_session_start
 
 # The profile: the SEA goes beside the archive (never over an existing
 # file) and expands silently into a folder beside itself.
-profiles="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Varrow Systems/Tolvex"
-mkdir -p "$profiles"
+profiles=$(wine_profile_folder)
 printf '%s\r\n' \
     "Tolvex Profile, 1.0.0" \
     "PANEL_ID=prop" \
@@ -74,10 +74,16 @@ programs >"$work/before"
 start=$(date +%s.%N)
 status=0
 timeout 120 wine "$tolvex" "$(windows_path "$archive")" -quiet -profile Sample </dev/null >/dev/null 2>&1 || status=$?
+# The builder's exit status: 0 made, 1 failed, 2 a bad command line.
+case $status in
+0) ;;
+124) echo "make_sea: the builder did not finish within 120 s" >&2; exit 1 ;;
+*) echo "make_sea: the builder failed (exit status $status; is the profile or archive refused?)" >&2; exit 1 ;;
+esac
 programs | LC_ALL=C comm -13 "$work/before" - >"$work/new"
 case $(wc -l <"$work/new") in
 1) ;;
-0) echo "make_sea: the builder made no SEA (exit status $status; is the profile or archive refused?)" >&2; exit 1 ;;
+0) echo "make_sea: the builder reported success but made no new program in $folder" >&2; exit 1 ;;
 *) echo "make_sea: more than one new program in $folder:" $(cat "$work/new") >&2; exit 1 ;;
 esac
 sea="$folder/$(cat "$work/new")"
@@ -103,8 +109,7 @@ if [ "$shot" = 1 ]; then
     mkdir -p "$top/docs/images"
     wine explorer /desktop=tolvex,720x520 "$tolvex" "$(windows_path "$archive")" </dev/null >/dev/null 2>&1 &
     desktop=$!
-    wine_wait_drawn 720x520
-    sleep 2
+    wine_wait_settled 720x520
     import -window root -crop 720x520+0+0 "$top/docs/images/builder-general.png"
     kill "$desktop" 2>/dev/null || true
     echo "Screenshot: $top/docs/images/builder-general.png"

@@ -1,6 +1,6 @@
 # The project's Wine environment, sourced by every script that runs Windows
 # programs (tools/wine-run, tools/test.sh, tools/make_sea.sh,
-# stub/make_screenshots.sh); nothing else sets it.
+# builder/make_screenshots.sh, stub/make_screenshots.sh); nothing else sets it.
 #
 #   . "$top/tools/wine-env.sh"
 #   wine_env "$build"              the build tree; its prefix is $build/wine
@@ -8,6 +8,14 @@
 #                                  script ends; then CLEANUP (shell text) runs
 #   wine_wait_drawn WxH            (screenshots) waits until a window shows on
 #                                  a virtual desktop of that size
+#   wine_wait_settled WxH          ... and until the picture stops changing
+#   wine_after WxH COMMAND...      runs COMMAND (xdotool key ..., xdotool type
+#                                  ...) and waits until the desktop shows its
+#                                  effect, settled
+#   wine_wait_changed WxH          until the picture differs from
+#                                  $wine_last_picture (a progress bar moved)
+#   wine_profile_folder            prints the builder's profile folder in the
+#                                  prefix, made when missing
 #
 # The prefix lives in the build tree, never in ~/.wine; no Mono or Gecko
 # install prompts (there is no network); Wine's debug output is off.
@@ -109,18 +117,66 @@ wine_session_stop() {
     eval "${wine_session_cleanup:-}"
 }
 
-# Screenshot scripts start a program on a virtual desktop of the given size
-# ("720x520") at the screen's top left and wait here, up to 60 s, until the
-# desktop shows more than its background colour: a window has been drawn.
-# A fixed pause is too short on a busy machine and too long on an idle one.
-wine_wait_drawn() {
+# Runs COMMAND every quarter second until it succeeds, up to 60 s; then says
+# what did not happen. The screenshot waits below are built on it: a fixed
+# pause is too short on a busy machine and too long on an idle one.
+wine_until() {  # what did not happen, COMMAND...
+    wine_missed=$1
+    shift
     wine_wait=0
-    while [ "$wine_wait" -lt 120 ]; do
-        wine_colours=$(import -window root -crop "$1+0+0" +repage png:- 2>/dev/null | identify -format '%k' - 2>/dev/null) || true
-        [ "${wine_colours:-0}" -gt 16 ] && return 0
-        sleep 0.5
+    while [ "$wine_wait" -lt 240 ]; do
+        "$@" && return 0
+        sleep 0.25
         wine_wait=$((wine_wait + 1))
     done
-    echo "wine-env: nothing was drawn on the desktop within 60 s" >&2
+    echo "wine-env: $wine_missed within 60 s" >&2
     return 1
+}
+
+# The desktop's picture as a checksum.
+wine_picture() {
+    import -window root -crop "$1+0+0" +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+
+# Screenshot scripts start a program on a virtual desktop of the given size
+# ("720x520") at the screen's top left; it has been drawn once the desktop
+# shows more than its background colour.
+wine_drawn() {
+    wine_colours=$(import -window root -crop "$1+0+0" +repage png:- 2>/dev/null | identify -format '%k' - 2>/dev/null) || true
+    [ "${wine_colours:-0}" -gt 16 ]
+}
+wine_wait_drawn() { wine_until "nothing was drawn on the desktop" wine_drawn "$1"; }
+
+# The picture differs from $wine_last_picture (which it then becomes).
+wine_changed() {
+    wine_now=$(wine_picture "$1")
+    [ "$wine_now" != "${wine_last_picture:-}" ] && wine_last_picture=$wine_now
+}
+wine_wait_changed() { wine_until "the desktop did not change" wine_changed "$1"; }
+
+# Drawn, and two looks a quarter second apart see the same picture: nothing
+# moves any more (a blinking caret only delays this by a blink).
+wine_still() { ! wine_changed "$1"; }
+wine_wait_settled() {
+    wine_wait_drawn "$1" || return 1
+    wine_last_picture=$(wine_picture "$1")
+    sleep 0.25
+    wine_until "the desktop did not stop changing" wine_still "$1"
+}
+
+wine_after() {
+    wine_size=$1
+    shift
+    wine_last_picture=$(wine_picture "$wine_size")
+    "$@"
+    wine_wait_changed "$wine_size" && wine_wait_settled "$wine_size"
+}
+
+# The builder's profile folder as the builder finds it under Wine: the
+# user's application data, then "Varrow Systems/Tolvex". The tests' twin is
+# tests/support/win32/profile_folder.h.
+wine_profile_folder() {
+    wine_profiles="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Varrow Systems/Tolvex"
+    mkdir -p "$wine_profiles"
+    printf '%s\n' "$wine_profiles"
 }

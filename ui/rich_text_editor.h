@@ -5,7 +5,8 @@
 // Two users, two halves in two files, so a stub links only the first:
 //  - rich_text_editor.cpp: Create, SetText and SetReadOnly, all the stub's
 //    notification dialog needs;
-//  - rich_text_format.cpp: what the builder's Notification panel adds, the
+//  - builder/rich_text_format.cpp (library ui_builder, which no stub links):
+//    what the builder's Notification panel adds, the
 //    content as plain text or Rich Text Format (GetText), the face and size
 //    lists, the bold/italic/underline buttons and the right-click menu
 //    (Shift+F10 or the menu key opens it too).
@@ -45,11 +46,10 @@ public:
     // Read-only and out of the tab order.
     void SetReadOnly();
     bool IsRich() const { return m_rich; }
-    bool IsReadOnly() const { return m_readOnly; }
 
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
-    // ---- The builder's half (rich_text_format.cpp) ----------------------------
+    // ---- The builder's half (builder/rich_text_format.cpp) --------------------
 
     // The content in the format (plain_text or rich_text); empty for none.
     // A rich control's output keeps every byte but LF, so line breaks come
@@ -57,7 +57,7 @@ public:
     // plain_text and nothing for rich_text.
     std::vector<std::uint8_t> GetText(int format) const;
     // Binds the lists (combo boxes the panel has registered): choosing a row
-    // formats the selection; each list's peer becomes this editor.
+    // formats the selection.
     void SetFaceList(CWindowObject& combo);
     void SetSizeList(CWindowObject& combo);
     // Only for a rich control: the bold, italic and underline buttons to the

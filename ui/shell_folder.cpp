@@ -6,29 +6,31 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "ui/system_library.h"
+
 namespace {
 
-using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
 
-std::string FromFolderLibrary(int csidl) {
-    HMODULE library = LoadLibraryA("SHFolder.dll");
+std::wstring FromFolderLibrary(int csidl) {
+    HMODULE library = LoadSystemLibrary(L"SHFolder.dll");
     if (!library)
         return {};
-    char path[MAX_PATH] = "";
-    auto function = reinterpret_cast<GetFolderPath>(reinterpret_cast<void*>(GetProcAddress(library, "SHGetFolderPathA")));
+    wchar_t path[MAX_PATH] = L"";
+    auto function = reinterpret_cast<GetFolderPath>(reinterpret_cast<void*>(GetProcAddress(library, "SHGetFolderPathW")));
     if (!function || FAILED(function(nullptr, csidl, nullptr, 0, path)))
-        path[0] = '\0';
+        path[0] = L'\0';
     FreeLibrary(library);
     return path;
 }
 
-std::string FromItemList(int csidl) {
+std::wstring FromItemList(int csidl) {
     LPITEMIDLIST list = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list)
         return {};
-    char path[MAX_PATH] = "";
-    if (!SHGetPathFromIDListA(list, path))
-        path[0] = '\0';
+    wchar_t path[MAX_PATH] = L"";
+    if (!SHGetPathFromIDListW(list, path))
+        path[0] = L'\0';
     IMalloc* allocator = nullptr;
     if (SUCCEEDED(SHGetMalloc(&allocator))) {
         allocator->Free(list);
@@ -39,7 +41,7 @@ std::string FromItemList(int csidl) {
 
 }  // namespace
 
-std::string GetShellFolder(int csidl) {
-    std::string path = FromFolderLibrary(csidl);
+std::wstring GetShellFolderW(int csidl) {
+    std::wstring path = FromFolderLibrary(csidl);
     return path.empty() ? FromItemList(csidl) : path;
 }

@@ -1,9 +1,12 @@
 // The user's shell folders (desktop, application data) by CSIDL number: the
-// creator's in the builder, the recipient's in a stub.
+// creator's in the builder, the recipient's in a stub. Wide text: a user
+// name in another script puts characters outside the ANSI page in them.
 #pragma once
 
 #include <string>
 
-// Asks SHFolder.dll's SHGetFolderPathA first (loaded for the request) and
+// Asks SHFolder.dll's SHGetFolderPathW first (loaded for the request) and
 // falls back to the shell's item lists; empty when both fail.
+std::wstring GetShellFolderW(int csidl);
+// The same in the ANSI page, for callers that still take narrow paths.
 std::string GetShellFolder(int csidl);

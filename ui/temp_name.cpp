@@ -1,20 +1,13 @@
 // Temporary names from the system's temporary folder and the tick count.
 #include "ui/temp_name.h"
 
-namespace {
-
-// The folder must leave room in a 256-byte path for prefix, digits and
-// extension.
-constexpr std::size_t kTempFolderLimit = 236;
-
-}  // namespace
-
-std::string TempFolder() {
-    char folder[MAX_PATH];
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
+std::wstring TempFolderW() {
+    // The system reports at most MAX_PATH characters and the terminator.
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
         return {};
-    return std::string(folder, length);
+    return std::wstring(folder, length);
 }
 
 // By hand rather than through the runtime's formatted printing, which a
@@ -26,9 +19,11 @@ std::string TickDigits(DWORD tick) {
     return digits;
 }
 
-std::string MakeTempName(const char* prefix) {
-    const std::string folder = TempFolder();
-    if (folder.empty() || folder.size() >= kTempFolderLimit)
-        return {};
-    return folder + prefix + TickDigits(GetTickCount());
+std::wstring MakeTempNameW(const wchar_t* prefix) {
+    std::wstring name = TempFolderW();
+    if (!name.empty()) {
+        const std::string digits = TickDigits(GetTickCount());
+        name += prefix + std::wstring(digits.begin(), digits.end());
+    }
+    return name;
 }

@@ -39,9 +39,7 @@ public:
     static void DropPending();
 
     HWND Window() const { return m_window; }
-    bool IsDialog() const { return m_dialog; }
 
-    void* m_peer = nullptr;      // what the control works for, set by its owner
     HGDIOBJ m_gdiObject = nullptr;  // owned, deleted with the object
     Callback m_onClick, m_onPress, m_onFocusLost, m_onCommand;
 

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "builder/framework/owner.h"
+#include "builder/framework/wide_text.h"
 
 void CBrowseButton::Setup(HWND button, const char* title, bool folderMode,
                           std::initializer_list<std::pair<const char*, const char*>> filter) {
@@ -22,31 +23,37 @@ void CBrowseButton::Setup(HWND button, const char* title, bool folderMode,
     Attach(button, false);
 }
 
-bool CBrowseButton::Choose(char* buffer, int size) {
+std::optional<std::string> CBrowseButton::Choose() {
+    // The filter's texts are ASCII: as wide text, zeros and all.
+    const std::wstring title(m_title.begin(), m_title.end());
     if (!m_folderMode) {
-        OPENFILENAMEA chooser{};
+        const std::wstring filter(m_filter.begin(), m_filter.end());
+        std::wstring path(32768, L'\0');  // as long a path as the system allows
+        OPENFILENAMEW chooser{};
         chooser.lStructSize = sizeof chooser;
         chooser.hwndOwner = g_mainWindow;
-        chooser.lpstrFilter = m_filter.c_str();
+        chooser.lpstrFilter = filter.c_str();
         chooser.nFilterIndex = 1;
-        chooser.lpstrFile = buffer;
-        chooser.nMaxFile = DWORD(size);
-        chooser.lpstrTitle = m_title.empty() ? nullptr : m_title.c_str();
+        chooser.lpstrFile = path.data();
+        chooser.nMaxFile = DWORD(path.size());
+        chooser.lpstrTitle = title.empty() ? nullptr : title.c_str();
         chooser.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_DONTADDTORECENT;
-        buffer[0] = '\0';
-        return GetOpenFileNameA(&chooser) != FALSE;
+        if (!GetOpenFileNameW(&chooser))
+            return std::nullopt;
+        return Utf8(path.c_str());
     }
-    BROWSEINFOA browse{};
+    BROWSEINFOW browse{};
     browse.hwndOwner = g_mainWindow;
-    browse.lpszTitle = m_title.c_str();
+    browse.lpszTitle = title.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
-    LPITEMIDLIST chosen = SHBrowseForFolderA(&browse);
+    LPITEMIDLIST chosen = SHBrowseForFolderW(&browse);
     if (!chosen)
-        return false;
-    char path[MAX_PATH] = "";
-    const bool ok = SHGetPathFromIDListA(chosen, path) && path[0];
+        return std::nullopt;
+    // The function's own limit: its buffer holds MAX_PATH characters.
+    wchar_t path[MAX_PATH] = L"";
+    const bool ok = SHGetPathFromIDListW(chosen, path) && path[0];
     CoTaskMemFree(chosen);
-    if (ok)
-        lstrcpynA(buffer, path, size);
-    return ok;
+    if (!ok)
+        return std::nullopt;
+    return Utf8(path);
 }

@@ -2,6 +2,7 @@
 // system's Open dialog) or a folder (the shell's folder browser).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui/window_object.h"
@@ -12,8 +13,9 @@ public:
     void Setup(HWND button, const char* title, bool folderMode,
                std::initializer_list<std::pair<const char*, const char*>> filter = {});
 
-    // Opens the chooser over the main window; false when nothing was chosen.
-    bool Choose(char* buffer, int size);
+    // Opens the chooser over the main window; the chosen path (UTF-8), or
+    // nothing when nothing was chosen.
+    std::optional<std::string> Choose();
 
 private:
     std::string m_title;

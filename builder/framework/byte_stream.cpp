@@ -2,6 +2,8 @@
 // position and logical size; a file uses the system's file pointer.
 #include "builder/framework/byte_stream.h"
 
+#include "builder/framework/wide_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -37,25 +39,23 @@ private:
 
 }  // namespace
 
-CStepException::CStepException(int number, const char* reason) : m_number(number) {
+CStepException::CStepException(int number, const char* reason) : m_number(number), m_system(GetLastError()) {
     char text[300];
     std::snprintf(text, sizeof text, "Stream Error: %s", reason);
     m_text = text;
 }
 
-bool CByteStream::OpenFile(const char* path, Access access) {
+bool CByteStream::OpenFile(const std::string& path, Access access, bool showFailure) {
     Close();
-    // A longer path would be cut and name some other file.
-    if (std::strlen(path) >= sizeof m_path) {
-        OsError();
-        return false;
-    }
-    lstrcpynA(m_path, path, sizeof m_path);
     DWORD desired = access == ReadAccess ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     DWORD share = access == ReadAccess ? FILE_SHARE_READ : 0;
-    m_file = CreateFileA(m_path, desired, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_file = CreateFileW(SystemPath(path).c_str(), desired, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE) {
-        OsError();
+        if (showFailure) {
+            const DWORD error = GetLastError();
+            OsError();
+            SetLastError(error);
+        }
         return false;
     }
     m_kind = Kind::File;
@@ -102,12 +102,21 @@ void CByteStream::Close() {
     m_kind = Kind::None;
 }
 
+void CByteStream::Flush() {
+    if (m_kind == Kind::File && !FlushFileBuffers(m_file))
+        Fail("Error writing stream");
+}
+
 std::uint32_t CByteStream::Allocated() const { return m_block ? std::uint32_t(GlobalSize(m_block)) : 0; }
 
-std::uint32_t CByteStream::Size() {
+std::uint64_t CByteStream::Size() {
     switch (m_kind) {
-    case Kind::File:
-        return GetFileSize(m_file, nullptr);
+    case Kind::File: {
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(m_file, &size))
+            Fail("Error reading stream");
+        return std::uint64_t(size.QuadPart);
+    }
     case Kind::Memory:
     case Kind::Fixed:
         return m_size;
@@ -116,10 +125,15 @@ std::uint32_t CByteStream::Size() {
     }
 }
 
-std::uint32_t CByteStream::Tell() {
+std::uint64_t CByteStream::Tell() {
     switch (m_kind) {
-    case Kind::File:
-        return SetFilePointer(m_file, 0, nullptr, FILE_CURRENT);
+    case Kind::File: {
+        LARGE_INTEGER position{};
+        LARGE_INTEGER none{};
+        if (!SetFilePointerEx(m_file, none, &position, FILE_CURRENT))
+            Fail("SetStream Range error");
+        return std::uint64_t(position.QuadPart);
+    }
     case Kind::Memory:
     case Kind::Fixed:
         return m_position;
@@ -128,17 +142,19 @@ std::uint32_t CByteStream::Tell() {
     }
 }
 
-void CByteStream::Seek(std::int32_t distance, Origin origin) {
+void CByteStream::Seek(std::int64_t distance, Origin origin) {
+    // Sizes stay far below 2^63, so the sums cannot overflow.
     std::int64_t target = distance;
     if (origin == FromCurrent)
-        target += Tell();
+        target += std::int64_t(Tell());
     else if (origin == FromEnd)
-        target += Size();
-    if (target < 0 || target > std::int64_t(Size()))
+        target += std::int64_t(Size());
+    if (target < 0 || std::uint64_t(target) > Size())
         Fail("SetStream Range error");
     if (m_kind == Kind::File) {
-        if (SetFilePointer(m_file, LONG(target), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-            GetLastError() != NO_ERROR)
+        LARGE_INTEGER to;
+        to.QuadPart = target;
+        if (!SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN))
             Fail("SetStream Range error");
     } else {
         m_position = std::uint32_t(target);
@@ -280,18 +296,23 @@ void CByteStream::Unlock() {
         GlobalUnlock(m_block);
 }
 
-void CByteStream::CopyFrom(CByteStream& source, std::uint32_t start, std::uint32_t count) {
-    source.Seek(std::int32_t(start), FromStart);
+void CByteStream::CopyFrom(CByteStream& source, std::uint64_t start, std::uint64_t count) {
+    source.Seek(std::int64_t(start), FromStart);
     if (count == 0)
         count = source.Size() - start;
     if (count == 0)
         return;
+    // A memory block cannot hold 4 GiB in a 32-bit process; the stream
+    // would fail halfway anyway.
+    if (m_kind != Kind::File && count > 0xFFFFFFFFu - m_position)
+        Fail();
     if (m_kind == Kind::Memory && m_size == 0 && Allocated() < count)
-        Grow(count);
+        Grow(std::uint32_t(count));
     // The largest transfer buffer the system grants, halving down from the
-    // whole copy.
+    // whole copy (at most 16 MiB: larger buffers copy no faster).
+    constexpr std::uint64_t largest = 16u << 20;
     std::vector<std::uint8_t> buffer;
-    for (std::uint32_t piece = count;; piece = (piece + 1) / 2) {
+    for (std::uint32_t piece = std::uint32_t(std::min(count, largest));; piece = (piece + 1) / 2) {
         try {
             buffer.resize(piece);
             break;
@@ -302,8 +323,8 @@ void CByteStream::CopyFrom(CByteStream& source, std::uint32_t start, std::uint32
             }
         }
     }
-    for (std::uint32_t done = 0; done < count;) {
-        std::uint32_t piece = std::min<std::uint32_t>(std::uint32_t(buffer.size()), count - done);
+    for (std::uint64_t done = 0; done < count;) {
+        const auto piece = std::uint32_t(std::min<std::uint64_t>(buffer.size(), count - done));
         source.Read(buffer.data(), piece);
         Write(buffer.data(), piece);
         done += piece;
@@ -313,22 +334,22 @@ void CByteStream::CopyFrom(CByteStream& source, std::uint32_t start, std::uint32
 bool CByteStream::FindPattern(std::uint32_t value) {
     const std::uint8_t pattern[4] = {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8),
                                      std::uint8_t(value)};
-    const std::uint32_t size = Size();
-    std::uint32_t position = Tell();
+    const std::uint64_t size = Size();
+    std::uint64_t position = Tell();
     // Read in windows that overlap by three bytes, so a match across two
     // windows is still seen.
     constexpr std::uint32_t window = 64 * 1024;
     std::vector<std::uint8_t> bytes;
     while (size > position && size - position > 4) {
         // Candidates are the positions p with size - p > 4.
-        std::uint32_t last_candidate = size - 5;
-        std::uint32_t span = std::min(window, last_candidate - position + 1);
+        const std::uint64_t last_candidate = size - 5;
+        const auto span = std::uint32_t(std::min<std::uint64_t>(window, last_candidate - position + 1));
         bytes.resize(span + 3);
-        Seek(std::int32_t(position), FromStart);
+        Seek(std::int64_t(position), FromStart);
         Read(bytes.data(), span + 3);
         for (std::uint32_t i = 0; i < span; ++i)
             if (std::memcmp(bytes.data() + i, pattern, 4) == 0) {
-                Seek(std::int32_t(position + i), FromStart);
+                Seek(std::int64_t(position + i), FromStart);
                 return true;
             }
         position += span;

@@ -25,10 +25,14 @@ public:
 
     int Number() const { return m_number; }
     const std::string& Text() const { return m_text; }
+    // The system's error code when the failure was raised (0 for none), for
+    // a message that says why a file operation failed.
+    unsigned long SystemError() const { return m_system; }
 
 private:
     int m_number;
     std::string m_text;
+    unsigned long m_system;
 };
 
 class CByteStream {
@@ -42,8 +46,10 @@ public:
     CByteStream& operator=(const CByteStream&) = delete;
 
     // Opens an existing file or creates it (never truncates). Reading shares
-    // with other readers; writing shares nothing.
-    bool OpenFile(const char* path, Access access);
+    // with other readers; writing shares nothing. With showFailure false the
+    // caller reports a failure itself (the system's error code is kept).
+    // The path is UTF-8 and may be of any length.
+    bool OpenFile(const std::string& path, Access access, bool showFailure = true);
     // Adopts a movable memory block (its whole size is the content), or
     // starts empty when block is null.
     bool OpenMemory(HGLOBAL block = nullptr);
@@ -51,11 +57,16 @@ public:
     void OpenFixed(void* data, std::uint32_t count);
     // Flushes and closes a file; frees a growable block.
     void Close();
+    // Writes a file's buffered bytes through to the disk; a failure raises
+    // CStepException (a write the system only finishes here can still fail).
+    void Flush();
     bool IsOpen() const { return m_kind != Kind::None; }
 
-    std::uint32_t Size();
-    std::uint32_t Tell();
-    void Seek(std::int32_t distance, Origin origin);
+    // 64-bit where a file is behind the stream: an archive may pass 4 GiB.
+    // Memory backings stay below 4 GiB (a 32-bit process's blocks).
+    std::uint64_t Size();
+    std::uint64_t Tell();
+    void Seek(std::int64_t distance, Origin origin);
 
     void Read(void* buffer, std::uint32_t count);
     void Write(const void* buffer, std::uint32_t count);
@@ -81,7 +92,7 @@ public:
 
     // Appends count bytes of source from start at this stream's position;
     // count 0 means up to the source's end.
-    void CopyFrom(CByteStream& source, std::uint32_t start, std::uint32_t count);
+    void CopyFrom(CByteStream& source, std::uint64_t start, std::uint64_t count);
 
     // Searches forward from the position for value's four bytes, high byte
     // first; on success the stream stands at the match. Gives up when four
@@ -97,7 +108,6 @@ private:
 
     Kind m_kind = Kind::None;
     HANDLE m_file = INVALID_HANDLE_VALUE;
-    char m_path[256] = "";
     HGLOBAL m_block = nullptr;
     std::uint8_t* m_fixed = nullptr;
     std::uint32_t m_size = 0;
@@ -112,7 +122,7 @@ public:
     void write(const void* data, std::size_t count) override { m_stream.Write(data, std::uint32_t(count)); }
     void read(void* data, std::size_t count) override { m_stream.Read(data, std::uint32_t(count)); }
     std::uint64_t position() override { return m_stream.Tell(); }
-    void seek(std::uint64_t position) override { m_stream.Seek(std::int32_t(position), CByteStream::FromStart); }
+    void seek(std::uint64_t position) override { m_stream.Seek(std::int64_t(position), CByteStream::FromStart); }
     std::uint64_t length() override { return m_stream.Size(); }
 
 private:

@@ -7,13 +7,15 @@
 
 #include "builder/framework/files.h"
 #include "builder/framework/startup.h"
-#include "ui/ascii.h"
+#include "builder/framework/wide_text.h"
+#include "foundation/any/ascii.h"
 
 CStartup g_start;
 
 namespace {
 
-constexpr std::size_t kTokenLimit = 255;
+// The system's longest command line: no path the system takes is cut.
+constexpr std::size_t kTokenLimit = 32767;
 
 bool IsQuote(unsigned char c) { return c == '"' || c == '\''; }
 
@@ -22,6 +24,11 @@ bool IsArchive(const std::string& token) {
         return false;
     const std::string extension = UpperExtension(token);
     return extension == ".QVX" || extension == ".ZIP";
+}
+
+void NoteUnusable(const std::string& token) {
+    if (g_start.unusableArgument.empty())
+        g_start.unusableArgument = token;
 }
 
 }  // namespace
@@ -67,11 +74,43 @@ void ApplyArguments(const std::vector<std::string>& tokens) {
         } else if (EqualsAsciiNoCase(token, "-profile")) {
             if (i + 1 < tokens.size()) {
                 if (!tokens[i + 1].empty())
-                    lstrcpynA(g_start.profileArgument, tokens[i + 1].c_str(), sizeof g_start.profileArgument);
+                    g_start.profileArgument = tokens[i + 1];
                 ++i;
+            } else {
+                NoteUnusable(token);
             }
-        } else if (!g_start.archiveArgument[0] && IsArchive(token)) {
-            lstrcpynA(g_start.archiveArgument, token.c_str(), sizeof g_start.archiveArgument);
+        } else if (g_start.archiveArgument.empty() && IsArchive(token)) {
+            g_start.archiveArgument = token;
+        } else if (token.size() > 1 && token[0] == '-' && !Exists(token)) {
+            NoteUnusable(token);
         }
     }
+}
+
+void ShowUnusableArgument() {
+    const std::string token = g_start.unusableArgument;
+    const std::string text =
+        EqualsAsciiNoCase(token, "-profile")
+            ? "\"-profile\" must be followed by the name of a saved profile or the full path of a profile file."
+            : "\"" + token + "\" is not a switch of this builder. Its switches are -profile NAME, -no_browse and -quiet.";
+    ShowMessage(nullptr, text + "\n\nNo SEA was made. Correct the command line and run it again.",
+                "SEA Creation failed...");
+}
+
+std::string CommandLineArguments() {
+    // The program's name ends at its closing quote, or else at the first
+    // space or tab, as the runtime reads it.
+    const wchar_t* p = GetCommandLineW();
+    if (*p == L'"') {
+        for (++p; *p && *p != L'"'; ++p) {
+        }
+        if (*p)
+            ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t')
+            ++p;
+    }
+    while (*p == L' ' || *p == L'\t')
+        ++p;
+    return Utf8(p);
 }

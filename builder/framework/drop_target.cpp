@@ -5,11 +5,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "ui/ascii.h"
+#include "builder/framework/wide_text.h"
+#include "foundation/any/ascii.h"
 
 namespace {
-
-constexpr std::size_t kPathLimit = 255;  // the longest path a builder field holds
 
 // The files of every file-list format the data offers: how many, and the
 // name of the last one.
@@ -25,10 +24,12 @@ void CountFiles(IDataObject* data, CDraggedFiles& files) {
         return;
     if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
         auto drop = static_cast<HDROP>(medium.hGlobal);
-        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-        char name[MAX_PATH] = "";
-        if (count && DragQueryFileA(drop, count - 1, name, MAX_PATH))
-            files.last = name;
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        if (count) {
+            std::wstring name(std::size_t(DragQueryFileW(drop, count - 1, nullptr, 0)) + 1, L'\0');
+            name.resize(DragQueryFileW(drop, count - 1, name.data(), UINT(name.size())));
+            files.last = Utf8(name);
+        }
         files.count += count;
     }
     ReleaseStgMedium(&medium);
@@ -53,18 +54,18 @@ CDraggedFiles DraggedFiles(IDataObject* data) {
 
 std::string ShortcutTarget(const std::string& shortcut) {
     std::string target;
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(&link))))
         return target;
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        wchar_t wide[MAX_PATH];
-        char path[MAX_PATH] = "";
-        if (MultiByteToWideChar(CP_ACP, 0, shortcut.c_str(), -1, wide, MAX_PATH) &&
-            SUCCEEDED(file->Load(wide, STGM_READ)) && SUCCEEDED(link->Resolve(GetDesktopWindow(), SLR_ANY_MATCH)) &&
+        // A shortcut keeps at most MAX_PATH characters of its target.
+        wchar_t path[MAX_PATH] = L"";
+        if (SUCCEEDED(file->Load(Wide(shortcut).c_str(), STGM_READ)) &&
+            SUCCEEDED(link->Resolve(GetDesktopWindow(), SLR_ANY_MATCH)) &&
             SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, 0)))
-            target = path;
+            target = Utf8(path);
         file->Release();
     }
     link->Release();
@@ -88,10 +89,18 @@ std::string ResolveDroppedName(const std::string& name) {
     if (UpperExtension(name) == ".LNK")
         if (std::string target = ShortcutTarget(name); !target.empty())
             resolved = target;
-    char longName[MAX_PATH];
-    const DWORD length = GetLongPathNameA(resolved.c_str(), longName, MAX_PATH);
-    if (length && length < MAX_PATH)
-        resolved = longName;
+    const std::wstring path = SystemPath(resolved);
+    std::wstring longName(std::size_t(GetLongPathNameW(path.c_str(), nullptr, 0)), L'\0');
+    const DWORD length = longName.empty() ? 0 : GetLongPathNameW(path.c_str(), longName.data(), DWORD(longName.size()));
+    if (length && length < longName.size()) {
+        longName.resize(length);
+        // Without the prefix SystemPath may have added.
+        if (longName.rfind(L"\\\\?\\UNC\\", 0) == 0)
+            longName = L"\\\\" + longName.substr(8);
+        else if (longName.rfind(L"\\\\?\\", 0) == 0)
+            longName = longName.substr(4);
+        resolved = Utf8(longName);
+    }
     return resolved;
 }
 
@@ -139,8 +148,7 @@ HRESULT CDropTarget::DragEnter(IDataObject* data, DWORD keys, POINTL point, DWOR
     const CDraggedFiles files = DraggedFiles(data);
     if (files.count == 1) {
         m_path = ResolveDroppedName(files.last);
-        // A longer path would be cut and name another file.
-        m_fileHeld = m_path.size() <= kPathLimit;
+        m_fileHeld = !m_path.empty();
     }
     return DragOver(keys, point, effect);
 }

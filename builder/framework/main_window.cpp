@@ -48,12 +48,11 @@ int CMainWindow::EndCode() { return endCode; }
 void CMainWindow::AddPanels() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     g_panels.SetTabs(Tabs());
-    for (int dialog = IDD_GENERAL; dialog <= IDD_POST; ++dialog) {
-        CPanelFactory factory = PanelFactory(dialog);
+    for (const auto& [dialog, factory] : RegisteredPanels()) {
         HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(dialog), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
         HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
         auto* dialogTemplate = loaded ? static_cast<LPCDLGTEMPLATEA>(LockResource(loaded)) : nullptr;
-        if (!factory || !dialogTemplate)
+        if (!dialogTemplate)
             continue;
         CWindowObject::SetPending(factory());
         HWND panel = CreateDialogIndirectParamA(instance, dialogTemplate, Window(), SharedDialogProcedure, 0);
@@ -93,20 +92,29 @@ void CMainWindow::OnInit() {
     AddPanels();
     g_panels.Show(0);
 
-    LoadProfileArgument(g_start.profileArgument);
+    if (!LoadProfileArgument(g_start.profileArgument) && g_start.quiet) {
+        // A quiet build with the wrong settings would be no build at all.
+        g_start.exitStatus = kExitUnusableCommandLine;
+        return;
+    }
     if (g_start.quiet) {
-        if (CreateSea(true))
+        if (CreateSea(true)) {
             PostMessageA(window, WM_CLOSE, 0, 0);
-        else
+        } else {
             g_start.quiet = false;
+            g_start.exitStatus = kExitBuildFailed;
+        }
     }
 }
 
 void CMainWindow::OnCommand(int id) {
     switch (id) {
     case IDOK:
-        if (CreateSea(g_start.quiet) && g_start.noBrowse)
-            endCode = 1;
+        if (CreateSea(g_start.quiet)) {
+            g_start.exitStatus = 0;  // what a failed quiet build asked for is done now
+            if (g_start.noBrowse)
+                endCode = 1;
+        }
         break;
     case IDCANCEL:
     case IDM_EXIT:

@@ -76,10 +76,7 @@ std::map<int, CPanelFactory>& Factories() {
 
 CPanelRegistration::CPanelRegistration(int dialog, CPanelFactory factory) { Factories()[dialog] = factory; }
 
-CPanelFactory PanelFactory(int dialog) {
-    auto found = Factories().find(dialog);
-    return found == Factories().end() ? nullptr : found->second;
-}
+const std::map<int, CPanelFactory>& RegisteredPanels() { return Factories(); }
 
 void EnableFollowing(HWND checkBox) {
     const bool on = SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;

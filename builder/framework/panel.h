@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "settings/block.h"
@@ -59,11 +60,14 @@ private:
 
 using CPanelFactory = CPanel* (*)();
 
-// Registers the class that runs a panel dialog (ids 130 to 134, in tab order).
+// Registers the class that runs a panel dialog. The main window makes one
+// tab per registered panel, in the order of the dialog ids (130 General to
+// 134 Post today; a new panel takes the next free id).
 struct CPanelRegistration {
     CPanelRegistration(int dialog, CPanelFactory factory);
 };
-CPanelFactory PanelFactory(int dialog);
+// Every registered panel's factory by dialog id, in tab order.
+const std::map<int, CPanelFactory>& RegisteredPanels();
 
 // Posted to the main window with a control as the first parameter: shows the
 // control's panel, focuses the control and selects its text.

@@ -5,13 +5,14 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <utility>
 
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
 #include "builder/framework/panels.h"
+#include "builder/framework/wide_text.h"
 #include "builder/resources/resource.h"
 #include "settings/block.h"
-#include "ui/shell_folder.h"
 
 std::string g_currentProfilePath;
 
@@ -31,15 +32,10 @@ std::uint32_t TagValue(const std::string& tag) {
     return value;
 }
 
-struct CKeyEntry {
-    int id;
-    std::string text;
-};
-
 // Every key of the string table, in number order.
-const std::vector<CKeyEntry>& Keys() {
-    static const std::vector<CKeyEntry> keys = [] {
-        std::vector<CKeyEntry> table;
+const std::vector<CProfileKey>& Keys() {
+    static const std::vector<CProfileKey> keys = [] {
+        std::vector<CProfileKey> table;
         for (int id = IDS_FIRST_KEY; id <= IDS_LAST_KEY; ++id)
             if (std::string text = ProfileKey(id); !text.empty())
                 table.push_back({id, text});
@@ -49,13 +45,13 @@ const std::vector<CKeyEntry>& Keys() {
 }
 
 bool EnsureFolder(const std::string& path) {
-    CreateDirectoryA(path.c_str(), nullptr);
+    CreateDirectoryW(SystemPath(path).c_str(), nullptr);
     return IsFolder(path);
 }
 
 // The whole file, or nothing when it cannot be read whole.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::nullopt;
@@ -80,10 +76,18 @@ std::string ProfileKey(int key) {
 
 // ---- Writing ---------------------------------------------------------------
 
-void CProfileWriter::Text(int key, HWND control) {
-    char text[kMaxValue + 1] = "";
-    GetWindowTextA(control, text, sizeof text);
-    TextValue(key, text);
+void CProfileWriter::Text(int key, HWND control) { PathValue(key, WindowTextUtf8(control)); }
+
+void CProfileWriter::PathValue(int key, const std::string& path) {
+    const std::optional<std::string> text = AnsiText(path);
+    if (text && text->size() <= kMaxValue) {
+        TextValue(key, *text);
+        return;
+    }
+    std::string name = ProfileKey(key);
+    if (!name.empty() && name.back() == '=')
+        name.pop_back();
+    m_lost.push_back(name);
 }
 
 void CProfileWriter::TextValue(int key, const std::string& value) {
@@ -111,32 +115,7 @@ void CProfileWriter::Line(const std::string& line) {
 
 // ---- Reading ---------------------------------------------------------------
 
-CProfileReader::CProfileReader(std::string data) : m_data(std::move(data)) {}
-
-int CProfileReader::NextKey() {
-    std::size_t best = std::string::npos;
-    const CKeyEntry* found = nullptr;
-    for (const CKeyEntry& key : Keys()) {
-        std::size_t at = m_data.find(key.text, m_position);
-        if (at < best) {  // strict: at one place the lower number stays
-            best = at;
-            found = &key;
-        }
-    }
-    if (!found)
-        return 0;
-    m_position = best + found->text.size();
-    return found->id;
-}
-
-std::string CProfileReader::ReadTextValue() {
-    std::size_t end = m_position;
-    while (end < m_data.size() && end - m_position < kMaxValue && static_cast<unsigned char>(m_data[end]) >= 32)
-        ++end;
-    std::string value = m_data.substr(m_position, end - m_position);
-    m_position = end;
-    return value;
-}
+CProfileReader::CProfileReader(std::string data) : CProfileText(std::move(data), Keys()) {}
 
 void CProfileReader::ReadTextValue(HWND control) {
     const std::string value = ReadTextValue();
@@ -158,41 +137,6 @@ void CProfileReader::ReadCheckValue(HWND checkBox) {
         SendMessageA(checkBox, BM_SETCHECK, key == IDS_CHECKED ? BST_CHECKED : BST_UNCHECKED, 0);
     else if (key != 0)
         MessageBoxA(nullptr, "Something", "Wrong", MB_OK);
-}
-
-std::optional<std::string> CProfileReader::ReadEnclosed(const std::string& start, const std::string& end) {
-    if (m_data.compare(m_position, start.size(), start) != 0)
-        return std::nullopt;
-    const std::size_t from = m_position + start.size();
-    const std::size_t to = m_data.find(end, from);
-    if (to == std::string::npos)
-        return std::nullopt;
-    m_position = to + end.size();
-    return m_data.substr(from, to - from);
-}
-
-std::optional<std::string> CProfileReader::ReadBlock(int endKey) {
-    auto text = ReadEnclosed(kLineEnd, kLineEnd + ProfileKey(endKey) + kLineEnd);
-    if (text && text->empty())
-        return std::nullopt;
-    return text;
-}
-
-std::optional<std::vector<std::string>> CProfileReader::ReadRecipient() {
-    std::vector<std::string> parts;
-    for (int i = 0; i < 3; ++i) {
-        auto part = ReadEnclosed("<", ">");
-        if (!part)
-            return std::nullopt;
-        parts.push_back(*part);
-    }
-    return parts;
-}
-
-std::string CProfileReader::ReadTag() {
-    std::string tag = m_data.substr(m_position, 4);
-    m_position = std::min(m_data.size(), m_position + 4);
-    return tag;
 }
 
 void WriteFields(CProfileWriter& profile, HWND panel, std::initializer_list<CProfileField> fields) {
@@ -222,7 +166,7 @@ bool ReadField(CProfileReader& profile, HWND panel, int key, std::initializer_li
 // ---- Files -----------------------------------------------------------------
 
 std::string ProfileFolder() {
-    std::string folder = GetShellFolder(CSIDL_APPDATA);
+    std::string folder = ShellFolder(CSIDL_APPDATA);
     if (folder.empty())
         return {};
     for (const char* level : {"\\Varrow Systems", "\\Tolvex"}) {
@@ -233,7 +177,7 @@ std::string ProfileFolder() {
     return folder;
 }
 
-bool WriteProfileFile(const std::string& path) {
+bool WriteProfileFile(const std::string& path, std::vector<std::string>* lost) {
     CProfileWriter writer;
     writer.Line(ProfileKey(IDS_PROFILE_HEADER));
     g_panels.ForEach([&writer](CPanel& panel) {
@@ -242,7 +186,10 @@ bool WriteProfileFile(const std::string& path) {
         writer.Line(ProfileKey(IDS_PANEL_END));
         return true;
     });
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lost)
+        *lost = writer.Lost();
+    HANDLE file =
+        CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD done = 0;
@@ -278,8 +225,8 @@ namespace {
 // data); OK and Cancel end the dialog.
 void EndWithName(HWND dialog, int command) {
     if (command == IDOK) {
-        auto* name = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
-        GetDlgItemTextA(dialog, IDC_PROFILE_NAME, name, 256);
+        auto* name = reinterpret_cast<std::string*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        *name = WindowTextUtf8(GetDlgItem(dialog, IDC_PROFILE_NAME));
     }
     if (command == IDOK || command == IDCANCEL)
         EndDialog(dialog, command);
@@ -308,19 +255,20 @@ INT_PTR CALLBACK LoadDialogProcedure(HWND dialog, UINT message, WPARAM wparam, L
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, DWLP_USER, lparam);
         const std::string folder = ProfileFolder();
-        WIN32_FIND_DATAA found;
-        HANDLE search = folder.empty() ? INVALID_HANDLE_VALUE : FindFirstFileA((folder + "\\*.txt").c_str(), &found);
+        WIN32_FIND_DATAW found;
+        HANDLE search =
+            folder.empty() ? INVALID_HANDLE_VALUE : FindFirstFileW(SystemPath(folder + "\\*.txt").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                std::string name = found.cFileName;
+                std::wstring name = found.cFileName;
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                     continue;
-                auto data = ReadWholeFile(folder + "\\" + name);
+                auto data = ReadWholeFile(folder + "\\" + Utf8(name));
                 if (!data || !HasHeader(*data))
                     continue;
                 name.resize(name.size() - 4);  // ".txt"
-                SendDlgItemMessageA(dialog, IDC_PROFILE_NAME, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-            } while (FindNextFileA(search, &found));
+                SendDlgItemMessageW(dialog, IDC_PROFILE_NAME, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            } while (FindNextFileW(search, &found));
             FindClose(search);
         }
         SendDlgItemMessageA(dialog, IDC_PROFILE_NAME, CB_SETCURSEL, 0, 0);
@@ -334,9 +282,9 @@ INT_PTR CALLBACK LoadDialogProcedure(HWND dialog, UINT message, WPARAM wparam, L
 }
 
 std::string AskName(int dialog, DLGPROC procedure) {
-    char name[256] = "";
+    std::string name;
     if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog), g_mainWindow, procedure,
-                        reinterpret_cast<LPARAM>(name)) != IDOK)
+                        reinterpret_cast<LPARAM>(&name)) != IDOK)
         return {};
     return name;
 }
@@ -345,11 +293,32 @@ std::string AskName(int dialog, DLGPROC procedure) {
 
 void SaveProfile() {
     const std::string name = AskName(IDD_SAVE_PROFILE, SaveDialogProcedure);
-    const std::string folder = ProfileFolder();
-    if (name.empty() || folder.empty())
+    if (name.empty())
         return;
-    g_currentProfilePath = folder + "\\" + name + ".txt";
-    WriteProfileFile(g_currentProfilePath);
+    const std::string folder = ProfileFolder();
+    const std::string path = folder.empty() ? std::string() : folder + "\\" + name + ".txt";
+    std::vector<std::string> lost;
+    // The panels name files after the profile while it is written (the
+    // SEA icon's); a failed save leaves the current profile as it was.
+    const std::string previous = std::exchange(g_currentProfilePath, path);
+    if (!path.empty() && WriteProfileFile(path, &lost)) {
+        if (lost.empty())
+            return;
+        std::string keys;
+        for (const std::string& key : lost)
+            keys += (keys.empty() ? "" : ", ") + key;
+        ShowMessage(g_mainWindow,
+                    "The profile \"" + name + "\" was saved without " + keys +
+                        ": a profile keeps only characters of the system's code page and at most 255 of them.",
+                    "Save Configuration");
+        return;
+    }
+    const DWORD error = GetLastError();
+    g_currentProfilePath = previous;
+    const std::string where = path.empty() ? "the profile folder (application data\\Varrow Systems\\Tolvex)" : path;
+    ShowMessage(g_mainWindow,
+                "The profile \"" + name + "\" could not be saved to " + where + ".\n" + SystemMessage(error),
+                "Save Configuration");
 }
 
 void LoadProfile() {
@@ -360,14 +329,24 @@ void LoadProfile() {
     ReadProfileFile(folder + "\\" + name + ".txt");
 }
 
-void LoadProfileArgument(const char* argument) {
-    if (!argument[0])
-        return;
-    if (IsFile(argument)) {
-        ReadProfileFile(argument);
-        return;
-    }
-    if (const std::string folder = ProfileFolder(); !folder.empty())
-        if (const std::string path = folder + "\\" + argument + ".txt"; IsFile(path))
-            ReadProfileFile(path);
+bool LoadProfileArgument(const std::string& argument) {
+    if (argument.empty())
+        return true;
+    std::string path;
+    if (IsFile(argument))
+        path = argument;
+    else if (const std::string folder = ProfileFolder(); !folder.empty() && IsFile(folder + "\\" + argument + ".txt"))
+        path = folder + "\\" + argument + ".txt";
+    if (!path.empty() && ReadProfileFile(path))
+        return true;
+    const std::string text =
+        path.empty() ? "The profile \"" + std::string(argument) +
+                           "\" was not found: no saved profile has that name and no profile file that path."
+                     : "The profile \"" + std::string(argument) + "\" could not be read: " + path +
+                           " is not a profile file.";
+    ShowMessage(g_mainWindow,
+                text + "\n\nNo profile was applied. Name a saved profile (File > Save Configuration...) or the full "
+                       "path of a profile file.",
+                "SEA Creation failed...");
+    return false;
 }

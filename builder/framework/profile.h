@@ -13,11 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "builder/framework/profile_reader.h"
+
+// A profile is text in the system's ANSI page; a value it cannot hold
+// (another character, or more than 255 characters) is left out and listed
+// in Lost(), so the creator can be told instead of finding a changed text.
 class CProfileWriter {
 public:
     // A text key: written only when the control's text is not empty.
     void Text(int key, HWND control);
+    // A text key from ANSI text (cut at 255 characters, as ever).
     void TextValue(int key, const std::string& value);
+    // A text key from a UTF-8 path.
+    void PathValue(int key, const std::string& path);
     // A check key: always written.
     void Check(int key, bool checked);
     // A block: start key, the text (trailing zero bytes dropped), end key.
@@ -26,39 +34,26 @@ public:
     void Line(const std::string& line);
 
     const std::string& Data() const { return m_data; }
+    // The keys (without "=") whose values were left out.
+    const std::vector<std::string>& Lost() const { return m_lost; }
 
 private:
     std::string m_data;
+    std::vector<std::string> m_lost;
 };
 
-class CProfileReader {
+// The reader the panels get: the text reader of profile_reader.h over the
+// string table's keys, and the value readers that fill controls.
+class CProfileReader : public CProfileText {
 public:
     explicit CProfileReader(std::string data);
 
-    // The earliest key of the string table entries 400 to 498 from the reading
-    // position (exact, case-sensitive; the lower number wins a tie); the
-    // position moves behind it. 0 at the end of the data.
-    int NextKey();
-    // The characters up to the first control character, at most 255.
-    std::string ReadTextValue();
-    // The same, put into a control: a combo box selects the row of that text
+    using CProfileText::ReadTextValue;
+    // The value put into a control: a combo box selects the row of that text
     // (ignoring case); anything else, or no such row, takes it as its text.
     void ReadTextValue(HWND control);
     // CHECKED or UNCHECKED as the next key; any other key is shown as wrong.
     void ReadCheckValue(HWND checkBox);
-    // The text between a line end at the reading position and the next
-    // line end + end key + line end; nothing (position unchanged) otherwise.
-    std::optional<std::string> ReadBlock(int endKey);
-    // Three "<...>" groups: kind digit, name, address.
-    std::optional<std::vector<std::string>> ReadRecipient();
-    // The four bytes after "PANEL_ID=".
-    std::string ReadTag();
-
-private:
-    std::optional<std::string> ReadEnclosed(const std::string& start, const std::string& end);
-
-    std::string m_data;
-    std::size_t m_position = 0;
 };
 
 // A key that maps one to one onto a control of a panel: a text key onto
@@ -78,16 +73,19 @@ bool ReadField(CProfileReader& profile, HWND panel, int key, std::initializer_li
 // The string of a key's table entry.
 std::string ProfileKey(int key);
 
-// The profile folder, created when missing; empty when unavailable.
+// The profile folder (UTF-8), created when missing; empty when unavailable.
 std::string ProfileFolder();
 // The profile last saved or loaded.
 extern std::string g_currentProfilePath;
 
-bool WriteProfileFile(const std::string& path);
+// Paths are UTF-8. lost, when given, receives the keys left out.
+bool WriteProfileFile(const std::string& path, std::vector<std::string>* lost = nullptr);
 // True when the file had the header line and was read.
 bool ReadProfileFile(const std::string& path);
 
 void SaveProfile();  // File > Save Configuration... (dialog 140)
 void LoadProfile();  // File > Load Configuration... (dialog 141)
-// The -profile argument: a full path, or the name of a saved profile.
-void LoadProfileArgument(const char* argument);
+// The -profile argument: a full path, or the name of a saved profile. A
+// profile that cannot be found or read is named in a message; false then
+// (true also when there is no argument).
+bool LoadProfileArgument(const std::string& argument);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 struct CStartup {
     char programPath[MAX_PATH] = "";
     char programFolder[MAX_PATH] = "";
@@ -13,9 +15,20 @@ struct CStartup {
     int versionClass = 0;
     bool noBrowse = false;
     bool quiet = false;  // cleared again when the quiet build fails
-    char profileArgument[256] = "";
-    char archiveArgument[256] = "";
+    // From the command line, UTF-8.
+    std::string profileArgument;
+    std::string archiveArgument;
+    // A token that names a switch the builder does not know, or "-profile"
+    // with nothing after it: a quiet run cannot do what was asked.
+    std::string unusableArgument;
     HWND helpWindow = nullptr;
+    // What the program returns (README: "Exit statuses"): 0 the quiet build
+    // made its SEA or the window was closed; 1 a quiet build failed (and no
+    // Create made a SEA afterwards); 2 a command line it cannot use.
+    int exitStatus = 0;
 };
+
+constexpr int kExitBuildFailed = 1;
+constexpr int kExitUnusableCommandLine = 2;
 
 extern CStartup g_start;

@@ -6,20 +6,13 @@
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
 #include "builder/framework/profile.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace {
 
 // Equal ignoring ASCII case, or one of the two absent.
 bool Matches(const std::string& stored, const std::string& given) {
     return stored.empty() || given.empty() || EqualsAsciiNoCase(stored, given);
-}
-
-// Over 255 characters a length byte cannot say it; such texts are cut.
-std::string ReadText(CByteStream& in) {
-    char text[256];
-    in.ReadPString(text);
-    return text;
 }
 
 }  // namespace
@@ -36,23 +29,14 @@ void CAddressBook::Load() {
     CByteStream in;
     if (!in.OpenFile(m_path.c_str(), CByteStream::ReadAccess))
         return;
-    std::vector<CAddressEntry> entries;
+    std::vector<std::uint8_t> data;
     try {
-        if (in.ReadU16() >= 2)
-            return;  // a later format: not ours to read
-        const std::uint16_t count = in.ReadU16();
-        for (std::uint16_t i = 0; i < count; ++i) {
-            CAddressEntry entry;
-            entry.name = ReadText(in);
-            entry.address = ReadText(in);
-            entry.lastUse = in.ReadU32();
-            entry.uses = in.ReadU32();
-            entries.push_back(std::move(entry));
-        }
+        data.resize(std::min<std::size_t>(in.Size(), kAddressBookMaxBytes));
+        in.Read(data.data(), std::uint32_t(data.size()));
     } catch (const CStepException&) {
-        return;  // a short file: the book stays empty
+        return;
     }
-    m_entries = std::move(entries);
+    m_entries = ParseAddressBook(data.data(), data.size());
 }
 
 void CAddressBook::Save() {

@@ -15,12 +15,7 @@
 #include <string>
 #include <vector>
 
-struct CAddressEntry {
-    std::string name;     // empty: none
-    std::string address;  // empty: none
-    std::uint32_t lastUse = 0;
-    std::uint32_t uses = 0;
-};
+#include "builder/panels/address_book_format.h"
 
 class CAddressBook {
 public:

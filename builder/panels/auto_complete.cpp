@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace {
 
@@ -31,8 +31,10 @@ RECT ScreenRect(HWND window) {
 }  // namespace
 
 std::string FieldText(HWND field) {
-    char text[256] = "";
-    GetWindowTextA(field, text, sizeof text);
+    // Whole: a profile's recipient may be longer than the field takes by
+    // typing, and Create must see that rather than a cut copy.
+    std::string text(std::size_t(GetWindowTextLengthA(field)) + 1, '\0');
+    text.resize(std::size_t(GetWindowTextA(field, text.data(), int(text.size()))));
     return text;
 }
 

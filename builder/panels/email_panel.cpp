@@ -80,9 +80,21 @@ bool CEmailPanel::WriteChunk(settings::payload_writer& out) {
     email.offer_copy = IsChecked(IDC_EMAIL_OFFER_COPY);
     if (m_grid.CountWithAddress() == 0)
         return Refuse("E-Mail Recipients required.");
-    for (const CRecipient& recipient : m_grid.Entries())
-        if (!recipient.address.empty())
-            email.recipients.push_back({recipient.type, recipient.name, recipient.address});
+    // A profile's recipients reach the grid without the fields' limits.
+    for (const CRecipient& recipient : m_grid.Entries()) {
+        if (recipient.address.empty())
+            continue;
+        if (recipient.name.size() > kNameLimit)
+            return Refuse(("The name of the recipient " + recipient.address.substr(0, 64) + " is longer than " +
+                           std::to_string(kNameLimit) + " characters. Shorten it in the Recipients list.")
+                              .c_str());
+        if (recipient.address.size() > kAddressLimit)
+            return Refuse(("The e-mail address " + recipient.address.substr(0, 64) + "... is longer than " +
+                           std::to_string(kAddressLimit) + " characters, more than the SEA can use. Shorten it in "
+                           "the Recipients list.")
+                              .c_str());
+        email.recipients.push_back({recipient.type, recipient.name, recipient.address});
+    }
     email.subject = ItemText(IDC_EMAIL_SUBJECT);
     if (const char* refusal = LineBreakField(email))
         return Refuse(refusal);

@@ -13,8 +13,8 @@
 #include "builder/sea/request.h"
 #include "settings/chunks.h"
 #include "settings/locations.h"
-#include "ui/ascii.h"
-#include "ui/shell_folder.h"
+#include "builder/framework/wide_text.h"
+#include "foundation/any/ascii.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool IsValidExpansionPath(const std::string& path) {
 
 std::uint32_t CGeneralPanel::GetTag() { return settings::tag_prop; }
 
-std::string CGeneralPanel::ArchivePath() const { return ItemText(IDC_ARCHIVE); }
+std::string CGeneralPanel::ArchivePath() const { return WindowTextUtf8(Item(IDC_ARCHIVE)); }
 
 void CGeneralPanel::FillRequest(CSeaRequest& request) {
     request.archive = ArchivePath();
@@ -54,15 +54,17 @@ void CGeneralPanel::FillRequest(CSeaRequest& request) {
 
 void CGeneralPanel::OnInit() {
     DropTarget();
-    for (int id : {IDC_ARCHIVE, IDC_DIALOG_TITLE, IDC_EXPANSION_PATH})
+    for (int id : {IDC_DIALOG_TITLE, IDC_EXPANSION_PATH})
         SendDlgItemMessageA(Window(), id, EM_LIMITTEXT, 255, 0);
+    // A path may be as long as the system's wide functions take.
+    SendDlgItemMessageA(Window(), IDC_ARCHIVE, EM_LIMITTEXT, 32767, 0);
 
     m_archiveField.Attach(Item(IDC_ARCHIVE), false);
     m_archiveField.m_onCommand = [this](CWindowObject&) { UpdateCreateButton(); };
 
-    const bool lockedArchive = g_start.archiveArgument[0] && Exists(g_start.archiveArgument);
+    const bool lockedArchive = Exists(g_start.archiveArgument);
     if (lockedArchive)
-        SetItemText(IDC_ARCHIVE, g_start.archiveArgument);
+        SetWindowTextUtf8(Item(IDC_ARCHIVE), g_start.archiveArgument);
     if (lockedArchive && g_start.noBrowse) {
         // The creator may not pick another archive: the field takes the
         // button's place and is locked.
@@ -78,13 +80,12 @@ void CGeneralPanel::OnInit() {
     } else {
         for (const char* extension : {".QVX", ".ZIP"})
             DropTarget().Register(Item(IDC_ARCHIVE), ExtensionCode(extension),
-                                  [this](HWND, const std::string& path) { SetItemText(IDC_ARCHIVE, path); });
+                                  [this](HWND, const std::string& path) { SetWindowTextUtf8(Item(IDC_ARCHIVE), path); });
         m_archiveBrowse.Setup(Item(IDC_ARCHIVE_BROWSE), "Select Packrite or ZIP file...", false,
                               {{"Packrite Files", "*.QVX"}, {"ZIP Files", "*.ZIP"}, {"Packrite and ZIP Files", "*.QVX;*.ZIP"}});
         m_archiveBrowse.m_onCommand = [this](CWindowObject&) {
-            char path[256];
-            if (m_archiveBrowse.Choose(path, sizeof path))
-                SetItemText(IDC_ARCHIVE, path);
+            if (const auto path = m_archiveBrowse.Choose())
+                SetWindowTextUtf8(Item(IDC_ARCHIVE), *path);
         };
     }
 
@@ -117,24 +118,39 @@ void CGeneralPanel::UpdateCreateButton() {
 }
 
 void CGeneralPanel::ChooseExpansionFolder() {
-    char chosen[256];
-    if (!m_expansionBrowse.Choose(chosen, sizeof chosen))
+    const auto chosen = m_expansionBrowse.Choose();
+    if (!chosen)
         return;
-    std::string path = chosen;
+    std::string path = *chosen;
     // A folder on the creator's own desktop is meant relative to the
     // recipient's desktop.
-    const std::string desktop = GetShellFolder(CSIDL_DESKTOPDIRECTORY);
+    const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
     if (StartsWithFolder(path, desktop))
         path = std::string(settings::desktop_token) + path.substr(desktop.size());
-    SetItemText(IDC_EXPANSION_PATH, path.substr(0, 255));
+    // Whole: Create names a path the SEA cannot hold rather than a cut one.
+    SetWindowTextUtf8(Item(IDC_EXPANSION_PATH), path);
 }
 
 bool CGeneralPanel::WriteChunk(settings::payload_writer& out) {
     if (!Exists(ArchivePath()))
         return Refuse("Specified archive file not found.");
     settings::general_settings general;
-    general.dialog_title = ItemText(IDC_DIALOG_TITLE);
-    general.expansion_path = ItemText(IDC_EXPANSION_PATH);
+    // The SEA keeps these texts in the ANSI page, at most 255 characters.
+    const std::pair<int, const char*> texts[] = {{IDC_DIALOG_TITLE, "Dialog Title"},
+                                                 {IDC_EXPANSION_PATH, "Expansion Path"}};
+    for (const auto& [id, field] : texts) {
+        const std::optional<std::string> text = AnsiText(WindowTextUtf8(Item(id)));
+        if (!text)
+            return Refuse((std::string("The ") + field +
+                           " holds characters outside the system's code page, which the SEA cannot store. Use "
+                           "other characters there.")
+                              .c_str());
+        if (text->size() > 255)
+            return Refuse((std::string("The ") + field + " is longer than 255 characters, more than the SEA can "
+                           "store. Shorten it.")
+                              .c_str());
+        (id == IDC_DIALOG_TITLE ? general.dialog_title : general.expansion_path) = *text;
+    }
     if (general.expansion_path.empty())
         return Refuse("The expansion path must be specified.");
     if (!IsValidExpansionPath(general.expansion_path))
@@ -160,7 +176,7 @@ constexpr std::initializer_list<CProfileField> kProfileFields = {
 void CGeneralPanel::ReadProfile(CProfileReader& profile) {
     for (int key; (key = profile.NextKey()) != 0 && key != IDS_PANEL_END;) {
         // An existing archive from the command line always wins.
-        if (key == IDS_ARCHIVE_NAME && g_start.archiveArgument[0] && Exists(g_start.archiveArgument))
+        if (key == IDS_ARCHIVE_NAME && Exists(g_start.archiveArgument))
             profile.ReadTextValue();
         else
             ReadField(profile, Window(), key, kProfileFields);

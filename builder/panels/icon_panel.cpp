@@ -5,9 +5,12 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "builder/framework/drop_target.h"
 #include "builder/framework/files.h"
 #include "builder/framework/profile.h"
+#include "builder/framework/wide_text.h"
 #include "builder/sea/icon_file.h"
 #include "builder/sea/request.h"
 #include "settings/chunks.h"
@@ -19,10 +22,12 @@ const CPanelRegistration registration(IDD_ICON, [] { return static_cast<CPanel*>
 // The file's icon as the shell gives it for the file (its own first icon,
 // or its program's); null when there is none.
 HICON AssociatedIcon(const std::string& path) {
-    char name[MAX_PATH];
-    lstrcpynA(name, path.c_str(), MAX_PATH);
+    // The function may write a program's path into the buffer: MAX_PATH
+    // characters at least.
+    std::wstring name = SystemPath(path);
+    name.resize(std::max<std::size_t>(name.size() + 1, MAX_PATH), L'\0');
     WORD index = 0;
-    return ExtractAssociatedIconA(GetModuleHandleA(nullptr), name, &index);
+    return ExtractAssociatedIconW(GetModuleHandleA(nullptr), name.data(), &index);
 }
 
 // The profile's icon file: its name with the extension replaced by "ICO"
@@ -145,9 +150,8 @@ void CIconPanel::OnInit() {
     m_browse.Setup(Item(IDC_ICON_BROWSE), "Select a file's icon...", false,
                    {{"Program Files", "*.EXE"}, {"All Files", "*.*"}});
     m_browse.m_onCommand = [this](CWindowObject&) {
-        char path[256];
-        if (m_browse.Choose(path, sizeof path))
-            SetIconFromFile(m_seaIcon, path);
+        if (const auto path = m_browse.Choose())
+            SetIconFromFile(m_seaIcon, *path);
     };
 }
 
@@ -218,7 +222,7 @@ void CIconPanel::ReadProfile(CProfileReader& profile) {
         if (key != IDS_ICON_FILE)
             continue;
         // A deleted icon file keeps the current icon.
-        const std::string path = profile.ReadTextValue();
+        const std::string path = AnsiToUtf8(profile.ReadTextValue());
         if (!IsFile(path))
             continue;
         if (HICON icon = AssociatedIcon(path)) {
@@ -232,8 +236,8 @@ void CIconPanel::WriteProfile(CProfileWriter& profile) {
     if (!m_seaIcon.Icon() || g_currentProfilePath.empty())
         return;
     const std::string path = ProfileIconPath(g_currentProfilePath);
-    DeleteFileA(path.c_str());
+    RemoveFile(path);
     WriteIconFile(m_seaIcon.Icon(), path);
     if (IsFile(path))
-        profile.TextValue(IDS_ICON_FILE, path);
+        profile.PathValue(IDS_ICON_FILE, path);
 }

@@ -50,15 +50,30 @@ void AddRows(HWND list, std::initializer_list<const char*> rows) {
     SendMessageA(list, CB_SETCURSEL, 0, 0);
 }
 
-// Shows the minimum when the field is left below it, then brings the field
-// back with its text selected.
-void CheckMinimum(HWND field, long value, long minimum, const char* text) {
-    // A closing builder (hidden first) takes the focus away too: no message then.
-    if (value >= minimum || !IsWindowVisible(g_mainWindow))
-        return;
-    const std::string message = text + std::to_string(minimum);
+// The largest size the panel takes: far above any screen, and small enough
+// that the stub's arithmetic on it (doubling included) stays in range.
+constexpr long kMaximumSize = 32767;
+
+// The panel's size message for a value out of range; empty when it is fine.
+// Create refuses only values no dialog can have (refuseBelow 0): a positive
+// value below the minimum is the creator's choice once the field told them.
+std::string SizeMessage(long value, long minimum, long refuseBelow, const char* dimension) {
+    if (value < refuseBelow)
+        return std::string("Minimum ") + dimension + " allowed is " + std::to_string(minimum);
+    if (value > kMaximumSize)
+        return std::string("Maximum ") + dimension + " allowed is " + std::to_string(kMaximumSize);
+    return {};
+}
+
+// Shows the size message when the field is out of range, then brings the
+// field back with its text selected; false then.
+bool CheckSize(HWND field, long value, long minimum, long refuseBelow, const char* dimension) {
+    const std::string message = SizeMessage(value, minimum, refuseBelow, dimension);
+    if (message.empty())
+        return true;
     MessageBoxA(nullptr, message.c_str(), "Text Dialog Notice", MB_OK);
     PostMessageA(g_mainWindow, WM_SHOW_CONTROL, reinterpret_cast<WPARAM>(field), 0);
+    return false;
 }
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -92,12 +107,15 @@ void CNotificationPanel::OnInit() {
     SetItemText(IDC_NOTIFY_WIDTH, "500");
     SetItemText(IDC_NOTIFY_HEIGHT, "300");
     m_width.Attach(Item(IDC_NOTIFY_WIDTH), true);
+    // A closing builder (hidden first) takes the focus away too: no message then.
     m_width.m_onFocusLost = [this](CWindowObject& field) {
-        CheckMinimum(field.Window(), Number(IDC_NOTIFY_WIDTH), kMinimumWidth, "Minimum width allowed is ");
+        if (IsWindowVisible(g_mainWindow))
+            CheckSize(field.Window(), Number(IDC_NOTIFY_WIDTH), kMinimumWidth, kMinimumWidth, "width");
     };
     m_height.Attach(Item(IDC_NOTIFY_HEIGHT), true);
     m_height.m_onFocusLost = [this](CWindowObject& field) {
-        CheckMinimum(field.Window(), Number(IDC_NOTIFY_HEIGHT), kMinimumHeight, "Minimum height allowed is ");
+        if (IsWindowVisible(g_mainWindow))
+            CheckSize(field.Window(), Number(IDC_NOTIFY_HEIGHT), kMinimumHeight, kMinimumHeight, "height");
     };
 
     m_preview.Attach(Item(IDC_NOTIFY_PREVIEW), false);
@@ -153,6 +171,11 @@ bool CNotificationPanel::WriteChunk(settings::payload_writer& out) {
         out.write_flag(false);
         return true;
     }
+    // A profile's sizes reach the fields unchecked: a negative size or one
+    // past the maximum is never written.
+    if (!CheckSize(Item(IDC_NOTIFY_WIDTH), Number(IDC_NOTIFY_WIDTH), kMinimumWidth, 0, "width") ||
+        !CheckSize(Item(IDC_NOTIFY_HEIGHT), Number(IDC_NOTIFY_HEIGHT), kMinimumHeight, 0, "height"))
+        return false;
     // Every text is at most 255 characters, so this cannot fail.
     return settings::write_notification(out, true, Notice());
 }

@@ -55,7 +55,10 @@ void CRecipientGrid::Create(HWND listBox, HFONT font, bool editable) {
         HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | ES_AUTOHSCROLL | WS_TABSTOP, 0, 0, 10,
                                     row_height, listBox, nullptr, instance, nullptr);
         SendMessageA(edit, WM_SETFONT, WPARAM(font), FALSE);
-        SendMessageA(edit, EM_LIMITTEXT, 255, 0);
+        // An address is cut where the stub stops keeping it; a name may be as
+        // long as the settings block's texts.
+        const std::size_t limit = field == &m_address ? kAddressLimit : kNameLimit;
+        SendMessageA(edit, EM_LIMITTEXT, WPARAM(limit), 0);
         ShowWindow(edit, m_editable ? SW_SHOW : SW_HIDE);
         field->Attach(edit, true);
     }
@@ -102,7 +105,10 @@ void CRecipientGrid::Layout() {
 }
 
 void CRecipientGrid::SelectRow(int row, int x) {
-    m_row = std::clamp(row, 0, visible_rows - 1);
+    // Never below the new row just past the last entry: what is typed in a
+    // row further down would belong to no entry and be lost.
+    const int newRow = int(m_entries.size()) - m_first;
+    m_row = std::clamp(row, 0, std::clamp(newRow, 0, visible_rows - 1));
     const std::size_t index = std::size_t(Selected());
     const bool holds = index < m_entries.size();
     SetWindowTextA(NameField(), holds ? m_entries[index].name.c_str() : "");

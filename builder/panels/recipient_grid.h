@@ -14,7 +14,13 @@
 #include <vector>
 
 #include "builder/panels/auto_complete.h"
+#include "settings/chunks.h"
 #include "ui/window_object.h"
+
+// The longest name the settings block holds, and the longest address the
+// stub keeps (its capacity less the terminating zero).
+constexpr std::size_t kNameLimit = 255;
+constexpr std::size_t kAddressLimit = settings::address_capacity - 1;
 
 struct CRecipient {
     std::uint16_t type = 0;  // 0 To, 1 Cc, 2 Bcc
@@ -49,7 +55,6 @@ public:
     HWND TypeList(int row) const { return m_types[row]; }
     HWND ScrollBar() const { return m_scrollBar; }
     int First() const { return m_first; }
-    int SelectedRow() const { return m_row; }
 
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     void DrawItem(DRAWITEMSTRUCT* item) override;

@@ -1,8 +1,10 @@
 // The Create operation: the SEA's assembly and placing.
 //
-// Safety beyond the bare sequence: the temporary SEA is removed on every
-// failure; a stream error while writing it is shown ("SEA Warning"); a
-// failed final copy is reported instead of the success message; and
+// Safety beyond the bare sequence: every failure is shown with what went
+// wrong and what to do (an archive that is neither .zip nor .qvx, no
+// temporary name, a missing stub, a failed read or write), quiet or not;
+// the temporary SEA is removed on every failure; a failed final copy is
+// reported instead of the success message; and
 // converting an archive never touches the archive until the SEA stands
 // complete at its target, so a failure halfway leaves the archive as it was.
 #include "builder/sea/create_sea.h"
@@ -11,13 +13,13 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include "builder/framework/files.h"
 #include "builder/framework/owner.h"
 #include "builder/sea/icon_file.h"
 #include "builder/sea/names.h"
 #include "builder/sea/request.h"
 #include "builder/sea/stub_resource.h"
-#include "ui/shell_folder.h"
-#include "ui/temp_name.h"
+#include "builder/framework/wide_text.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ class CTemporaryFile {
 public:
     explicit CTemporaryFile(std::string path) : m_path(std::move(path)) {}
     ~CTemporaryFile() { Remove(); }
-    void Remove() { DeleteFileA(m_path.c_str()); }
+    void Remove() { RemoveFile(m_path); }
     CTemporaryFile(const CTemporaryFile&) = delete;
     CTemporaryFile& operator=(const CTemporaryFile&) = delete;
     const std::string& Path() const { return m_path; }
@@ -36,17 +38,18 @@ private:
 };
 
 std::string AskTarget() {
-    char name[256] = "";
-    OPENFILENAMEA chooser{};
+    // As long a name as the system's paths allow.
+    std::wstring name(32768, L'\0');
+    OPENFILENAMEW chooser{};
     chooser.lStructSize = sizeof chooser;
     chooser.hwndOwner = g_mainWindow;
-    chooser.lpstrFile = name;
-    chooser.nMaxFile = sizeof name;
-    chooser.lpstrTitle = "Save SEA as";
-    chooser.lpstrDefExt = "exe";
-    if (!GetSaveFileNameA(&chooser))
+    chooser.lpstrFile = name.data();
+    chooser.nMaxFile = DWORD(name.size());
+    chooser.lpstrTitle = L"Save SEA as";
+    chooser.lpstrDefExt = L"exe";
+    if (!GetSaveFileNameW(&chooser))
         return {};
-    return name;
+    return Utf8(name.c_str());
 }
 
 std::string TargetPath(SeaTarget target, const std::string& archive) {
@@ -56,7 +59,7 @@ std::string TargetPath(SeaTarget target, const std::string& archive) {
     case PromptForName:
         return AskTarget();
     case Desktop: {
-        const std::string desktop = GetShellFolder(CSIDL_DESKTOPDIRECTORY);
+        const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
         return desktop.empty() ? std::string() : desktop + "\\" + name;
     }
     case ArchiveFolder:
@@ -67,20 +70,20 @@ std::string TargetPath(SeaTarget target, const std::string& archive) {
     }
 }
 
-std::string SystemMessage(DWORD error) {
-    char text[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                   nullptr);
-    std::string message = text;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    return message;
+// Every failure of Create ends here: the creator reads what went wrong and
+// what to do, in quiet mode as well.
+bool Report(const std::string& text) {
+    ShowMessage(g_mainWindow, text, "SEA Creation failed...");
+    return false;
 }
 
 bool ReportPlacingFailure(const std::string& target) {
-    const std::string text = "The SEA could not be written to " + target + ".\n" + SystemMessage(GetLastError());
-    MessageBoxA(g_mainWindow, text.c_str(), "SEA Creation failed...", MB_OK);
-    return false;
+    return Report("The SEA could not be written to " + target + ".\n" + SystemMessage(GetLastError()));
+}
+
+bool ReportWriteFailure(const std::string& temporary, unsigned long error) {
+    return Report("The SEA could not be written to the temporary file " + temporary + ".\n" + SystemMessage(error) +
+                  "\n\nMake room on that drive, or set TEMP to a folder you can write to, and press Create again.");
 }
 
 // Copies the finished temporary SEA to its target, never over an existing
@@ -88,41 +91,53 @@ bool ReportPlacingFailure(const std::string& target) {
 // file still in the way gives the SEA a numbered name.
 bool PlaceSea(const std::string& temporary, std::string& target, bool replace) {
     if (replace)
-        DeleteFileA(target.c_str());
+        RemoveFile(target);
     target = MakeUniqueName(target);
-    return CopyFileA(temporary.c_str(), target.c_str(), TRUE) != FALSE;
+    return CopyFileW(SystemPath(temporary).c_str(), SystemPath(target).c_str(), TRUE) != FALSE;
 }
 
 bool AssembleSea(CSeaRequest& request, bool quiet) {
     const std::string& archive = request.archive;
     const char* stubType = StubType(archive);
-    if (!stubType)
-        return false;
+    if (!stubType || !IsFile(archive))
+        return Report("The archive must be a ZIP file (.zip) or a QVX5 file (.qvx):\n" + archive +
+                      "\n\nName such an archive on the General panel and press Create again.");
 
-    const std::string tempName = MakeTempName("SEA_");
+    const std::string tempName = TempName("SEA_");
     if (tempName.empty())
-        return false;
+        return Report("The SEA cannot be assembled: the system names no temporary folder.\n\nSet TEMP to an "
+                      "existing folder and press Create again.");
     const CStubBytes stubBytes = FindStub(stubType);
     if (!stubBytes.data)
-        return false;
+        return Report(std::string("This copy of the builder does not carry its ") + stubType +
+                      " stub, so it cannot make a SEA of this archive.\n\nInstall the builder again.");
 
     CTemporaryFile temporary(tempName + ".exe");
-    {
+    try {
         // A leftover file of the same name must not leave stray bytes after
         // the archive: opening for writing does not truncate.
-        DeleteFileA(temporary.Path().c_str());
+        RemoveFile(temporary.Path());
         CByteStream sea, stub, source;
-        if (!sea.OpenFile(temporary.Path().c_str(), CByteStream::WriteAccess))
-            return false;
+        if (!sea.OpenFile(temporary.Path().c_str(), CByteStream::WriteAccess, false))
+            return ReportWriteFailure(temporary.Path(), GetLastError());
         stub.OpenFixed(stubBytes.data, stubBytes.size);
-        if (!source.OpenFile(archive.c_str(), CByteStream::ReadAccess))
-            return false;
+        if (!source.OpenFile(archive.c_str(), CByteStream::ReadAccess, false))
+            return Report("The archive " + archive + " could not be read.\n" + SystemMessage(GetLastError()) +
+                          "\n\nClose any program that holds it and press Create again.");
         sea.CopyFrom(stub, 0, 0);
         sea.CopyFrom(request.block, 0, 0);
         sea.CopyFrom(source, 0, 0);
         if (request.icon && request.iconChanged)
             PatchStubIcon(sea, request.icon, stubBytes.size);
-    }  // closed and flushed here
+        sea.Flush();
+    } catch (const CStepException& error) {
+        if (error.Text().find("reading") == std::string::npos)
+            return ReportWriteFailure(temporary.Path(), error.SystemError());
+        // A read that comes up short leaves no system error to show.
+        return Report("The archive " + archive + " could not be read" +
+                      (error.SystemError() ? ".\n" + SystemMessage(error.SystemError()) : ": it ended early.") +
+                      "\n\nPress Create again once no other program is changing it.");
+    }
 
     std::string targetPath = TargetPath(request.target, archive);
     if (targetPath.empty())
@@ -133,17 +148,17 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
     // The SEA is complete at its target; only now may the archive go. When
     // it cannot (read-only, in use) both files stay and the creator is told,
     // quiet or not: the conversion did not happen as asked.
-    if (request.target == ConvertArchive && !DeleteFileA(archive.c_str())) {
+    if (request.target == ConvertArchive && !RemoveFile(archive)) {
         const std::string text = targetPath + "\n\nThe archive " + archive + " could not be removed.\n" +
                                  SystemMessage(GetLastError());
         temporary.Remove();
-        MessageBoxA(g_mainWindow, text.c_str(), "Your SEA file has been created...", MB_OK);
+        ShowMessage(g_mainWindow, text, "Your SEA file has been created...");
         return true;
     }
     temporary.Remove();
 
     if (!quiet)
-        MessageBoxA(g_mainWindow, targetPath.c_str(), "Your SEA file has been created...", MB_OK);
+        ShowMessage(g_mainWindow, targetPath, "Your SEA file has been created...");
     return true;
 }
 

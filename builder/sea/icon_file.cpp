@@ -2,10 +2,13 @@
 // image inside a SEA (see icon_file.h for the layout).
 #include "builder/sea/icon_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "builder/framework/byte_stream.h"
-#include "ui/temp_name.h"
+#include "builder/framework/files.h"
+#include "builder/framework/wide_text.h"
+#include "builder/sea/icon_directory.h"
 
 namespace {
 
@@ -24,8 +27,6 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
     Put16(at, value);
     Put16(at + 2, value >> 16);
 }
-std::uint32_t Get16(const std::uint8_t* at) { return at[0] | std::uint32_t(at[1]) << 8; }
-std::uint32_t Get32(const std::uint8_t* at) { return Get16(at) | Get16(at + 2) << 16; }
 
 // An icon's two bitmaps, deleted with their owner.
 class CIconBitmaps {
@@ -137,31 +138,31 @@ void WriteIconFile(HICON icon, const std::string& path) {
     Put16(image + 14, kIconBits);
     Put32(image + 20, 1024);  // the size field as the layout fixes it, not the data's size
 
-    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
     const bool whole = WriteFile(out, file.data(), DWORD(file.size()), &written, nullptr) && written == file.size();
     CloseHandle(out);
     if (!whole)
-        DeleteFileA(path.c_str());  // half an icon file is no icon file
+        RemoveFile(path);  // half an icon file is no icon file
 }
 
 std::uint32_t FindIconImage(CByteStream& stream, int width, int height, int bitsPerPixel) {
-    const std::uint32_t size = stream.Size();
-    for (std::uint32_t from = 0;; ++from) {
-        stream.Seek(std::int32_t(from), CByteStream::FromStart);
+    const std::uint64_t size = stream.Size();
+    for (std::uint64_t from = 0;; ++from) {
+        stream.Seek(std::int64_t(from), CByteStream::FromStart);
         if (!stream.FindPattern(kBitmapHeaderPattern))
             break;
-        const std::uint32_t at = stream.Tell();
+        const std::uint64_t at = stream.Tell();
         from = at;
-        if (std::uint64_t(at) + kBitmapHeaderSize >= size)
+        if (at + kBitmapHeaderSize >= size)
             continue;
         std::uint8_t header[kBitmapHeaderSize];
         stream.Read(header, sizeof header);
         if (Get32(header + 4) == std::uint32_t(width) && Get32(header + 8) == std::uint32_t(2 * height) &&
             Get16(header + 14) == std::uint32_t(bitsPerPixel)) {
-            stream.Seek(std::int32_t(at), CByteStream::FromStart);
+            stream.Seek(std::int64_t(at), CByteStream::FromStart);
             return kBitmapHeaderSize + std::uint32_t(width * height / 8 + width * height * bitsPerPixel / 8);
         }
     }
@@ -170,25 +171,17 @@ std::uint32_t FindIconImage(CByteStream& stream, int width, int height, int bits
 }
 
 std::uint32_t FindIconEntry(const std::string& path, std::uint32_t size) {
-    HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+    HANDLE in = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
     if (in == INVALID_HANDLE_VALUE)
         return 0;
     const DWORD fileSize = GetFileSize(in, nullptr);
-    std::uint8_t header[6];
-    DWORD got = 0;
     std::uint32_t found = 0;
-    if (ReadFile(in, header, sizeof header, &got, nullptr) && got == sizeof header && Get16(header) == 0 &&
-        Get16(header + 2) == 1) {
-        for (std::uint32_t count = Get16(header + 4); count > 0 && !found; --count) {
-            std::uint8_t entry[16];
-            if (!ReadFile(in, entry, sizeof entry, &got, nullptr) || got != sizeof entry)
-                break;
-            const std::uint32_t offset = Get32(entry + 12);
-            if (Get32(entry + 8) == size && offset && fileSize != INVALID_FILE_SIZE && offset <= fileSize &&
-                size <= fileSize - offset)
-                found = offset;
-        }
+    if (fileSize != INVALID_FILE_SIZE) {
+        std::vector<std::uint8_t> front(std::min<std::size_t>(fileSize, kIconDirectoryMaxBytes));
+        DWORD got = 0;
+        if (ReadFile(in, front.data(), DWORD(front.size()), &got, nullptr))
+            found = IconEntryOffset(front.data(), got, fileSize, size);
     }
     CloseHandle(in);
     return found;
@@ -198,19 +191,19 @@ void PatchStubIcon(CByteStream& sea, HICON icon, std::uint32_t stubSize) {
     sea.Seek(0, CByteStream::FromStart);
     // The first match; the stub comes first.
     const std::uint32_t size = FindIconImage(sea, kIconSide, kIconSide, kIconBits);
-    const std::uint32_t position = sea.Tell();
+    const std::uint64_t position = sea.Tell();
     if (!size || position > stubSize || size > stubSize - position)
         return;
-    const std::string name = MakeTempName("ICO_");
+    const std::string name = TempName("ICO_");
     if (name.empty())
         return;
     WriteIconFile(icon, name);
     if (const std::uint32_t offset = FindIconEntry(name, size)) {
         CByteStream image;
         if (image.OpenFile(name.c_str(), CByteStream::ReadAccess)) {
-            sea.Seek(std::int32_t(position), CByteStream::FromStart);
+            sea.Seek(std::int64_t(position), CByteStream::FromStart);
             sea.CopyFrom(image, offset, size);
         }
     }
-    DeleteFileA(name.c_str());
+    RemoveFile(name);
 }

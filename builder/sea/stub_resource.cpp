@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "builder/resources/resource.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 const char* StubType(const std::string& archive) {
     const std::string extension = UpperExtension(archive);

@@ -2,10 +2,6 @@
 
 namespace algorithm {
 
-namespace {
-constexpr std::size_t copy_overrun = 8;
-}
-
 lz_window::lz_window(std::size_t window, std::size_t windows_per_pass, std::size_t longest_match)
     : window_size_(window),
       area_(window + windows_per_pass * window),

@@ -47,27 +47,57 @@ private:
     std::uint8_t* first_ = nullptr;  // the first byte decoded, or the history's start
 };
 
+// Stores past a match's end that copy_match may make; the window keeps
+// this much slack behind its last byte.
+inline constexpr std::size_t copy_overrun = 4 * sizeof(std::uintptr_t);
+
 // Copies a back-reference of `length` bytes from `distance` behind `out`;
-// returns the new end. Distances of 8 and more move whole words, which may
-// write up to 7 bytes past the end; those land in slack and are overwritten
+// returns the new end. It moves whole machine words and may store up to
+// copy_overrun bytes past the end; those land in slack and are overwritten
 // before anything reads them.
+//  - distance of a word or more: word copies, four before the first test,
+//    which covers most matches of real data without a loop;
+//  - distance 1: the byte repeated across a word, stored word by word;
+//  - shorter distances: each word stored one distance further on, so its
+//    first `distance` bytes, which are final, repeat the pattern.
 inline std::uint8_t* copy_match(std::uint8_t* out, std::size_t distance, std::size_t length) {
+    using word = std::uintptr_t;
+    constexpr std::size_t w = sizeof(word);
     const std::uint8_t* src = out - distance;
     std::uint8_t* const end = out + length;
-    if (distance >= 8) {
-        do {
-            std::uint64_t word;
-            std::memcpy(&word, src, 8);
-            std::memcpy(out, &word, 8);
-            src += 8;
-            out += 8;
-        } while (out < end);
+    auto move = [](std::uint8_t* to, const std::uint8_t* from) {
+        word v;
+        std::memcpy(&v, from, w);
+        std::memcpy(to, &v, w);
+    };
+    if (distance >= w) {
+        move(out, src);
+        move(out + w, src + w);
+        move(out + 2 * w, src + 2 * w);
+        move(out + 3 * w, src + 3 * w);
+        if (length > 4 * w) {
+            out += 4 * w;
+            src += 4 * w;
+            do {
+                move(out, src);
+                move(out + w, src + w);
+                out += 2 * w;
+                src += 2 * w;
+            } while (out < end);
+        }
     } else if (distance == 1) {
-        std::memset(out, *src, length);
+        const word v = word(*src) * (~word(0) / 0xFF);
+        do {
+            std::memcpy(out, &v, w);
+            std::memcpy(out + w, &v, w);
+            out += 2 * w;
+        } while (out < end);
     } else {
-        do
-            *out++ = *src++;
-        while (out < end);
+        do {
+            move(out, src);
+            out += distance;
+            src += distance;
+        } while (out < end);
     }
     return end;
 }

@@ -47,7 +47,6 @@ public:
 private:
     std::wstring wide_;
     mutable std::string narrow_;
-    std::wstring spare_;  // carried with the value, read by nothing
 };
 
 // Number to text in any base from 2 to 36 (lower-case digits above 9),

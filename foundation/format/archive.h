@@ -65,14 +65,20 @@ public:
     void test_all();
 
     void set_handler(handler& h) { handler_ = &h; }
+    // Each file is written under a temporary name and put in place only when
+    // its data checked out (staged_file.h); set, a file whose data fail
+    // keeps the bytes written so far under its real name.
+    void set_keep_broken(bool keep) { keep_broken_ = keep; }
 
 protected:
     handler& notify() { return *handler_; }
     bool testing() const { return testing_; }
+    bool keep_broken() const { return keep_broken_; }
 
 private:
     handler* handler_ = this;
     bool testing_ = false;
+    bool keep_broken_ = false;
 };
 
 }  // namespace format

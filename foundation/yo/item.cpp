@@ -80,4 +80,10 @@ void file::create(bool overwrite) { data_.create(overwrite); }
 
 void file::remove(bool) { data_.remove(false); }
 
+void file::move_onto(const yo::path& target) {
+    data_.close(true);
+    if (!sys::move_replacing(native(data_.path()).c_str(), native(target).c_str()))
+        throw_last_error(target, "cannot replace", "yo::file");
+}
+
 }  // namespace yo

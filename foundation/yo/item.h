@@ -74,6 +74,9 @@ public:
     void create(bool overwrite) override;
     // Deletes the data fork file, never reporting failure.
     void remove(bool report) override;
+    // Closes the data fork and renames the file to `target`, replacing a
+    // file there; raises yo::exception when the system refuses.
+    void move_onto(const yo::path& target);
 
     fork& data() { return data_; }
     fork& info() { return info_; }

@@ -36,6 +36,8 @@ bool set_position(handle h, std::uint64_t position);
 bool set_end(handle h);
 bool flush(handle h);
 bool remove_file(const wchar_t* path);
+// Renames a file, replacing an existing file of the new name.
+bool move_replacing(const wchar_t* from, const wchar_t* to);
 // False when the path's attributes cannot be read.
 bool attributes(const wchar_t* path, bool& directory);
 // The Windows attribute bits of a file or folder (see yo::attribute); false

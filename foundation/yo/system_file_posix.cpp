@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <dirent.h>
@@ -139,6 +140,10 @@ bool set_end(handle h) {
 bool flush(handle h) { return fsync(fd(h)) == 0; }
 
 bool remove_file(const wchar_t* path) { return unlink(native(path).c_str()) == 0; }
+
+bool move_replacing(const wchar_t* from, const wchar_t* to) {
+    return rename(native(from).c_str(), native(to).c_str()) == 0;
+}
 
 bool attributes(const wchar_t* path, bool& directory) {
     struct stat info;

@@ -17,6 +17,40 @@ FILETIME file_time(const time& t) { return FILETIME{t.low, t.high}; }
 // valid value; only the last error tells them apart.
 bool succeeded(DWORD low, DWORD failure_value) { return low != failure_value || GetLastError() == NO_ERROR; }
 
+// A path of MAX_PATH characters or more (less 12, the limit for a new
+// folder) reaches the system only behind the "\\?\" prefix, which also
+// turns off the system's own parsing; so the path is made full first, as
+// the system would (separators, "." and "..", trailing dots and blanks),
+// and a name means the same at any length. Made and dropped out of line:
+// every file call takes one.
+class system_path {
+public:
+    explicit __attribute__((noinline)) system_path(const wchar_t* path);
+    __attribute__((noinline)) ~system_path() {}
+    const wchar_t* c_str() const { return text_; }
+
+private:
+    const wchar_t* text_;
+    std::wstring prefixed_;
+};
+
+system_path::system_path(const wchar_t* path) : text_(path) {
+    if (std::wcslen(path) < MAX_PATH - 12 || std::wcsncmp(path, L"\\\\?\\", 4) == 0)
+        return;
+    std::wstring full(32768, L'\0');  // the longest path there is
+    const DWORD length = GetFullPathNameW(path, DWORD(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return;  // the call itself then says what is wrong
+    full.resize(length);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        prefixed_ = L"\\\\?\\" + full;
+    else if (full.rfind(L"\\\\", 0) == 0)
+        prefixed_ = L"\\\\?\\UNC\\" + full.substr(2);
+    else
+        return;
+    text_ = prefixed_.c_str();
+}
+
 }  // namespace
 
 handle open(const wchar_t* path, mode how) {
@@ -38,7 +72,7 @@ handle open(const wchar_t* path, mode how) {
         disposition = CREATE_ALWAYS;
         break;
     }
-    return reinterpret_cast<handle>(CreateFileW(path, access, share, nullptr, disposition, 0, nullptr));
+    return reinterpret_cast<handle>(CreateFileW(system_path(path).c_str(), access, share, nullptr, disposition, 0, nullptr));
 }
 
 handle standard_handle(standard which) {
@@ -90,29 +124,33 @@ bool set_end(handle h) { return SetEndOfFile(native(h)); }
 
 bool flush(handle h) { return FlushFileBuffers(native(h)); }
 
-bool remove_file(const wchar_t* path) { return DeleteFileW(path); }
+bool remove_file(const wchar_t* path) { return DeleteFileW(system_path(path).c_str()); }
+
+bool move_replacing(const wchar_t* from, const wchar_t* to) {
+    return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
 
 bool attributes(const wchar_t* path, bool& directory) {
-    DWORD found = GetFileAttributesW(path);
+    DWORD found = GetFileAttributesW(system_path(path).c_str());
     directory = found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
     return found != INVALID_FILE_ATTRIBUTES;
 }
 
 bool get_attributes(const wchar_t* path, std::uint32_t& attributes) {
-    const DWORD found = GetFileAttributesW(path);
+    const DWORD found = GetFileAttributesW(system_path(path).c_str());
     attributes = found;
     return found != INVALID_FILE_ATTRIBUTES;
 }
 
-bool set_attributes(const wchar_t* path, std::uint32_t attributes) { return SetFileAttributesW(path, attributes); }
+bool set_attributes(const wchar_t* path, std::uint32_t attributes) { return SetFileAttributesW(system_path(path).c_str(), attributes); }
 
-bool create_directory(const wchar_t* path) { return CreateDirectoryW(path, nullptr); }
+bool create_directory(const wchar_t* path) { return CreateDirectoryW(system_path(path).c_str(), nullptr); }
 
-bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(path); }
+bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(system_path(path).c_str()); }
 
 bool is_empty_directory(const wchar_t* path) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((std::wstring(path) + L"\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW(system_path((std::wstring(path) + L"\\*").c_str()).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     bool empty = true;
@@ -132,7 +170,7 @@ bool set_handle_times(handle h, const time* creation, const time* last_write, co
 
 bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access) {
     // Backup semantics so that directories can be opened too.
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;

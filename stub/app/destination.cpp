@@ -15,7 +15,7 @@ bool is_drive_root(const std::string& path) {
            path[2] == '\\';
 }
 
-yo::path to_path(const std::string& path) { return yo::path(any::string::from_system(path)); }
+yo::path to_path(const std::string& path) { return yo::path(any::string::from_utf8(path)); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ bool resolve_path(std::string& path, const folder_lookup& folder_of) {
     if (path.empty() || path.back() != '\\')
         path += '\\';
     remove_parent_steps(path);
-    // The final backslash may push a 255-character path past its buffer.
+    // The final backslash may push a path past the limit.
     return path.size() < path_capacity;
 }
 
@@ -72,7 +72,7 @@ bool create_path(const std::string& path, std::vector<std::string>& created) {
         complete = false;  // the levels made so far are still listed
     }
     for (const yo::path& level : made)
-        created.push_back(level.join().system());
+        created.push_back(level.join().utf8());
     return complete;
 }
 

@@ -12,14 +12,17 @@
 
 namespace wendlock::self {
 
-// Paths are held in 256-byte buffers by the rest of the run.
-constexpr std::size_t path_capacity = 256;
+// The longest path the system takes (through the wide functions, with the
+// "\\?\" prefix), with room for its terminator. Paths are UTF-8 here
+// and wide text at the system: a byte count is never smaller than the
+// character count, so the check never lets a path through that is too long.
+constexpr std::size_t path_capacity = 32768;
 
 // The folder a location token stands for on this machine; an empty answer
 // leaves the token in the path.
 using folder_lookup = std::function<std::string(settings::location)>;
 
-// True for an existing folder (the system's narrow path).
+// True for an existing folder.
 bool folder_exists(const std::string& path);
 
 // Rewrites path in place: a location token at its very start (the settings

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 namespace wendlock::self::smtp {
 

@@ -235,8 +235,9 @@ int main(int argc, char** argv) {
         speeds.push_back(0);
 #endif
         const double a = speeds[0], b = speeds[1], c = speeds[2];
-        std::printf("%-26s %9.1f %6.1f%% %10.0f %10.0f %10.0f %9.2f %9.2f\n", k.name, double(n) / mib,
-                    100.0 * double(compressed.size()) / double(n), a, b, c, a / b, c > 0 ? a / c : 0.0);
+        std::printf("%-26s %9.1f %6.1f%% %10.0f %10.0f %10.0f %9.2f %9.2f%s\n", k.name, double(n) / mib,
+                    100.0 * double(compressed.size()) / double(n), a, b, c, a / b, c > 0 ? a / c : 0.0,
+                    c > 0 ? "  (goal: ours/ldf at least 0.9)" : "");
         const double mb = double(n) / 1e6;
         total_mb += mb;
         time_ours += mb / a;
@@ -244,8 +245,7 @@ int main(int argc, char** argv) {
         time_ldf += c > 0 ? mb / c : 0;
     }
     const double a = total_mb / time_ours, b = total_mb / time_zlib, c = time_ldf > 0 ? total_mb / time_ldf : 0;
-    std::printf("%-26s %9s %7s %10.0f %10.0f %10.0f %9.2f %9.2f\n", "overall (equal bytes/kind)", "", "", a, b, c,
-                a / b, c > 0 ? a / c : 0.0);
-    std::printf("goals: ours/libdeflate at least 0.8 on the host; ours/zlib at least 1.3 in the 32-bit build\n");
+    std::printf("%-26s %9s %7s %10.0f %10.0f %10.0f %9.2f %9.2f%s\n", "overall (bytes as above)", "", "", a, b, c,
+                a / b, c > 0 ? a / c : 0.0, sizeof(void*) == 4 ? "  (goal: ours/zlib at least 1.8)" : "");
     return 0;
 }

@@ -161,11 +161,11 @@ int main() {
 
     bench::report("method 15 decode", double(data.size()), q_time, "bzip2 -d", bz_time);
     bench::report("method 13 decode", double(data.size()), i_time, "gzip -d", gz_time);
-    std::printf("method 15 / bzip2 -d time: %.2f (goal: at most 1)\n", q_time / bz_time);
+    std::printf("method 15 / bzip2 -d time: %.2f (goal: at most 0.6 on two cores)\n", q_time / bz_time);
     std::printf("method 13 / gzip -d time: %.2f (goal: at most 1.2)\n", i_time / gz_time);
     std::printf("method 15 / bzip2 -9 size: %zu / %ju = %.3f (goal: at most 1)\n", q.size(), size_of(bz2),
                 double(q.size()) / double(size_of(bz2)));
-    std::printf("method 13 / gzip -9 size: %zu / %ju = %.3f (goal: at most 1)\n", i.size(), size_of(gz),
+    std::printf("method 13 / gzip -9 size: %zu / %ju = %.3f (goal: at most 0.93)\n", i.size(), size_of(gz),
                 double(i.size()) / double(size_of(gz)));
     return 0;
 }

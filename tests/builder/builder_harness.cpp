@@ -44,14 +44,6 @@ std::string shell_folder(int csidl) {
     return path;
 }
 
-std::string profile_folder() {
-    std::string folder = shell_folder(CSIDL_APPDATA) + "\\Varrow Systems";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    folder += "\\Tolvex";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
 std::string profile_text(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)

@@ -11,8 +11,9 @@
 
 #include "builder/resources/resource.h"
 #include "settings/block.h"
-#include "tools/guidriver/files.h"
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/win32/profile_folder.h"
+#include "tests/support/guidriver/files.h"
+#include "tests/support/guidriver/guidriver.h"
 
 namespace harness {
 
@@ -29,7 +30,7 @@ std::string shell_folder(int csidl);
 
 // The builder's profile folder in the prefix (created), and a profile file
 // written there from lines (each ended with CR LF); returns its path.
-std::string profile_folder();
+using tolvex_test::profile_folder;
 std::string write_profile(const std::string& name, const std::vector<std::string>& lines);
 std::string profile_text(const std::vector<std::string>& lines);
 
@@ -100,7 +101,7 @@ grid_windows grid_of(HWND email_panel);
 // Types one row in the selected row's fields and presses Enter, as a
 // creator does; type is the row of its type list.
 void enter_row(const grid_windows& grid, int row, int type, const std::string& name, const std::string& address);
-// Drags the files from the shell through OLE (tools/dropfiles) over the
+// Drags the files from the shell through OLE (tests/support/dropfiles) over the
 // screen points and drops them on the last one; bit i is set when point i
 // showed the copy effect. drag_command is the command line that does it;
 // with a step event's name, the drag stays on each point until the event

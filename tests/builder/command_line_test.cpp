@@ -114,9 +114,10 @@ TEST(CommandLine, QuietWithoutArchiveShowsTheMessageThenTheWindow) {
     HWND main = guidriver::wait_window(run.id(), main_caption, "#32770");
     ASSERT_TRUE(main);
     EXPECT_EQ(guidriver::selected_tab(guidriver::control(main, IDC_TABS)), 0);
-    // It is an ordinary interactive run from here on.
+    // It is an ordinary interactive run from here on; the status still says
+    // that the quiet build failed.
     ASSERT_TRUE(guidriver::click(main, IDCANCEL));
-    EXPECT_EQ(run.wait_exit(), 0u);
+    EXPECT_EQ(run.wait_exit(), 1u);
 }
 
 TEST(CommandLine, TheFirstUsableArchiveIsTaken) {

@@ -171,8 +171,10 @@ TEST(Create, AStreamErrorIsShownAndTheArchiveKept) {
     fill_general(b, archive, ConvertArchive, folder + "\\out");
     b.click_create();
     const box shown = answer_box(b.pid());
-    EXPECT_EQ(shown.caption, "SEA Warning");
-    EXPECT_EQ(shown.text, "Stream Error: Error reading stream");
+    EXPECT_EQ(shown.caption, failed_caption);
+    EXPECT_EQ(shown.text, "The archive " + archive +
+                              " could not be read: it ended early.\n\nPress Create again once no other program is "
+                              "changing it.");
     EXPECT_TRUE(b.settle());
     EXPECT_TRUE(no_box(b.pid())) << "a success message followed";
     EXPECT_TRUE(exists(archive));
@@ -182,8 +184,8 @@ TEST(Create, AStreamErrorIsShownAndTheArchiveKept) {
 }
 
 TEST(Create, AnArchiveThatCannotBeOpenedIsShown) {
-    // A folder named like a ZIP passes the extension test but cannot be
-    // opened as a file.
+    // A folder named like a ZIP passes the extension test but is no archive
+    // file.
     const std::string folder = work_folder("folderzip");
     const std::string archive = folder + "\\data.zip";
     CreateDirectoryA(archive.c_str(), nullptr);
@@ -192,8 +194,9 @@ TEST(Create, AnArchiveThatCannotBeOpenedIsShown) {
     fill_general(b, archive, ArchiveFolder, folder + "\\out");
     b.click_create();
     const box shown = answer_box(b.pid());
-    EXPECT_EQ(shown.caption, "SEA Warning");
-    EXPECT_EQ(shown.text, "OSErr encountered");
+    EXPECT_EQ(shown.caption, failed_caption);
+    EXPECT_EQ(shown.text, "The archive must be a ZIP file (.zip) or a QVX5 file (.qvx):\n" + archive +
+                              "\n\nName such an archive on the General panel and press Create again.");
     EXPECT_TRUE(b.settle());
     EXPECT_TRUE(no_box(b.pid()));
     EXPECT_TRUE(matching(folder, "*.exe").empty());
@@ -225,8 +228,9 @@ TEST(Create, AFailedCopyToTheTargetIsReported) {
 #endif  // ZIP_STUB
 
 TEST(Create, ACreateThatCannotStartLeavesNoFiles) {
-    // A folder in the archive field enables Create but fails silently at the
-    // extension test; a .QVX archive fails silently while its stub is missing.
+    // A folder in the archive field enables Create but fails at the
+    // extension test; a .QVX archive fails while its stub is missing. Each
+    // says so; nothing is written.
     const std::string folder = work_folder("silent");
     const std::string subfolder = folder + "\\archive.zip.d";
     CreateDirectoryA(subfolder.c_str(), nullptr);
@@ -240,9 +244,8 @@ TEST(Create, ACreateThatCannotStartLeavesNoFiles) {
     for (const std::string& archive : archives) {
         fill_general(b, archive, ArchiveFolder, folder + "\\out");
         EXPECT_TRUE(guidriver::enabled(b.main(), IDOK)) << archive;
-        // Sent rather than clicked: its return is the end of Create.
-        EXPECT_TRUE(guidriver::handled(b.main(), WM_COMMAND, IDOK)) << archive;
-        EXPECT_TRUE(no_box(b.pid())) << archive;
+        b.click_create();
+        EXPECT_EQ(answer_box(b.pid()).caption, failed_caption) << archive;
     }
     EXPECT_TRUE(matching(folder, "*.exe").empty());
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))

@@ -1,5 +1,5 @@
 // Files dropped from the shell onto the builder, through the real OLE drag
-// and drop from another process (tools/dropfiles): archives onto the
+// and drop from another process (tests/support/dropfiles): archives onto the
 // General panel's archive field, any file's icon onto the icon wells, and
 // never onto a control of a hidden panel.
 #include <gtest/gtest.h>
@@ -43,13 +43,13 @@ TEST(DropTarget, ArchivesOntoTheArchiveField) {
     const std::string report = folder + "\\report.Zip", zip2 = folder + "\\report.zip2",
                       seven = folder + "\\report.7z", packrite = folder + "\\data.qvx",
                       long_name = folder + "\\a long archive name.zip", shortcut = folder + "\\to the report.lnk";
-    // A field holds 255 characters: a longer path would be cut to name
-    // another file.
+    // The archive field holds any path the system takes: no 255-character
+    // limit any more.
     const auto path_of_length = [&](std::size_t length) {
         return folder + "\\" + std::string(length - folder.size() - 5, 'p') + ".zip";
     };
-    const std::string longest = path_of_length(255), too_long = path_of_length(256);
-    for (const std::string& file : {report, zip2, seven, packrite, long_name, longest, too_long})
+    const std::string longest = path_of_length(255), longer = path_of_length(256);
+    for (const std::string& file : {report, zip2, seven, packrite, long_name, longest, longer})
         write_file(file, "x");
     ASSERT_TRUE(make_shortcut(shortcut, report));
     char short_name[MAX_PATH] = "";
@@ -72,7 +72,7 @@ TEST(DropTarget, ArchivesOntoTheArchiveField) {
         {"a short name becomes the stored long name", {short_name}, long_name},
         {"two files are refused", {report, packrite}, ""},
         {"a path of 255 characters", {longest}, longest},
-        {"a path of 256 characters is refused", {too_long}, ""},
+        {"a path of 256 characters too", {longer}, longer},
     };
     for (const auto& c : cases) {
         guidriver::set_control_text(general, kArchive, "");

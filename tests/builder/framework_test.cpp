@@ -12,6 +12,7 @@
 
 #include "builder/framework/panel.h"
 #include "builder/framework/panels.h"
+#include "ui/system_library.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ TEST(Framework, PanelsStaticsCallbacksAndFollowingControls) {
 }
 
 TEST(Framework, ThePanelTableFindsShowsAndVisitsPanelsInTabOrder) {
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_TAB_CLASSES};
-    InitCommonControlsEx(&classes);
+    LoadCommonControls(ICC_TAB_CLASSES);  // as the builder does
     auto* mainObject = new CWindowObject(true);
     HWND main = CreatePanel(mainObject);
     ASSERT_TRUE(main);

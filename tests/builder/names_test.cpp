@@ -79,8 +79,8 @@ TEST(Names, CommandLineTokens) {
     for (const Case& c : cases)
         EXPECT_EQ(SplitCommandLine(c.line), c.expected) << c.line;
 
-    const std::string long_token(300, 'x');
-    EXPECT_EQ(SplitCommandLine(long_token.c_str()), (tokens{std::string(255, 'x'), std::string(45, 'x')}));
+    const std::string long_token(32767 + 45, 'x');
+    EXPECT_EQ(SplitCommandLine(long_token.c_str()), (tokens{std::string(32767, 'x'), std::string(45, 'x')}));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "foundation/stream/crc16.h"
 #include "foundation/stream/memory_input.h"
@@ -15,6 +17,7 @@
 #include "qvx5/format/qvx5/archive.h"
 #include "tests/qvx5/extraction.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/extract.h"
 
 namespace {
 
@@ -49,13 +52,7 @@ public:
 
 // The last-write time of an extracted item as a QVX5 date.
 std::int64_t date_of(const yo::path& path) {
-    namespace fs = std::filesystem;
-    fs::path native;
-    for (const any::string& component : path.components()) {
-        const std::string utf8 = component.utf8();  // wide text would go through the C locale
-        native /= fs::path(std::u8string(utf8.begin(), utf8.end()));
-    }
-    const auto written = fs::last_write_time(native);
+    const auto written = std::filesystem::last_write_time(test_support::native_path(path));
     const auto seconds = std::chrono::floor<std::chrono::seconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
     return seconds.count() + 2082844800;  // 1904 to 1970
@@ -315,6 +312,14 @@ TEST(Qvx5Archive, UnsafeNamesAreRefused) {
         {"/tmp/evil.txt", false, "/tmp/evil.txt"},
         {"C:evil.txt", false, "C:evil.txt"},
         {"NUL", false, "NUL"},
+        // These name the folder the entry lies in: the walk would clear its
+        // attributes and set its time, or write a file over it.
+        {"", false, ""},
+        {".", false, "."},
+        {"", true, ""},
+        {".", true, "."},
+        {". ", true, ". "},
+        {"ok/.", false, "ok/."},
     };
     for (const unsafe_case& c : cases) {
         qvx5_maker maker;
@@ -428,6 +433,69 @@ TEST(Qvx5Archive, OffsetsThatLeadBackEndTheWalk) {
     }
 }
 
+TEST(Qvx5Archive, OffsetsAtOrBeyondTheEndAreDamage) {
+    // A walk that stopped there would report success with the entries
+    // after it never extracted. Chains that end with 0, as every sound
+    // layout does, are read as before (the other tests).
+    struct end_case {
+        const char* why;
+        const char* entry;
+        std::int64_t past_end;  // the next offset, from the archive's size
+    } cases[] = {
+        {"a top-level file naming the archive's size", "first.txt", 0},
+        {"a top-level file naming an offset far beyond", "first.txt", 100000},
+        {"a child naming the archive's size", "child.txt", 0},
+    };
+    for (const end_case& c : cases) {
+        bytes archive = qvx5_maker()
+                            .file(windows_item("first.txt"), "1")
+                            .folder(windows_item("folder"))
+                            .file(windows_item("child.txt"), "2")
+                            .end()
+                            .file(windows_item("last.txt"), "3")
+                            .finish();
+        const std::size_t entry = header_of(archive, c.entry);
+        set_u32(archive, entry + 22, std::uint32_t(archive.size() + c.past_end));
+        recheck(archive, entry, 48 + std::string(c.entry).size());
+        EXPECT_EQ(extract(archive, "past_end"),
+                  "format::qvx5::archive exception: damaged archive: an entry offset points beyond its end.")
+            << c.why;
+        stream::memory_input in(archive);
+        qvx5::archive reader(in, in, yo::path(any::string("test.qvx")));
+        EXPECT_THROW(reader.list(), format::exception) << c.why;
+    }
+    // The archive header's first offset likewise.
+    bytes archive = qvx5_maker().file(windows_item("first.txt"), "1").finish();
+    set_u32(archive, 88, std::uint32_t(archive.size()));
+    EXPECT_NE(extract(archive, "past_end").find("damaged archive"), std::string::npos);
+}
+
+TEST(Qvx5Archive, AFileWhoseDataFailIsNotLeftBehind) {
+    // Written under a temporary name and put in place only when its check
+    // value matched: a new file is not made, an old one the recipient
+    // agreed to replace stays as it was (with its attributes), and no
+    // temporary file is left.
+    const yo::path root = test_folder("staged");
+    std::filesystem::remove_all(test_support::native_path(root));
+    const auto damaged = [](const char* name) {
+        bytes archive = qvx5_maker().file(windows_item("good.txt"), "good").file(windows_item(name), "stored data").finish();
+        archive[find(archive, "stored data")] ^= 0x20;
+        return archive;
+    };
+    const char* crc_error = "format::qvx5::item_reader exception: CRC mismatch, data is invalid.";
+    writer::item old_item = windows_item("old.txt");
+    old_item.header.flags |= qvx5::flag_locked;
+    ASSERT_EQ(extract(qvx5_maker().file(std::move(old_item), "the recipient's file").finish(), "staged"), "");
+    EXPECT_EQ(extract(damaged("new.txt"), "staged"), crc_error);
+    EXPECT_EQ(extract(damaged("old.txt"), "staged"), crc_error);
+    EXPECT_EQ(read_back(root, "old.txt"), "the recipient's file");
+    EXPECT_TRUE(read_only(under(root, "old.txt")));
+    EXPECT_EQ(test_support::names_in(root), (std::vector<std::string>{"good.txt", "old.txt"}));
+    // A sound file replaces the old, read-only one.
+    ASSERT_EQ(extract(qvx5_maker().file(windows_item("old.txt"), "replaced").finish(), "staged"), "");
+    EXPECT_EQ(read_back(root, "old.txt"), "replaced");
+}
+
 TEST(Qvx5Archive, DamagedHeadersAndDataAreReported) {
     struct damage_case {
         const char* why;
@@ -466,6 +534,58 @@ TEST(Qvx5Archive, ZeroCheckValuesAreNotChecked) {
     archive[find(archive, "stored data")] ^= 0x20;
     ASSERT_EQ(extract(archive, "unchecked"), "");
     EXPECT_EQ(read_back(test_folder("unchecked"), "unchecked.txt"), "Stored data");
+}
+
+// The fork's data check value counts for method 13 (and stored forks,
+// above) but never for method 15, whose stream carries its own CRC-32: a
+// wrong non-zero value there is no damage. A method-13 fork that fails it
+// is reported after its bytes were written.
+TEST(Qvx5Archive, AWrongForkCheckValueFailsMethod13AndIsIgnoredForMethod15) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i % 97) + "\r\n";
+    for (const auto& [method, error] :
+         {std::pair<std::uint8_t, std::string>{qvx5::method_isp,
+                                               "format::qvx5::item_reader exception: CRC mismatch, data is invalid."},
+          std::pair<std::uint8_t, std::string>{qvx5::method_quorvel, ""}}) {
+        const std::string folder = "fork check " + std::to_string(method);
+        writer::item item = windows_item("forked.txt");
+        item.item_check = qvx5::check_mode::unchecked;  // the changed field must not fail the header
+        bytes archive = qvx5_maker({}, 0, {method, std::nullopt}).file(std::move(item), text).finish();
+        const std::size_t check = header_of(archive, "forked.txt") + 34 + 8;
+        ASSERT_NE(archive[check] << 8 | archive[check + 1], 0) << "the writer stored a check value";
+        archive[check] ^= 0x5A;
+        ASSERT_NE(archive[check] << 8 | archive[check + 1], 0);
+        EXPECT_EQ(extract(archive, folder), error) << int(method);
+        EXPECT_EQ(read_back(test_folder(folder), "forked.txt"), text) << int(method);
+    }
+}
+
+// Encrypted forks in an archive without password check data (flag 80
+// cleared): the handler is never asked, and the forks are decrypted with
+// the key of the empty password, so only forks encrypted with it come out.
+TEST(Qvx5Archive, EncryptedForksWithoutCheckDataUseTheEmptyPassword) {
+    const std::string text(4000, 'q');
+    for (std::uint8_t method : {qvx5::method_stored, qvx5::method_isp, qvx5::method_quorvel}) {
+        for (const std::string password : {"", "secret"}) {
+            const std::string folder =
+                "no check " + std::to_string(method) + (password.empty() ? " empty" : " " + password);
+            bytes archive = qvx5_maker({}, 0, {method, password}).file(windows_item("e.txt"), text).finish();
+            ASSERT_TRUE(archive[83] & qvx5::archive_password);
+            archive[83] &= std::uint8_t(~qvx5::archive_password);
+            recording_handler handler;
+            const std::string error = extract(archive, folder, &handler);
+            EXPECT_EQ(handler.password_calls, 0) << folder;
+            if (password.empty()) {
+                EXPECT_EQ(error, "") << folder;
+                EXPECT_EQ(read_back(test_folder(folder), "e.txt"), text) << folder;
+            } else if (method == qvx5::method_stored) {
+                EXPECT_EQ(error, "format::qvx5::item_reader exception: CRC mismatch, data is invalid.");
+            } else {
+                EXPECT_NE(error, "") << folder << ": decoded from the wrong key stream";
+            }
+        }
+    }
 }
 
 TEST(Qvx5Archive, ForksThatEndEarlyAreDamaged) {

@@ -127,6 +127,30 @@ TEST(Qvx5Decryption, PasswordCheckDataAreFiveBytes) {
     }
 }
 
+// The archive key and the check data of a few passwords, the expected
+// values computed with Python's hashlib (md5(p)[:5], then md5 of that
+// key[:5]): apart from our MD5, so a slip in how the two are chained (the
+// key's 5 bytes, not the whole digest or the hex text) shows.
+TEST(Qvx5Decryption, CheckDataAgreeWithAnotherMd5) {
+    const struct {
+        std::string password;
+        const char* key;
+        const char* check;
+    } cases[] = {
+        {"", "d41d8cd98f", "32f400d1fd"},
+        {"secret", "5ebe2294ec", "ff81687cc0"},
+        {"open sesame", "54ef36ec71", "9fbe7447ca"},
+        {"\xE9t\xE9 2026", "2c8458ca75", "c361fc80e3"},  // narrow text above ASCII, as typed
+        {std::string(100, 'x'), "aed563ecaf", "0150de8630"},
+    };
+    for (const auto& c : cases) {
+        const qvx5::archive_key key = qvx5::make_archive_key(c.password);
+        const qvx5::archive_key check = qvx5::password_check_data(c.password);
+        EXPECT_EQ(hex(key.data(), key.size()), c.key) << c.password;
+        EXPECT_EQ(hex(check.data(), check.size()), c.check) << c.password;
+    }
+}
+
 // Reads `count` bytes of an encrypted fork through the decrypting input,
 // each step either read or skipped.
 std::string through_input(const std::string& cipher_text, const qvx5::fork_info& fork, const std::string& password,

@@ -12,6 +12,7 @@
 #include "foundation/stream/memory_input.h"
 #include "foundation/stream/vector_output.h"
 #include "foundation/un/exception.h"
+#include "tests/qvx5/record_io.h"
 #include "tests/support/byte_builder.h"
 
 namespace {
@@ -20,22 +21,8 @@ namespace qvx5 = format::qvx5;
 using bytes = std::vector<std::uint8_t>;
 using test_support::byte_builder;
 
-template <class Record, class... Mode>
-bytes written(const Record& record, Mode... mode) {
-    bytes out;
-    stream::vector_output sink(out, 0);
-    record.write_to(sink, mode...);
-    return out;
-}
-
-// Reads `record` strictly from the bytes; returns the bytes consumed.
-template <class Record>
-std::uint64_t read(Record& record, const bytes& from) {
-    stream::memory_input in(from);
-    const std::uint64_t consumed = record.read(in, true);
-    EXPECT_EQ(in.position(), consumed) << "the record reads exactly what it says it consumed";
-    return consumed;
-}
+using qvx5_test::read;
+using qvx5_test::written;
 
 std::string error_of(const std::function<void()>& action) {
     try {

@@ -19,6 +19,7 @@
 #include "qvx5/algorithm/quorvel/encoder.h"
 #include "qvx5/algorithm/quorvel/model.h"
 #include "qvx5/algorithm/quorvel/write/stream_writer.h"
+#include "tests/qvx5/quorvel_decode.h"
 #include "tests/support/mixed_data.h"
 
 namespace {
@@ -30,15 +31,8 @@ const std::string where = "algorithm::quorvel::decompressor exception: ";
 
 bytes of(const std::string& text) { return {text.begin(), text.end()}; }
 
-// Decodes as the item reader does: through the decompression transform,
-// with its buffers.
 bytes decode(const bytes& compressed, quorvel::decompressor& decoder) {
-    stream::memory_input in(stream::block(compressed.data(), compressed.size()));
-    bytes out;
-    stream::vector_output target(out, 0);
-    stream::decompress_transform transform(decoder, 65536, 65536);
-    transform.process_full(in, target);
-    return out;
+    return qvx5_test::quorvel_decode(compressed, decoder);
 }
 
 bytes decode(const bytes& compressed) {
@@ -275,6 +269,41 @@ TEST(Quorvel, TwentyMegabytesOfMixedData) {
     const bytes compressed = compress(data);
     EXPECT_LT(compressed.size(), data.size() / 2);
     EXPECT_TRUE(decode(compressed) == data);
+}
+
+// With a second processor the decoder runs a block ahead of its output
+// (one block sorted back while the next is decoded); a damaged block must
+// still stop the stream only after every block before it came out whole,
+// as it does one block at a time.
+TEST(Quorvel, BlocksBeforeADamagedOneAreWrittenFirst) {
+    hand_stream s;
+    s.writer.header(9);
+    bytes expected;
+    for (const char* text : {"the first block, whole", "the second block", "and a third one"}) {
+        bytes block = of(text);
+        expected.insert(expected.end(), block.begin(), block.end());
+        s.writer.block(block.data(), std::uint32_t(block.size()), 9, false);
+    }
+    // Ten bytes whose primary index lies at the block's end.
+    s.writer.begin_block(false, 10, 9);
+    s.writer.selector(2);
+    s.run(9);
+    s.writer.end_block();
+    s.writer.end(0);
+
+    quorvel::decompressor decoder;
+    stream::memory_input in(stream::block(s.data.data(), s.data.size()));
+    bytes out;
+    stream::vector_output target(out, 0);
+    stream::decompress_transform transform(decoder, 65536, 65536);
+    std::string got = "accepted";
+    try {
+        transform.process_full(in, target);
+    } catch (const algorithm::exception& e) {
+        got = e.message();
+    }
+    EXPECT_EQ(got, where + "block overrun.");
+    EXPECT_TRUE(out == expected) << std::string(out.begin(), out.end());
 }
 
 TEST(Quorvel, DamagedStreamsStop) {

@@ -7,6 +7,7 @@
 namespace {
 
 using settings::location;
+using wendlock::self::path_capacity;
 using wendlock::self::resolve_path;
 
 std::string tokens(location where) {
@@ -60,17 +61,20 @@ TEST(Destination, UnknownFolderLeavesTheTokenInPlace) {
     EXPECT_EQ(path, "<Recipient's Desktop>\\Files\\");
 }
 
-TEST(Destination, RefusesPathsThatDoNotFitTheBuffer) {
-    // The replacement makes the path 256 characters: too long.
-    std::string path = "<Folder containing SEA>\\" + std::string(256 - 13, 'x');
-    EXPECT_FALSE(resolve_path(path, tokens));
+TEST(Destination, PathsAsLongAsTheSystemTakes) {
+    // Deep below the SEA's folder: past the 255 characters of a narrow
+    // buffer, which the wide functions leave behind.
+    std::string deep = "<Folder containing SEA>\\" + std::string(300, 'x');
+    ASSERT_TRUE(resolve_path(deep, tokens));
+    EXPECT_GT(deep.size(), 300u);
 
-    // 255 characters fit as given, but not with the final backslash.
-    std::string full = "C:\\" + std::string(252, 'y');
-    EXPECT_FALSE(resolve_path(full, tokens));
-    std::string fits = "C:\\" + std::string(251, 'y');
-    EXPECT_TRUE(resolve_path(fits, tokens));
-    EXPECT_EQ(fits.size(), 255u);
+    // The system's own limit stays: 32767 characters with the final
+    // backslash fit, one more does not.
+    std::string longest = "C:\\" + std::string(path_capacity - 5, 'y');
+    EXPECT_TRUE(resolve_path(longest, tokens));
+    EXPECT_EQ(longest.size(), path_capacity - 1);
+    std::string beyond = "C:\\" + std::string(path_capacity - 4, 'y');
+    EXPECT_FALSE(resolve_path(beyond, tokens));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The SEA helper writes what the stub reads: a block found right after the
 // stub, with the General settings and every other panel switched off.
-#include "tools/seamaker/seamaker.h"
+#include "tests/support/seamaker/seamaker.h"
 
 #include <gtest/gtest.h>
 

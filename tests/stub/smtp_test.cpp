@@ -365,6 +365,21 @@ TEST(Smtp, LineBreaksInFieldsAreRefused) {
     EXPECT_EQ(talk.send(from, message()), outcome::sent);
 }
 
+// The SEA's wait for a silent server is a minute, set here once: the Wine
+// test sees it give up on one but cannot time it on a busy machine.
+TEST(Smtp, AReplyThatHasNotBegunInAMinuteIsNoAnswer) {
+    EXPECT_EQ(smtp::timing{}.reply_ms, 60000);
+    const std::deque<std::vector<std::string>> silent = {{}};  // a greeting that never comes
+    scripted_peer peer(silent);
+    smtp::conversation talk(peer);
+    EXPECT_EQ(talk.send(sender(), message()), outcome::no_answer);
+    ASSERT_FALSE(peer.waits.empty());
+    // The greeting is awaited for the whole minute (less the moment spent
+    // before the first wait).
+    ASSERT_EQ(peer.waits.size(), 1u);
+    EXPECT_TRUE(peer.waits[0] > 59000 && peer.waits[0] <= 60000) << peer.waits[0];
+}
+
 TEST(Smtp, ConnectionFailuresAreNamed) {
     for (auto [result, expected] : {std::pair{smtp::channel::connect_result::not_found, outcome::not_found},
                                     std::pair{smtp::channel::connect_result::refused, outcome::no_connection}}) {

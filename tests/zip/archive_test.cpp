@@ -4,6 +4,7 @@
 // name of a "-" entry, and where the input is left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "foundation/format/folders.h"
@@ -119,6 +120,42 @@ TEST(ArchiveWalk, DescriptorEntriesAcceptEitherStoredCrc) {
     EXPECT_EQ(extract(build_zip({central_wrong})), "");
     EXPECT_EQ(extract(build_zip({descriptor_wrong})), "");
     EXPECT_EQ(extract(build_zip({both_wrong})), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    return test_support::names_in(under(out_root, folder));
+}
+
+TEST(ArchiveWalk, AFileWhoseDataFailIsNotLeftBehind) {
+    // Written under a temporary name and put in place only when its CRC
+    // matched: a new file is not made, an old one the recipient agreed to
+    // replace stays as it was, and no temporary file is left.
+    entry broken_new{"new.txt", "damaged bytes"}, broken_old{"old.txt", "damaged bytes"};
+    broken_new.descriptor = broken_old.descriptor = true;
+    broken_new.central_crc_xor = broken_new.descriptor_crc_xor = 1;
+    broken_old.central_crc_xor = broken_old.descriptor_crc_xor = 1;
+    const char* crc_error = "format::zip::item_reader exception: CRC mismatch, data is invalid.";
+    std::filesystem::remove_all(test_support::native_path(under(out_root, "staged")));
+    ASSERT_EQ(extract(build_zip({{"old.txt", "the recipient's file"}}), "staged"), "");
+    EXPECT_EQ(extract(build_zip({{"good.txt", "good"}, broken_new}), "staged"), crc_error);
+    EXPECT_EQ(extract(build_zip({broken_old}), "staged"), crc_error);
+    EXPECT_EQ(read_back("staged/old.txt"), "the recipient's file");
+    EXPECT_EQ(names_in("staged"), (std::vector<std::string>{"good.txt", "old.txt"}));
+    // A sound file replaces the old one.
+    ASSERT_EQ(extract(build_zip({{"old.txt", "replaced"}}), "staged"), "");
+    EXPECT_EQ(read_back("staged/old.txt"), "replaced");
+    EXPECT_EQ(names_in("staged").size(), 2u);
+    // Asked to, the reader keeps the damaged bytes under the real name.
+    {
+        const yo::path root = under(out_root, "staged");
+        yo::directory destination(root);
+        const auto zip = build_zip({broken_new});
+        stream::memory_input in(zip);
+        format::zip::archive reader(in, in, yo::path(any::string("test.zip")));
+        reader.set_keep_broken(true);
+        EXPECT_EQ(test_support::extraction_error(reader, destination), crc_error);
+    }
+    EXPECT_EQ(read_back("staged/new.txt"), "damaged bytes");
 }
 
 TEST(ArchiveWalk, BrokenDirectoriesFailClearly) {

@@ -113,7 +113,7 @@ std::string entry_name(const yo::path& path) {
 
 int report(const un::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "seatool: %s\n", e.message().c_str());
+    std::fprintf(stderr, "seatool: %s\n", error_text(e).c_str());
     return dynamic_cast<const format::password_exception*>(&e) ? exit_password : exit_damaged;
 }
 

@@ -42,9 +42,9 @@ private:
 // joined with "/", whatever the reader split at.
 std::string entry_name(const yo::path& path);
 
-// Prints "seatool: MESSAGE" on standard error and returns the exit status
-// for the error: exit_password for a wrong or missing password, else
-// exit_damaged.
+// Prints "seatool: " and the error's text on standard error and returns the
+// exit status for the error: exit_password for a wrong or missing password,
+// else exit_damaged.
 int report(const un::exception& e);
 
 }  // namespace seatool

@@ -123,7 +123,7 @@ int create_qvx5(const std::string& archive, const std::vector<std::string>& path
         header.comment_1 = options.comment;
         file.create(true);
         stream::fork_output target(file.data());
-        writer out(target, target, header, {options.method, options.password});
+        writer out(target, target, header, {options.method, options.password, options.block_exponent});
         tree_writer tree(out, options);
         for (const std::string& path : paths)
             tree.add(path, stored_name(path));
@@ -132,7 +132,7 @@ int create_qvx5(const std::string& archive, const std::vector<std::string>& path
         return 0;
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const un::exception*>(&e);
-        std::fprintf(stderr, "seatool: %s\n", error ? error->message().c_str() : e.what());
+        std::fprintf(stderr, "seatool: %s\n", error ? error_text(*error).c_str() : e.what());
         file.data().close(false);
         file.remove(false);
         return 1;

@@ -20,6 +20,7 @@ int extract(const std::string& file, const std::string& destination, const run_o
 
         console_handler handler(options, archive.sea.archive_start, sea.data().size());
         archive.reader->set_handler(handler);
+        archive.reader->set_keep_broken(options.keep_broken);
         try {
             archive.reader->extract_all(target);
         } catch (const un::exception&) {

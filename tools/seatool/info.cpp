@@ -168,7 +168,7 @@ int info(const std::string& file) {
         return list_archive(sea);
     } catch (const un::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "seatool: %s\n", e.message().c_str());
+        std::fprintf(stderr, "seatool: %s\n", error_text(e).c_str());
         return 1;
     }
 }

@@ -61,7 +61,7 @@ public:
     void damaged(const yo::path& entry, const std::string& message) override {
         clear();
         ++damaged_files;
-        std::printf("damaged: %s: %s\n", entry_name(entry).c_str(), message.c_str());
+        std::printf("damaged: %s: %s\n", entry_name(entry).c_str(), error_text(message).c_str());
         std::fflush(stdout);
     }
     std::uint64_t files = 0, damaged_files = 0;

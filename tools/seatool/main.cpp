@@ -8,9 +8,11 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: seatool extract [--password TEXT] [--overwrite | --skip] [--quiet | --verbose] FILE DEST\n"
+    "usage: seatool extract [--password TEXT] [--overwrite | --skip] [--keep-broken] [--quiet | --verbose]\n"
+    "                       FILE DEST\n"
     "         extracts the archive of a SEA (after its settings block) or a plain\n"
-    "         archive into DEST; existing files are overwritten unless --skip\n"
+    "         archive into DEST; existing files are overwritten unless --skip; a file\n"
+    "         whose data fail is removed (the old file stays) unless --keep-broken\n"
     "       seatool list FILE\n"
     "         one line per entry (size, packed size, method, modified, name), then totals\n"
     "       seatool test [--password TEXT] [--quiet | --verbose] FILE\n"
@@ -19,10 +21,11 @@ constexpr const char* usage =
     "         shows the settings block of a SEA (where it is, whether it\n"
     "         verifies, each chunk and its fields), its signature, and the archive's entries\n"
     "       seatool qvx5 create [--comment TEXT] [--oem-names] [--method 0|13|15]\n"
-    "                           [--password TEXT] OUT.QVX PATH...\n"
+    "                           [--block-exponent 9..24] [--password TEXT] OUT.QVX PATH...\n"
     "         makes a QVX5 archive holding each PATH under its own name, a\n"
     "         folder with everything in it; names are UTF-8 unless --oem-names;\n"
-    "         files are stored (0, the default) or compressed with method 13 or 15,\n"
+    "         files are stored (0, the default) or compressed with method 13 or 15\n"
+    "         (in blocks of 2^20 bytes, or 2^N with --block-exponent N),\n"
     "         and encrypted with --password\n"
     "\n"
     "extract and test show progress on standard error when it is a terminal\n"
@@ -48,6 +51,8 @@ bool parse_run_options(const std::vector<std::string>& args, seatool::run_option
             overwrite = true;
         } else if (args[i] == "--skip") {
             options.skip_existing = true;
+        } else if (args[i] == "--keep-broken") {
+            options.keep_broken = true;
         } else if (args[i] == "--quiet") {
             options.quiet = true;
         } else if (args[i] == "--verbose") {
@@ -76,6 +81,10 @@ int create_qvx5(const std::vector<std::string>& args) {
             options.method = std::uint8_t(std::stoi(args[++i]));
         else if (args[i] == "--password" && i + 1 < args.size())
             options.password = args[++i];
+        else if (args[i] == "--block-exponent" && i + 1 < args.size() && args[i + 1].size() <= 2 &&
+                 args[i + 1].find_first_not_of("0123456789") == std::string::npos && std::stoi(args[i + 1]) >= 9 &&
+                 std::stoi(args[i + 1]) <= 24)
+            options.block_exponent = unsigned(std::stoi(args[++i]));
         else if (args[i].rfind("--", 0) == 0)
             return bad_usage();
         else
@@ -114,8 +123,9 @@ int main(int argc, char** argv) {
     if (!parse_run_options(args, options, names, overwrite))
         return bad_usage();
     if (command == "test")
-        return names.size() == 1 && !overwrite && !options.skip_existing ? seatool::test(names[0], options)
-                                                                        : bad_usage();
+        return names.size() == 1 && !overwrite && !options.skip_existing && !options.keep_broken
+                   ? seatool::test(names[0], options)
+                   : bad_usage();
     if (names.size() != 2)
         return bad_usage();
     return seatool::extract(names[0], names[1], options);

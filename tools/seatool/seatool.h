@@ -9,11 +9,24 @@
 #include <vector>
 
 #include "foundation/yo/path.h"
+#include "qvx5/algorithm/quorvel/encoder.h"
+
+namespace un {
+class exception;
+}
 
 namespace seatool {
 
 // A user's file name as a path the file layer takes, absolute or relative.
 yo::path host_path(const std::string& name);
+
+// An error as seatool shows it (errors.cpp): what went wrong in the host's
+// words, without the raising class; a wrong or missing password says how to
+// give one.
+std::string error_text(const un::exception& e);
+// The same for an error's one-line form ("CLASS exception: WHAT."), as
+// readers hand a damaged entry's error to their handler.
+std::string error_text(const std::string& message);
 
 // The exit statuses, as `seatool --help` and the README list them.
 constexpr int exit_ok = 0;
@@ -26,6 +39,7 @@ struct run_options {
     std::string password;
     bool ask_password = true;  // when none was given and a terminal is there
     bool skip_existing = false;
+    bool keep_broken = false;  // a file whose data fail keeps its bytes under its name
     bool quiet = false;    // no progress
     bool verbose = false;  // each file's name on standard output
 };
@@ -35,6 +49,7 @@ struct create_options {
     bool oem_names = false;  // names in the OEM code page instead of UTF-8
     std::uint8_t method = 0;  // 0 stored, 13 or 15
     std::optional<std::string> password;  // encrypts every file
+    unsigned block_exponent = algorithm::quorvel::default_block_exponent;  // method 15: blocks of 2^n bytes
 };
 
 // Each returns the process exit status and prints its own errors.

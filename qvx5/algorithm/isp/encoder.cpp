@@ -15,18 +15,12 @@ namespace {
 //
 // Hash chains over 3-byte prefixes, positions kept in a ring of 65536 (more
 // than the window, so a chain is cut by distance before a slot is reused).
-// Lazy matching: a match is taken only when the next position does not
-// start a longer one. The search effort follows the usual thorough setting:
-// long chains, cut short once a good match is in hand.
+// For every position the finder lists the nearest match of each longer
+// length (cost-based parsing, below, chooses among them).
 
 constexpr unsigned hash_bits = 16;
 constexpr std::uint32_t ring = 1u << 16;
 constexpr std::uint32_t none = 0xFFFFFFFF;
-constexpr unsigned max_chain = 4096;
-constexpr unsigned good_match = 32;    // a chain after a match this long is searched a quarter as far
-constexpr unsigned nice_match = 258;   // a match this long ends the search
-constexpr unsigned max_lazy = 258;     // after a match this long the next position is not tried
-constexpr std::uint32_t too_far = 4096;  // a 3-byte match further back costs more than its literals
 
 // A token: a literal byte (below 256), or a match as length << 16 |
 // distance - 1.
@@ -35,6 +29,11 @@ constexpr token match_token(unsigned length, std::uint32_t distance) { return to
 constexpr unsigned token_length(token t) { return t >> 16; }
 constexpr std::uint32_t token_distance(token t) { return (t & 0xFFFF) + 1; }
 static_assert(longest_match < 65536 && window_size <= 65536);
+
+struct found {
+    unsigned length;
+    std::uint32_t distance;
+};
 
 class matcher {
 public:
@@ -50,15 +49,18 @@ public:
         head_[h] = pos;
     }
 
-    // The longest match at pos (inserted) longer than `better_than`, or 0.
-    unsigned find(std::uint32_t pos, unsigned better_than, std::uint32_t& distance) const {
+    // Every match at pos (inserted) longer than the ones before it on the
+    // chain, nearest first: for each length, the nearest distance that
+    // reaches it. At most `depth` candidates are looked at; the walk stops
+    // at a match of `nice` bytes. Returns the number of matches stored.
+    unsigned find_all(std::uint32_t pos, unsigned depth, unsigned nice, found* matches) const {
         const std::uint32_t limit = std::min<std::uint32_t>(size_ - pos, longest_match);
-        if (limit < shortest_match || better_than >= limit)
+        if (limit < shortest_match)
             return 0;
-        unsigned chain = better_than >= good_match ? max_chain / 4 : max_chain;
-        unsigned best = better_than;
+        unsigned count = 0;
+        unsigned best = shortest_match - 1;
         const std::uint8_t* here = data_ + pos;
-        for (std::uint32_t cand = prev_[pos & (ring - 1)]; cand != none && cand < pos && chain-- != 0;
+        for (std::uint32_t cand = prev_[pos & (ring - 1)]; cand != none && cand < pos && depth-- != 0;
              cand = prev_[cand & (ring - 1)]) {
             if (pos - cand > max_distance_)
                 break;
@@ -68,12 +70,12 @@ public:
             const unsigned length = common(there, here, limit);
             if (length > best) {
                 best = length;
-                distance = pos - cand;
-                if (length >= nice_match || length == limit)
+                matches[count++] = {length, pos - cand};
+                if (length >= nice || length == limit)
                     break;
             }
         }
-        return best > better_than ? best : 0;
+        return count;
     }
 
 private:
@@ -102,48 +104,6 @@ private:
     std::vector<std::uint32_t> head_;
     std::vector<std::uint32_t> prev_;
 };
-
-std::vector<token> parse(const std::vector<std::uint8_t>& data, std::uint32_t max_distance) {
-    std::vector<token> tokens;
-    tokens.reserve(data.size() / 3 + 16);
-    matcher m(data, max_distance);
-    const std::uint32_t size = std::uint32_t(data.size());
-    unsigned prev_length = 0;
-    std::uint32_t prev_distance = 0;
-    bool pending_literal = false;
-    for (std::uint32_t pos = 0; pos < size;) {
-        m.insert(pos);
-        std::uint32_t distance = 0;
-        unsigned length = 0;
-        if (prev_length < max_lazy) {
-            length = m.find(pos, prev_length < shortest_match - 1 ? shortest_match - 1 : prev_length, distance);
-            if (length == shortest_match && distance > too_far)
-                length = 0;
-        }
-        if (prev_length >= shortest_match && length == 0) {
-            tokens.push_back(match_token(prev_length, prev_distance));
-            const std::uint32_t end = pos - 1 + prev_length;
-            for (++pos; pos < end; ++pos)
-                m.insert(pos);
-            prev_length = 0;
-            pending_literal = false;
-            continue;
-        }
-        if (pending_literal)
-            tokens.push_back(data[pos - 1]);
-        pending_literal = true;
-        if (length != 0) {
-            prev_length = length;
-            prev_distance = distance;
-        } else {
-            prev_length = 0;
-        }
-        ++pos;
-    }
-    if (pending_literal)
-        tokens.push_back(data[size - 1]);
-    return tokens;
-}
 
 // ---- Symbols of tokens ----------------------------------------------------------------
 
@@ -456,6 +416,156 @@ plan dynamic_plan(const symbol_counts& c) {
     return best;
 }
 
+// ---- Cost-based parsing ---------------------------------------------------------------
+//
+// With codes in hand, every symbol has a price in bits, and the cheapest
+// parse under those prices is a shortest path:
+// position i is reached after a literal or after a match (the two states
+// that pick the literal/length code), from i - 1 by a literal or from
+// i - L by a match of length L. For every position the match finder gives
+// the nearest match of each longer length; a match may be taken at any
+// length up to its own, so all are tried. The path is found per slice of
+// the input (its matches clipped at the slice's end) and traced back from
+// the slice's cheaper end state. A match of `nice` bytes or more is taken
+// whole and the positions it covers are not searched, which keeps long runs
+// cheap to parse.
+
+struct prices {
+    std::array<std::array<std::uint32_t, literal_symbols>, 2> symbol;  // per state
+    std::array<std::uint32_t, max_distance_symbols> distance;          // with its extra bits
+
+    std::uint32_t length(unsigned state, unsigned l) const {
+        const length_code c = code_of_length(l);
+        return symbol[state][c.symbol] + c.extra_bits;
+    }
+    std::uint32_t distance_of(std::uint32_t d) const { return distance[distance_symbol(d)]; }
+};
+
+// A symbol the codes left out is priced as a long code, so that the next
+// codes may still take it in.
+constexpr std::uint32_t unused_price = 16;
+
+prices prices_of(const plan& p) {
+    prices result;
+    for (unsigned state = 0; state < 2; ++state) {
+        const lengths& l = state == 0 ? p.first : p.second;
+        for (unsigned s = 0; s < literal_symbols; ++s)
+            result.symbol[state][s] = l[s] > 0 ? std::uint32_t(l[s]) : unused_price;
+    }
+    for (unsigned d = 0; d < max_distance_symbols; ++d) {
+        const std::uint32_t code = d < p.distance.size() && p.distance[d] > 0 ? std::uint32_t(p.distance[d]) : unused_price;
+        result.distance[d] = code + (d == 0 ? 0 : d - 1);
+    }
+    return result;
+}
+
+// Prices before any codes are known: a literal a byte, a match symbol and
+// a distance code a few bits each (plus their extra bits).
+prices starting_prices() {
+    prices result;
+    for (auto& state : result.symbol) {
+        state.fill(7);
+        for (unsigned s = 0; s < first_length_symbol; ++s)
+            state[s] = 8;
+    }
+    for (unsigned d = 0; d < max_distance_symbols; ++d)
+        result.distance[d] = 4 + (d == 0 ? 0 : d - 1);
+    return result;
+}
+
+// Slices of 128 KiB keep the path's memory small (2 MiB) and lose next to
+// nothing at their ends; 256 candidates per position find nearly all that
+// 4096 do, at a tenth of the time.
+constexpr std::uint32_t slice = 1u << 17;
+constexpr unsigned cheapest_passes = 2;
+constexpr unsigned search_depth = 256;
+constexpr unsigned take_whole = 258;
+
+std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::uint32_t max_distance,
+                                  const prices& price) {
+    std::vector<token> tokens;
+    tokens.reserve(data.size() / 4 + 16);
+    matcher m(data, max_distance);
+    const std::uint32_t size = std::uint32_t(data.size());
+    constexpr std::uint32_t unreached = ~std::uint32_t(0);
+    // Per position and state: the cost so far and how it was reached (the
+    // token that ends there and the state before it).
+    struct step {
+        std::uint32_t cost;
+        token how;
+        std::uint8_t from;
+    };
+    std::vector<std::array<step, 2>> path(slice + 1);
+    std::vector<found> matches(search_depth + 1);
+    std::vector<token> reversed;
+    unsigned state_in = 0;
+    std::uint32_t searched_to = 0;  // positions below it are covered by a whole match
+    for (std::uint32_t start = 0; start < size;) {
+        const std::uint32_t n = std::min(size - start, slice);
+        for (std::uint32_t i = 0; i <= n; ++i)
+            path[i] = {step{unreached, 0, 0}, step{unreached, 0, 0}};
+        path[0][state_in].cost = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t pos = start + i;
+            m.insert(pos);
+            const std::uint8_t byte = data[pos];
+            for (unsigned state = 0; state < 2; ++state) {
+                const std::uint32_t here = path[i][state].cost;
+                if (here == unreached)
+                    continue;
+                const std::uint32_t c = here + price.symbol[state][byte];
+                if (c < path[i + 1][0].cost)
+                    path[i + 1][0] = {c, token(byte), std::uint8_t(state)};
+            }
+            if (pos < searched_to)
+                continue;
+            const unsigned count = m.find_all(pos, search_depth, take_whole, matches.data());
+            if (count == 0)
+                continue;
+            const std::uint32_t room = n - i;
+            for (unsigned state = 0; state < 2; ++state) {
+                const std::uint32_t here = path[i][state].cost;
+                if (here == unreached)
+                    continue;
+                const found& last = matches[count - 1];
+                if (last.length >= take_whole) {
+                    const unsigned l = std::min<std::uint32_t>(last.length, room);
+                    if (l >= shortest_match) {
+                        const std::uint32_t c = here + price.length(state, l) + price.distance_of(last.distance);
+                        if (c < path[i + l][1].cost)
+                            path[i + l][1] = {c, match_token(l, last.distance), std::uint8_t(state)};
+                    }
+                    continue;
+                }
+                unsigned l = shortest_match;
+                for (unsigned k = 0; k < count; ++k) {
+                    const std::uint32_t dc = here + price.distance_of(matches[k].distance);
+                    const unsigned top = std::min<std::uint32_t>(matches[k].length, room);
+                    for (; l <= top; ++l) {
+                        const std::uint32_t c = dc + price.length(state, l);
+                        if (c < path[i + l][1].cost)
+                            path[i + l][1] = {c, match_token(l, matches[k].distance), std::uint8_t(state)};
+                    }
+                }
+            }
+            if (matches[count - 1].length >= take_whole)
+                searched_to = pos + std::min<std::uint32_t>(matches[count - 1].length, room);
+        }
+        unsigned state = path[n][1].cost < path[n][0].cost ? 1 : 0;
+        state_in = state;
+        reversed.clear();
+        for (std::uint32_t i = n; i != 0;) {
+            const step& s = path[i][state];
+            reversed.push_back(s.how);
+            i -= s.how < 256 ? 1 : token_length(s.how);
+            state = s.from;
+        }
+        tokens.insert(tokens.end(), reversed.rbegin(), reversed.rend());
+        start += n;
+    }
+    return tokens;
+}
+
 std::vector<std::uint32_t> codes_of(const lengths& l) {
     std::vector<std::uint32_t> codes(l.size(), 0);
     canonical_codes(l.data(), unsigned(l.size()), codes.data());
@@ -519,7 +629,7 @@ std::uint32_t preset_reach(unsigned distance_symbols) { return 1u << (distance_s
 
 void count_symbols(stream::input& source, std::uint32_t max_distance, symbol_counts& counts) {
     const std::vector<std::uint8_t> data = read_all(source);
-    count_tokens(parse(data, max_distance), counts);
+    count_tokens(cheapest_parse(data, max_distance, starting_prices()), counts);
 }
 
 void compress(stream::input& source, stream::output& target, int codes) {
@@ -533,26 +643,32 @@ void compress(stream::input& source, stream::output& target, int codes) {
         }
     };
     if (codes == dynamic_codes || codes == choose_smallest) {
-        std::vector<token> tokens = parse(data, window_size);
-        symbol_counts counts;
-        count_tokens(tokens, counts);
-        consider(dynamic_plan(counts), tokens);
+        // Each cheapest parse under the last codes' prices gives better
+        // codes for the next.
+        std::vector<token> tokens = cheapest_parse(data, window_size, starting_prices());
+        for (unsigned pass = 0;; ++pass) {
+            symbol_counts counts;
+            count_tokens(tokens, counts);
+            plan p = dynamic_plan(counts);
+            const prices price = prices_of(p);
+            consider(std::move(p), tokens);
+            if (pass == cheapest_passes)
+                break;
+            tokens = cheapest_parse(data, window_size, price);
+        }
     }
     if (codes > 0 || (codes == choose_smallest && data.size() <= preset_trial_limit)) {
-        // Presets that reach equally far share one parse.
-        for (const std::uint32_t reach : {1024u, 4096u, 8192u}) {
-            std::vector<token> tokens;
+        // A preset's codes are fixed, so the cheapest parse under its prices
+        // is the best it can do.
+        for (unsigned index = 1; index <= preset_count; ++index) {
+            if (codes > 0 && int(index) != codes)
+                continue;
+            const preset fixed = preset_lengths(index);
+            std::vector<token> tokens = cheapest_parse(data, preset_reach(fixed.distance_count),
+                                                       prices_of(preset_plan(index, symbol_counts{})));
             symbol_counts counts;
-            for (unsigned index = 1; index <= preset_count; ++index) {
-                if ((codes > 0 && int(index) != codes) || preset_reach(preset_lengths(index).distance_count) != reach)
-                    continue;
-                if (tokens.empty()) {
-                    tokens = parse(data, reach);
-                    count_tokens(tokens, counts);
-                }
-                std::vector<token> copy = tokens;
-                consider(preset_plan(index, counts), copy);
-            }
+            count_tokens(tokens, counts);
+            consider(preset_plan(index, counts), tokens);
         }
     }
     write(best, best_tokens, target);

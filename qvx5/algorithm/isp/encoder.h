@@ -1,10 +1,15 @@
 // The ISP encoder (QVX5 method 13), the write side of
-// algorithm::isp::decompressor: LZ77 with hash chains over the 64000-byte
-// window and lazy matching, then one code set for the whole stream: two
-// literal/length codes (after a literal, after a match) and a distance
-// code, sent with the meta code, or one of the five presets when that makes
-// the stream smaller (presets reach back 1024 to 8192 bytes only, so they
-// pay off for small inputs). docs/qvx5.md describes the stream.
+// algorithm::isp::decompressor: LZ77 over the 64000-byte window with one
+// code set for the whole stream: two literal/length codes (after a
+// literal, after a match) and a distance code, sent with the meta code, or
+// one of the five presets when that makes the stream smaller (presets reach
+// back 1024 to 8192 bytes only, so they pay off for small inputs).
+// docs/qvx5.md describes the stream.
+//
+// The parse is chosen by cost: hash chains list every position's matches,
+// and the cheapest parse under the prices of the last codes (a shortest
+// path) gives the next codes, three times over; a preset's parse is the
+// cheapest under its own fixed codes. About 1 MB/s.
 //
 // The whole input is held in memory with its parsed symbols.
 #pragma once

@@ -9,8 +9,10 @@
 // beside the index of its successor in one 32-bit word (a block index has
 // at most 24 bits), so walking the block costs one memory access per byte;
 // those accesses miss the cache, so it walks each block from both ends at
-// once, and two blocks at once, four independent walks whose misses overlap.
-// Output is staged in 64 KiB and folded into the CRC-32 there.
+// once, and on one thread two blocks at once, four independent walks whose
+// misses overlap; with a second processor a worker walks one block while
+// the next is decoded (The stream, below). Output is staged in 64 KiB and
+// folded into the CRC-32 there.
 #include "qvx5/algorithm/quorvel/decompressor.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/algorithm/worker.h"
 #include "foundation/stream/crc32.h"
 #include "foundation/un/exception.h"
 #include "qvx5/algorithm/quorvel/model.h"
@@ -56,6 +59,9 @@ constexpr std::uint32_t first_capacity = 1u << 16;
 // Two blocks are decoded before they are sorted back together while that
 // costs at most 2 × 5 × 2^22 bytes (40 MiB); larger blocks go one by one.
 constexpr unsigned largest_paired_exponent = 22;
+// With a worker, two pairs are in flight (4 × 9 × 2^20 bytes, 36 MiB, at
+// the encoder's default blocks of 2^20); larger blocks decode in turn.
+constexpr unsigned largest_piped_exponent = 20;
 
 }  // namespace
 
@@ -64,6 +70,9 @@ public:
     engine() : staging_(std::make_unique_for_overwrite<std::uint8_t[]>(staging_size)) {}
 
     void start(stream::input& in) {
+        // A block left walking by a stream that failed is dropped.
+        worker_.wait();
+        walking_ = nullptr;
         in_ = &in;
         view_ = nullptr;
         view_length_ = position_ = 0;
@@ -76,6 +85,8 @@ public:
     }
 
     std::uint64_t produce(stream::output& out, std::uint64_t limit);
+    // Waits for the worker before the blocks it may be walking go.
+    ~engine() { worker_.wait(); }
 
 private:
     // ---- Input bitstream ---------------------------------------------------------
@@ -117,6 +128,18 @@ private:
     void prepare_sort(block_slot& slot);
     static void walk(block_slot* const* slots, unsigned count);
     std::uint64_t run_length_output(const block_slot& slot, stream::output& out);
+    std::uint64_t output_block(block_slot& slot, stream::output& out);
+    std::uint64_t produce_in_turn(stream::output& out, std::uint64_t limit);
+    std::uint64_t produce_beside(stream::output& out, std::uint64_t limit);
+    std::uint64_t finish_stream(stream::output& out);
+    // Blocks decoded and sorted back together: one or two slots.
+    struct batch {
+        block_slot* slots[2] = {nullptr, nullptr};
+        unsigned count = 0;
+    };
+    bool decode_batch(batch& into, unsigned at_once);
+    std::uint64_t output_batch(batch& b, stream::output& out);
+    static void walk_batch(void* b) noexcept;
     void flush_staging(std::uint32_t count, stream::output& out);
 
     stream::input* in_ = nullptr;
@@ -134,11 +157,18 @@ private:
     bwt::decompressor_mtf_model mtf_;
 
     unsigned exponent_ = 0;
-    std::array<block_slot, 2> slots_;
+    // Two batches of two: one decoded while the other is sorted back.
+    std::array<block_slot, 4> slots_;
+    std::array<batch, 2> batches_;
     std::array<std::uint32_t, 256> counts_{};
 
     std::unique_ptr<std::uint8_t[]> staging_;
     std::uint32_t crc_ = stream::crc32::preset;
+
+    // The block the worker is walking, if any; the worker is declared last,
+    // so it ends (waiting for that walk) before the blocks go.
+    batch* walking_ = nullptr;
+    algorithm::worker worker_;
 
     enum class state { header, blocks, done } state_ = state::header;
 };
@@ -454,6 +484,18 @@ std::uint64_t decompressor::engine::run_length_output(const block_slot& slot, st
 }
 
 // ---- The stream ------------------------------------------------------------------------
+//
+// Decoding a block's symbols is one long chain through the arithmetic
+// decoder; sorting it back is independent of every other block. With a
+// second processor the two run side by side (produce_beside): the worker
+// walks a pair of blocks (four walks whose cache misses overlap; one block
+// alone, two walks, would take the worker as long as everything takes one
+// thread) while this thread writes the pair before and decodes the next
+// pair, and every stream and file is touched by this thread alone. Output
+// and errors come in the order of the one-thread path (produce_in_turn): a
+// block that fails to decode is raised only after every block before it
+// has been written. Blocks above 2^20 bytes (to bound memory) and
+// one-processor machines take the one-thread path.
 
 std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t limit) {
     if (state_ == state::done)
@@ -462,37 +504,124 @@ std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t l
         read_header();
         state_ = state::blocks;
     }
+    if (exponent_ <= largest_piped_exponent && worker::useful())
+        return produce_beside(out, limit);
+    return produce_in_turn(out, limit);
+}
+
+std::uint64_t decompressor::engine::output_block(block_slot& slot, stream::output& out) {
+    if (slot.randomised)
+        flip_randomised(slot.bytes.get(), slot.length);
+    return run_length_output(slot, out);
+}
+
+std::uint64_t decompressor::engine::finish_stream(stream::output& out) {
+    const std::uint32_t expected = number(32);
+    finish_input();
+    state_ = state::done;
+    out.flush();
+    if (expected != ~crc_)
+        fail("CRC checksum mismatch; output data is invalid");
+    return 0;
+}
+
+// Decodes up to `at_once` blocks into the batch; true when the stream's
+// end flag came instead of a block. A damaged block raises after the whole
+// blocks before it in the batch were sorted back and written.
+bool decompressor::engine::decode_batch(batch& into, unsigned at_once) {
+    into.count = 0;
+    while (into.count < at_once) {
+        if (decode(bit_model_) == 1)
+            return true;
+        block_slot& slot = *into.slots[into.count];
+        slot.randomised = decode(bit_model_) == 1;
+        slot.primary = number(exponent_);
+        decode_mtf_block(slot);
+        prepare_sort(slot);
+        ++into.count;
+    }
+    return false;
+}
+
+std::uint64_t decompressor::engine::output_batch(batch& b, stream::output& out) {
+    std::uint64_t written = 0;
+    for (unsigned n = 0; n < b.count; ++n)
+        written += output_block(*b.slots[n], out);
+    b.count = 0;
+    return written;
+}
+
+void decompressor::engine::walk_batch(void* b) noexcept {
+    batch& one = *static_cast<batch*>(b);
+    walk(one.slots, one.count);
+}
+
+std::uint64_t decompressor::engine::produce_in_turn(stream::output& out, std::uint64_t limit) {
     const unsigned at_once = exponent_ <= largest_paired_exponent ? 2 : 1;
+    batch& b = batches_[0];
+    b.slots[0] = &slots_[0];
+    b.slots[1] = &slots_[1];
     std::uint64_t written = 0;
     do {
-        unsigned count = 0;
-        bool last = false;
-        while (count < at_once) {
-            if (decode(bit_model_) == 1) {
-                last = true;
-                break;
-            }
-            block_slot& slot = slots_[count++];
-            slot.randomised = decode(bit_model_) == 1;
-            slot.primary = number(exponent_);
-            decode_mtf_block(slot);
-            prepare_sort(slot);
-        }
-        block_slot* const sorting[2] = {&slots_[0], &slots_[1]};
-        walk(sorting, count);
-        for (unsigned n = 0; n < count; ++n) {
-            if (slots_[n].randomised)
-                flip_randomised(slots_[n].bytes.get(), slots_[n].length);
-            written += run_length_output(slots_[n], out);
-        }
-        if (last) {
-            const std::uint32_t expected = number(32);
-            finish_input();
-            state_ = state::done;
+        bool last;
+        try {
+            last = decode_batch(b, at_once);
+        } catch (...) {
+            walk(b.slots, b.count);
+            output_batch(b, out);
             out.flush();
-            if (expected != ~crc_)
-                fail("CRC checksum mismatch; output data is invalid");
-            return written;
+            throw;
+        }
+        walk(b.slots, b.count);
+        written += output_batch(b, out);
+        if (last)
+            return written + finish_stream(out);
+    } while (written < limit);
+    out.flush();
+    return written;
+}
+
+std::uint64_t decompressor::engine::produce_beside(stream::output& out, std::uint64_t limit) {
+    batches_[0].slots[0] = &slots_[0];
+    batches_[0].slots[1] = &slots_[1];
+    batches_[1].slots[0] = &slots_[2];
+    batches_[1].slots[1] = &slots_[3];
+    std::uint64_t written = 0;
+    do {
+        batch& next = walking_ == &batches_[0] ? batches_[1] : batches_[0];
+        bool last;
+        try {
+            last = decode_batch(next, 2);
+        } catch (...) {
+            // The blocks before the damaged one are written first, as in turn.
+            if (batch* const done = walking_) {
+                worker_.wait();
+                walking_ = nullptr;
+                output_batch(*done, out);
+            }
+            walk(next.slots, next.count);
+            output_batch(next, out);
+            out.flush();
+            throw;
+        }
+        batch* const done = walking_;
+        if (done != nullptr) {
+            worker_.wait();
+            walking_ = nullptr;
+        }
+        if (next.count != 0) {
+            walking_ = &next;
+            worker_.start(walk_batch, &next);
+        }
+        if (done != nullptr)
+            written += output_batch(*done, out);
+        if (last) {
+            if (walking_ != nullptr) {
+                worker_.wait();
+                walking_ = nullptr;
+                written += output_batch(next, out);
+            }
+            return written + finish_stream(out);
         }
     } while (written < limit);
     out.flush();

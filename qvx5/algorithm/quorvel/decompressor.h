@@ -8,8 +8,11 @@
 // written at least `limit` bytes, then the trailer's CRC-32 is checked.
 // Memory grows with the blocks actually met: 9 bytes per byte of the
 // largest block (its bytes and two 32-bit vectors), twice over for blocks
-// of up to 2^22 bytes, which are decoded two at a time (e = 20: 18 MiB;
-// e = 24: 144 MiB).
+// of up to 2^22 bytes, which are decoded two at a time (e = 22: 72 MiB;
+// e = 24: 144 MiB). On a machine with more than one processor, blocks of up
+// to 2^20 bytes go in pairs to a worker thread that sorts them back while
+// the next pair is decoded (foundation/algorithm/worker.h): four in flight,
+// 36 MiB.
 #pragma once
 
 #include <cstdint>

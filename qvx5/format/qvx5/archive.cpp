@@ -4,6 +4,7 @@
 
 #include "foundation/format/entry_names.h"
 #include "foundation/format/folders.h"
+#include "foundation/format/staged_file.h"
 #include "foundation/stream/buffered_input.h"
 #include "foundation/stream/fork_stream.h"
 #include "foundation/stream/input_filters.h"
@@ -21,7 +22,7 @@ constexpr std::uint64_t progress_threshold = 32768;
 // field); most entries' headers fit.
 constexpr std::uint32_t header_buffer = 1024;
 
-// Bits that keep CreateFile from replacing an existing file.
+// Bits that keep the system from replacing an existing file.
 constexpr std::uint32_t blocking_attributes = yo::attribute::read_only | yo::attribute::hidden | yo::attribute::system;
 
 const char* method_name(std::uint8_t method) {
@@ -59,9 +60,7 @@ void archive::walk(yo::directory* destination) {
     relative_ = yo::path();
     levels_.assign(1, entry{});
     visited_.clear();
-    // A header that takes the whole archive leaves no room for entries.
-    if (header_.size() < header_.archive_size)
-        read_entry(header_.first_entry, 0);
+    read_entry(header_.first_entry, 0);
 
     std::size_t level = 0;
     while (levels_[level].offset != 0) {
@@ -118,10 +117,14 @@ void archive::walk(yo::directory* destination) {
 
 void archive::read_entry(std::uint32_t offset, std::size_t level) {
     entry& object = levels_[level];
-    if (offset == 0 || offset >= header_.archive_size) {
+    if (offset == 0) {
         object.offset = 0;
         return;
     }
+    // No well-formed layout points there (chains end with 0); stopping
+    // quietly would leave the entries after it unextracted.
+    if (offset >= header_.archive_size)
+        throw format::exception("damaged archive: an entry offset points beyond its end", where);
     if (object.named && !relative_.empty())
         relative_.remove_last();
     object.named = false;
@@ -157,13 +160,30 @@ void archive::read_entry(std::uint32_t offset, std::size_t level) {
     object.named = true;
 }
 
+namespace {
+
+// "", "." and what Windows trims to them (trailing dots and blanks) name
+// the folder the entry lies in, not an entry of its own: a walk would
+// clear that folder's attributes and set its time, or write a file over it.
+bool names_its_own_folder(const std::wstring& piece) {
+    return piece.find_first_not_of(L". ") == std::wstring::npos;
+}
+
+}  // namespace
+
 yo::path archive::inside() const {
     yo::path path(any::string(), L"/");
+    bool own_folder = false;
     for (const any::string& component : relative_.components()) {
         const yo::path pieces(component, L"/");
-        for (const any::string& piece : pieces.components())
+        own_folder = own_folder || pieces.empty();
+        for (const any::string& piece : pieces.components()) {
+            own_folder = own_folder || names_its_own_folder(piece.wide());
             path.append(piece);
+        }
     }
+    if (own_folder)
+        throw format::exception("unsafe entry name \"" + path.join().system() + "\"", where);
     format::check_entry_name(path, path.join().system(), where);
     return path;
 }
@@ -222,16 +242,18 @@ void archive::extract_file(const entry& file, const yo::path& inside, yo::direct
     if (data.uncompressed_size != 0)
         reader.prepare();
     format::create_directories(item.parent());
-    // Agreeing to replace a file includes one left read-only (or hidden) by
-    // an earlier extraction, which the system would refuse to replace.
-    if (const auto attributes = item.attributes(); attributes && (*attributes & blocking_attributes))
-        item.set_attributes(yo::attribute::normal);
-    item.create(true);
     {
-        stream::fork_output out(item.data());
-        decode_fork(file, reader, out);
+        format::staged_file staged(item.path(), keep_broken());
+        {
+            stream::fork_output out(staged.data());
+            decode_fork(file, reader, out);
+        }
+        // Agreeing to replace a file includes one left read-only (or hidden)
+        // by an earlier extraction, which the system would refuse to replace.
+        if (const auto attributes = item.attributes(); attributes && (*attributes & blocking_attributes))
+            item.set_attributes(yo::attribute::normal);
+        staged.put_in_place();
     }
-    item.data().close(false);
     item.set_times(std::nullopt, time_from_date(header.modified_date), std::nullopt);
     restore_attributes(item, header);
 }

@@ -19,7 +19,7 @@
 // the shared rule (foundation/format/entry_names.h) before anything is made
 // for it, and "unsafe entry name" names the entry. An offset that leads
 // back to an entry already read (a chain that loops) ends the walk with
-// "entry offsets form a loop".
+// "entry offsets revisit an entry".
 //
 // Passwords: an archive whose header holds password check data asks its
 // handler once for the password (unless it has one) and checks it before

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <new>
 #include <optional>
 
 #include "stub/app/evacuation.h"
@@ -185,7 +186,7 @@ private:
 // otherwise become an empty component and a doubled separator in every
 // path the reader makes from it.
 yo::directory destination_folder(const std::string& text) {
-    yo::path folder{any::string::from_system(text)};
+    yo::path folder{any::string::from_utf8(text)};
     if (!folder.empty() && folder.last().empty())
         folder.remove_last();
     return yo::directory(folder);
@@ -193,9 +194,9 @@ yo::directory destination_folder(const std::string& text) {
 
 }  // namespace
 
-bool extraction_run(run_state& run, std::uint64_t archive_start) {
+run_end extraction_run(run_state& run, std::uint64_t archive_start) {
     try {
-        yo::file sea{yo::path(any::string::from_system(run.sea_path))};
+        yo::file sea{yo::path(any::string::from_utf8(run.sea_path))};
         sea.data().open();
         extraction_handler handler(sea, run.instance);
         yo::directory destination = destination_folder(run.destination);
@@ -205,18 +206,22 @@ bool extraction_run(run_state& run, std::uint64_t archive_start) {
         handler.show_progress();
         handler.reader().extract_all(destination);
         if (handler.cancelled())
-            return false;  // as if raised: nothing after the Cancel runs
+            return run_end::cancelled;  // as if raised: nothing after the Cancel runs
         handler.hide_progress();
         sea.data().close(false);
-        return true;
+        return run_end::done;
     } catch (const evacuation&) {
-        return false;
+        return run_end::cancelled;
     } catch (const un::exception& error) {
         std::string text = error.where() + load_string(IDS_EXCEPTION) + error.what() + ".";
         MessageBoxA(nullptr, text.c_str(), load_string(IDS_CAPTION), MB_OK);
-        return false;
+        return run_end::failed;
+    } catch (const std::bad_alloc&) {
+        show_unexpected(run, true);
+        return run_end::failed;
     } catch (...) {
-        return false;
+        show_unexpected(run, false);
+        return run_end::failed;
     }
 }
 

@@ -12,15 +12,27 @@
 
 namespace wendlock::self {
 
-// The whole program: always ends with exit code 0.
+// How a run ended: the process's exit status, for the scripts that run
+// SEAs (the README's recipient section lists them).
+enum class run_end : int {
+    done = 0,       // every step the creator set up ran
+    failed = 1,     // something could not be read, sent, made or expanded
+    cancelled = 2,  // the recipient stopped it
+};
+
+// The whole program; returns the exit status.
 int run_stub(HINSTANCE instance);
 
 // Runs the steps in order over a loaded settings block.
-void run_sequence(run_state& run);
+run_end run_sequence(run_state& run);
 
-// The steps, each in its own file.
-bool settle_destination(run_state& run, const settings::general_settings& general);  // settle_destination.cpp
-bool extraction_run(run_state& run, std::uint64_t archive_start);                   // extraction.cpp
+// Says what no step expected (memory running out in a decoder, say) in a
+// message box with the SEA's caption. The run stops.
+void show_unexpected(const run_state& run, bool out_of_memory);
+
+// The steps, each in its own file; run_end::done lets the run go on.
+run_end settle_destination(run_state& run, const settings::general_settings& general);  // settle_destination.cpp
+run_end extraction_run(run_state& run, std::uint64_t archive_start);                   // extraction.cpp
 
 // The creator's notice, when in force: true when the recipient chose to
 // proceed (notification_step.cpp).

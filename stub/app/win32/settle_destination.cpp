@@ -1,16 +1,18 @@
 // Settling the destination on Windows: the folders the location tokens
 // stand for, and the shell's folder browser preset to the resolved path.
+// Paths cross to the shell as wide text (the run keeps them in UTF-8): a
+// desktop or temporary folder below a user name in another script works.
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cstring>
 #include <memory>
 
+#include "foundation/any/string.h"
 #include "stub/app/destination.h"
 #include "stub/app/win32/sequence.h"
 #include "stub/app/win32/strings.h"
 #include "stub/resources/resource.h"
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 #include "ui/shell_folder.h"
 #include "ui/temp_name.h"
 
@@ -27,9 +29,12 @@ void select_desktop(HWND browser) {
     ITEMIDLIST* raw = nullptr;
     if (SUCCEEDED(SHGetSpecialFolderLocation(browser, CSIDL_DESKTOP, &raw))) {
         item_list desktop{raw};
-        SendMessageA(browser, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(desktop.get()));
+        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(desktop.get()));
     }
 }
+
+std::wstring wide(const std::string& utf8) { return any::string::from_utf8(utf8).wide(); }
+std::string utf8(const std::wstring& wide) { return any::string(wide).utf8(); }
 
 // A folder below the desktop is selected as the desktop's own item, so the
 // tree opens under "Desktop" rather than under the drive.
@@ -39,12 +44,11 @@ void select_below_desktop(HWND browser, std::string relative) {
     IShellFolder* desktop = nullptr;
     if (FAILED(SHGetDesktopFolder(&desktop)))
         return;
-    std::wstring name(relative.size() + 1, L'\0');
-    int length = MultiByteToWideChar(CP_ACP, 0, relative.c_str(), -1, name.data(), int(name.size()));
+    std::wstring name = wide(relative);
     ITEMIDLIST* raw = nullptr;
-    if (length > 0 && SUCCEEDED(desktop->ParseDisplayName(browser, nullptr, name.data(), nullptr, &raw, nullptr))) {
+    if (SUCCEEDED(desktop->ParseDisplayName(browser, nullptr, name.data(), nullptr, &raw, nullptr))) {
         item_list item{raw};
-        SendMessageA(browser, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(item.get()));
+        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(item.get()));
     }
     desktop->Release();
 }
@@ -62,7 +66,7 @@ int CALLBACK browser_callback(HWND browser, UINT message, LPARAM, LPARAM data) {
         return 0;
     const std::string& destination = reinterpret_cast<const run_state*>(data)->destination;
     center_on_desktop(browser);
-    std::string desktop = GetShellFolder(CSIDL_DESKTOPDIRECTORY);
+    std::string desktop = utf8(GetShellFolderW(CSIDL_DESKTOPDIRECTORY));
     bool exists = folder_exists(destination);
     if (exists && StartsWithFolder(destination, desktop)) {
         if (destination.size() > desktop.size() + 1)
@@ -73,42 +77,45 @@ int CALLBACK browser_callback(HWND browser, UINT message, LPARAM, LPARAM data) {
         std::string folder = destination;
         if (folder.size() > 3 && folder.back() == '\\')  // "C:\" keeps its backslash
             folder.pop_back();
-        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(wide(folder).c_str()));
     } else {
         select_desktop(browser);
     }
     return 0;
 }
 
-// False when the recipient cancels.
-bool browse_for_destination(run_state& run, const std::string& title) {
+run_end browse_for_destination(run_state& run, const std::string& title) {
     HRESULT com = CoInitialize(nullptr);
-    BROWSEINFOA browse{};
-    browse.lpszTitle = title.c_str();
+    const std::wstring shown_title = any::string::from_system(title).wide();
+    BROWSEINFOW browse{};
+    browse.lpszTitle = shown_title.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
     browse.lpfn = browser_callback;
     browse.lParam = reinterpret_cast<LPARAM>(&run);
-    item_list chosen{SHBrowseForFolderA(&browse)};
-    char path[MAX_PATH] = "";
-    bool ok = chosen && SHGetPathFromIDListA(chosen.get(), path) && std::strlen(path) < path_capacity;
+    item_list chosen{SHBrowseForFolderW(&browse)};
+    const bool cancelled = !chosen;
+    // The shell's call for an item's path takes MAX_PATH characters: the
+    // limit of what the browser can hand over.
+    wchar_t path[MAX_PATH] = L"";
+    const bool ok = chosen && SHGetPathFromIDListW(chosen.get(), path);
     chosen.reset();
     if (SUCCEEDED(com))
         CoUninitialize();
     if (!ok)
-        return false;
-    run.destination = path;  // as the shell gives it: no final backslash
-    return true;
+        return cancelled ? run_end::cancelled : run_end::failed;
+    run.destination = utf8(path);  // as the shell gives it: no final backslash
+    return run_end::done;
 }
 
 }  // namespace
 
-bool settle_destination(run_state& run, const settings::general_settings& general) {
+run_end settle_destination(run_state& run, const settings::general_settings& general) {
     const auto folder_of = [&run](settings::location where) -> std::string {
         switch (where) {
         case settings::location::desktop:
-            return GetShellFolder(CSIDL_DESKTOPDIRECTORY);
+            return utf8(GetShellFolderW(CSIDL_DESKTOPDIRECTORY));
         case settings::location::temp_folder:
-            return TempFolder();
+            return utf8(TempFolderW());
         case settings::location::sea_folder:
             return run.sea_folder;
         case settings::location::none:
@@ -116,14 +123,14 @@ bool settle_destination(run_state& run, const settings::general_settings& genera
         }
         return {};
     };
-    std::string path = general.expansion_path;
+    std::string path = any::string::from_system(general.expansion_path).utf8();
     if (!resolve_path(path, folder_of))
-        return false;
+        return run_end::failed;
     run.destination = path;
     if (general.create_path)
         create_path(path, run.created_folders);
     if (folder_exists(path) && !general.allow_recipient_path)
-        return true;
+        return run_end::done;
     return browse_for_destination(run, general.dialog_title);
 }
 

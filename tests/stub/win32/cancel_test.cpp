@@ -1,21 +1,25 @@
 // The extraction run in process, with a stand-in reader: a Cancel that the
 // recipient pressed while the reader was finishing (its last progress notice
 // swallows what it raises) still ends the run, so nothing after the
-// extraction runs for a recipient who cancelled.
+// extraction runs for a recipient who cancelled; and an error the run does
+// not expect (memory running out) is said in a box, and the run fails.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "foundation/format/archive.h"
 #include "stub/app/reader.h"
 #include "stub/app/win32/sequence.h"
+#include "tests/support/guidriver/guidriver.h"
 
 namespace {
 
-enum class finish { quietly, cancel_pending, cancel_during_last_notice };
+enum class finish { quietly, cancel_pending, cancel_during_last_notice, out_of_memory };
 finish how_to_finish = finish::quietly;
 
 // A window procedure's calling convention, which a lambda cannot take in
@@ -44,6 +48,8 @@ public:
     void extract_all(yo::directory&) override {
         if (how_to_finish == finish::quietly)
             return;
+        if (how_to_finish == finish::out_of_memory)
+            throw std::bad_alloc();
         HWND dialog = progress_window();
         ASSERT_TRUE(dialog);
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -76,14 +82,15 @@ TEST(ExtractionRun, ACancelPendingWhenTheReaderIsDoneEndsTheRun) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
 
+    using wendlock::self::run_end;
     const struct {
         finish how;
-        bool completed;
+        run_end end;
         const char* reason;
     } cases[] = {
-        {finish::quietly, true, "no Cancel: the run goes on"},
-        {finish::cancel_pending, false, "a Cancel still waiting in the queue"},
-        {finish::cancel_during_last_notice, false, "a Cancel seen by the last notice, which swallowed it"},
+        {finish::quietly, run_end::done, "no Cancel: the run goes on"},
+        {finish::cancel_pending, run_end::cancelled, "a Cancel still waiting in the queue"},
+        {finish::cancel_during_last_notice, run_end::cancelled, "a Cancel seen by the last notice, which swallowed it"},
     };
     for (const auto& c : cases) {
         how_to_finish = c.how;
@@ -91,9 +98,39 @@ TEST(ExtractionRun, ACancelPendingWhenTheReaderIsDoneEndsTheRun) {
         run.instance = stub.get();
         run.sea_path = self;  // any readable file: the stand-in reads nothing
         run.destination = ".";
-        EXPECT_EQ(wendlock::self::extraction_run(run, 0), c.completed) << c.reason;
+        EXPECT_EQ(wendlock::self::extraction_run(run, 0), c.end) << c.reason;
         EXPECT_FALSE(progress_window()) << c.reason << ": the dialog is gone";
     }
+}
+
+TEST(ExtractionRun, AnErrorNoStepExpectsIsSaidAndFails) {
+    std::unique_ptr<std::remove_pointer_t<HMODULE>, library_deleter> stub{
+        LoadLibraryExA(STUB_PROGRAM, nullptr, LOAD_LIBRARY_AS_DATAFILE)};
+    ASSERT_TRUE(stub);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    how_to_finish = finish::out_of_memory;
+    wendlock::self::run_state run;
+    run.instance = stub.get();
+    run.sea_path = self;
+    run.destination = ".";
+    run.caption = "Holiday photos";  // the creator's title
+    // The box is modal on this thread: another one reads and closes it.
+    std::string caption, text;
+    std::thread recipient([&] {
+        HWND box = guidriver::wait_message_box(GetCurrentProcessId());
+        if (!box)
+            return;
+        caption = guidriver::text(box);
+        text = guidriver::message_box_text(box);
+        guidriver::click(box, IDOK);
+    });
+    EXPECT_EQ(wendlock::self::extraction_run(run, 0), wendlock::self::run_end::failed);
+    recipient.join();
+    EXPECT_EQ(caption, "Holiday photos");
+    // The test program carries the stub's string table.
+    EXPECT_EQ(text, "The files could not be expanded: not enough memory.");
+    EXPECT_FALSE(progress_window()) << "the dialog is gone";
 }
 
 }  // namespace

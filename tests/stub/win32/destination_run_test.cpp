@@ -62,7 +62,7 @@ TEST(StubDestination, RelativePathOffersTheBrowser) {
     HWND browser = guidriver::wait_folder_browser(run.id());
     ASSERT_TRUE(browser);
     EXPECT_TRUE(guidriver::click(browser, IDCANCEL));
-    EXPECT_TRUE(ended_with_0(run));
+    EXPECT_TRUE(ended_with(run, sea_cancelled));
     EXPECT_FALSE(exists(folder + "\\Files")) << "nothing is created for a relative path";
     EXPECT_FALSE(exists(folder + "\\readme.txt"));
 }
@@ -77,7 +77,7 @@ TEST(StubDestination, CreatedFoldersGoAgainWhenTheBrowserIsCancelled) {
     EXPECT_TRUE(is_folder(folder + "\\A\\B\\C")) << "created before the browser is offered";
     EXPECT_TRUE(selection_becomes(browser, "C")) << "preset to the destination";
     EXPECT_TRUE(guidriver::click(browser, IDCANCEL));
-    EXPECT_TRUE(ended_with_0(run));
+    EXPECT_TRUE(ended_with(run, sea_cancelled));
     // Removal goes newest first; otherwise A and A\B would not be empty.
     EXPECT_FALSE(exists(folder + "\\A"));
 }
@@ -130,7 +130,7 @@ TEST(StubDestination, MissingDestinationOffersTheBrowser) {
     // The stub selects the desktop itself; Wine's browser takes that for
     // its first item below the desktop, so the selection is not compared.
     EXPECT_TRUE(guidriver::click(browser, IDCANCEL));
-    EXPECT_TRUE(ended_with_0(run));
+    EXPECT_TRUE(ended_with(run, sea_cancelled));
     EXPECT_FALSE(exists(folder + "\\not there"));
 }
 

@@ -118,7 +118,7 @@ TEST(StubExtraction, CancelInTheProgressDialogStopsSilently) {
     EXPECT_TRUE(guidriver::click(prompt, IDOK));
     ASSERT_TRUE(guidriver::wait_gone(prompt));
 
-    EXPECT_TRUE(ended_without_message(run));
+    EXPECT_TRUE(ended_without_message(run, sea_cancelled));
     EXPECT_FALSE(exists(out + "\\second.txt"));
     EXPECT_FALSE(exists(out + "\\third.txt"));
 }
@@ -152,17 +152,16 @@ TEST(StubExtraction, PasswordDialogMasksAndChecksThePassword) {
         ASSERT_TRUE(box);
         EXPECT_EQ(guidriver::message_box_text(box), "format::zip::encryption_header exception: bad password.");
         EXPECT_TRUE(guidriver::click(box, IDOK));
-        ASSERT_TRUE(ended_with_0(run));
-        EXPECT_NE(read_file(out + "\\secret.txt"), read_file(fixture("secret\\secret.txt")));
+        ASSERT_TRUE(ended_with(run, sea_failed));
+        EXPECT_FALSE(exists(out + "\\secret.txt"));
     }
-    DeleteFileA((out + "\\secret.txt").c_str());  // or the next run asks to overwrite it first
     {  // Cancel: nothing more is shown
         guidriver::process run(command_for(sea));
         HWND dialog = wait_password(run.id());
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(guidriver::click(dialog, IDCANCEL));
         ASSERT_TRUE(guidriver::wait_gone(dialog));
-        EXPECT_TRUE(ended_without_message(run));
+        EXPECT_TRUE(ended_without_message(run, sea_cancelled));
     }
 }
 
@@ -172,13 +171,50 @@ TEST(StubExtraction, DamagedEntryShowsTheCrcMessage) {
     CreateDirectoryA(out.c_str(), nullptr);
     std::string sea = write_sea(folder, "damaged", general(out), "python_crc_damaged.zip");
 
+    // Once into an empty folder, once over a file the recipient agrees to
+    // replace: neither a damaged file nor its temporary one is left, and
+    // the old file stays as it was.
+    for (const bool existing : {false, true}) {
+        if (existing)
+            write_file(out + "\\damaged.txt", "the recipient's own");
+        guidriver::process run(command_for(sea));
+        HWND box = wait_error_box(run.id());
+        ASSERT_TRUE(box);
+        if (existing) {
+            EXPECT_EQ(guidriver::message_box_text(box), out + "\\damaged.txt already exists. Overwrite it?");
+            EXPECT_TRUE(guidriver::click(box, IDOK));
+            ASSERT_TRUE(guidriver::wait_gone(box));
+            box = wait_error_box(run.id());
+            ASSERT_TRUE(box);
+        }
+        EXPECT_EQ(guidriver::message_box_text(box), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+        EXPECT_FALSE(wait_progress(run.id(), 0)) << "the progress dialog is gone before the message";
+        EXPECT_TRUE(guidriver::click(box, IDOK));
+        EXPECT_TRUE(ended_with(run, sea_failed));
+        if (existing)
+            EXPECT_EQ(read_file(out + "\\damaged.txt"), "the recipient's own");
+        EXPECT_EQ(guidriver::matching(out, "*").size(), existing ? 1u : 0u) << "nothing else is left";
+    }
+}
+
+// A download cut off after 80 % of its bytes: the archive's end is
+// missing, which the recipient is told, and a script sees the failure.
+TEST(StubExtraction, ACutOffSeaSaysSoAndFails) {
+    std::string folder = work_folder("cut");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    // 2 MB of archive behind the stub, so the cut falls in the archive.
+    std::string sea = write_sea(folder, "cut", general(out), "infozip_stored.zip");
+    std::string bytes = read_file(sea);
+    write_file(sea, bytes.substr(0, bytes.size() * 8 / 10));
+
     guidriver::process run(command_for(sea));
     HWND box = wait_error_box(run.id());
-    ASSERT_TRUE(box);
-    EXPECT_EQ(guidriver::message_box_text(box), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
-    EXPECT_FALSE(wait_progress(run.id(), 0)) << "the progress dialog is gone before the message";
+    ASSERT_TRUE(box) << describe_windows(run.id());
+    EXPECT_EQ(guidriver::message_box_text(box), "format::zip::archive exception: cannot locate the end header.");
     EXPECT_TRUE(guidriver::click(box, IDOK));
-    EXPECT_TRUE(ended_with_0(run));
+    EXPECT_TRUE(ended_with(run, sea_failed));
+    EXPECT_TRUE(guidriver::matching(out).empty());
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(StubNotification, CancelEscAndTheCloseBoxStopSilently) {
             return !sea.program->running();
         })) << c.reason;
         EXPECT_FALSE(other_window) << c.reason;
-        EXPECT_EQ(sea.program->wait_exit(0), 0u) << c.reason;
+        EXPECT_EQ(sea.program->wait_exit(0), sea_cancelled) << c.reason;
         EXPECT_TRUE(nothing_extracted(sea.out)) << c.reason;
     }
 }
@@ -186,7 +186,7 @@ TEST(StubNotification, ButtonsFitTheirLabelsAndTheConfirmTextHugsThem) {
     EXPECT_EQ(message.right, 500 - 6);
     EXPECT_EQ(message.bottom, std::min(proceed.top, confirm.top) - 6);
     guidriver::click(sea.dialog, IDCANCEL);
-    EXPECT_TRUE(ended_with_0(*sea.program));
+    EXPECT_TRUE(ended_with(*sea.program, sea_cancelled));
 }
 
 TEST(StubNotification, AThreeLineConfirmTextMovesTheRowUp) {
@@ -218,7 +218,7 @@ TEST(StubNotification, AThreeLineConfirmTextMovesTheRowUp) {
     EXPECT_EQ(cancel.bottom, 300 - 6 - up);
     EXPECT_EQ(client_box(message_area(sea.dialog)).bottom, confirm.top - 6);
     guidriver::click(sea.dialog, IDCANCEL);
-    EXPECT_TRUE(ended_with_0(*sea.program));
+    EXPECT_TRUE(ended_with(*sea.program, sea_cancelled));
 }
 
 TEST(StubNotification, ADialogLargerThanTheScreenKeepsItsRightAndBottomInside) {
@@ -231,7 +231,22 @@ TEST(StubNotification, ADialogLargerThanTheScreenKeepsItsRightAndBottomInside) {
     EXPECT_EQ(box.bottom, screen_height - 16);
     EXPECT_LT(box.left, 0);
     guidriver::click(sea.dialog, IDCANCEL);
-    EXPECT_TRUE(ended_with_0(*sea.program));
+    EXPECT_TRUE(ended_with(*sea.program, sea_cancelled));
+}
+
+// Sizes from a hand-made or damaged block (a negative number as a profile
+// held it, a size whose double overflows) are held to 8192 pixels: the
+// notice still shows whole, and proceeding still extracts.
+TEST(StubNotification, SizesOutOfRangeAreClamped) {
+    started_sea sea = start(notice(0xFFFFFFF0u, 0x80000000u));
+    ASSERT_TRUE(sea.dialog);
+    RECT client;
+    GetClientRect(sea.dialog, &client);
+    EXPECT_EQ(client.right, 8192);
+    EXPECT_EQ(client.bottom, 8192);
+    guidriver::click(sea.dialog, IDOK);
+    EXPECT_TRUE(ended_without_message(*sea.program));
+    EXPECT_EQ(tree_difference(fixture("three"), sea.out), "");
 }
 
 TEST(StubNotification, TheMessageShowsAsRichOrPlainText) {
@@ -261,7 +276,7 @@ TEST(StubNotification, TheMessageShowsAsRichOrPlainText) {
         EXPECT_TRUE(GetWindowLongA(area, GWL_STYLE) & ES_READONLY) << c.reason;
         EXPECT_FALSE(GetWindowLongA(area, GWL_STYLE) & WS_TABSTOP) << c.reason;
         guidriver::click(sea.dialog, IDCANCEL);
-        EXPECT_TRUE(ended_with_0(*sea.program)) << c.reason;
+        EXPECT_TRUE(ended_with(*sea.program, sea_cancelled)) << c.reason;
     }
 }
 

@@ -131,7 +131,7 @@ TEST(StubPost, NothingRunsWhenSwitchedOffOrNotExtracted) {
     HWND password = wait_password(cancelled.id());
     ASSERT_TRUE(password) << describe_windows(cancelled.id());
     guidriver::click(password, IDCANCEL);
-    ASSERT_TRUE(ended_with_0(cancelled));
+    ASSERT_TRUE(ended_with(cancelled, sea_cancelled));
     EXPECT_TRUE(new_batch_files(before).empty()) << "a cancelled extraction runs nothing";
     EXPECT_FALSE(exists(out + "\\marker.txt"));
 }

@@ -5,6 +5,8 @@
 // damaged fork shows the reader's message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/stub/win32/sea_harness.h"
 #include "tests/support/qvx5/maker.h"
 #include "tests/support/qvx5/win32/check_tree.h"
@@ -62,7 +64,7 @@ TEST(Qvx5Stub, AsksForThePasswordAndChecksIt) {
         ASSERT_TRUE(box);
         EXPECT_EQ(guidriver::message_box_text(box), "format::qvx5::archive exception: password mismatch.");
         EXPECT_TRUE(guidriver::click(box, IDOK));
-        ASSERT_TRUE(ended_with_0(run));
+        ASSERT_TRUE(ended_with(run, sea_failed));
         WIN32_FIND_DATAA found;
         HANDLE any = FindFirstFileA((f.out + "\\*.*").c_str(), &found);
         int entries = 0;
@@ -131,7 +133,32 @@ TEST(Qvx5Stub, DamagedForkShowsTheCrcMessage) {
     ASSERT_TRUE(box);
     EXPECT_EQ(guidriver::message_box_text(box), "format::qvx5::item_reader exception: CRC mismatch, data is invalid.");
     EXPECT_TRUE(guidriver::click(box, IDOK));
-    EXPECT_TRUE(ended_with_0(run));
+    EXPECT_TRUE(ended_with(run, sea_failed));
+    EXPECT_FALSE(exists(out + "\\damaged.txt")) << "a file whose data fail is not left";
+    EXPECT_TRUE(guidriver::matching(out).empty());
+}
+
+// An entry offset beyond the archive's end: the walk used to stop there
+// and report success with the later entries never extracted.
+TEST(Qvx5Stub, AnOffsetBeyondTheEndIsADamagedArchive) {
+    const folders f("qvx5 past end");
+    seamaker::bytes archive =
+        qvx5_maker().file(windows_item("first.txt", 0x20), "1").file(windows_item("second.txt", 0x20), "2").finish();
+    // The archive's size cut to where second.txt begins (its name follows
+    // the 48 bytes of its item header): first.txt's next lies at the end.
+    const std::string name = "second.txt";
+    const std::size_t second =
+        std::size_t(std::search(archive.begin(), archive.end(), name.begin(), name.end()) - archive.begin()) - 48;
+    for (int i = 0; i < 4; ++i)
+        archive[84 + i] = std::uint8_t(second >> (24 - 8 * i));
+    const std::string sea = write_qvx5_sea(f.work, "past end", general(f.out), archive);
+    guidriver::process run(command_for(sea));
+    HWND box = wait_error_box(run.id());
+    ASSERT_TRUE(box) << describe_windows(run.id());
+    EXPECT_EQ(guidriver::message_box_text(box),
+              "format::qvx5::archive exception: damaged archive: an entry offset points beyond its end.");
+    EXPECT_TRUE(guidriver::click(box, IDOK));
+    EXPECT_TRUE(ended_with(run, sea_failed));
 }
 
 }  // namespace

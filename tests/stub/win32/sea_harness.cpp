@@ -89,17 +89,17 @@ HWND wait_error_box(DWORD pid) {
         pid);
 }
 
-bool ended_silently(guidriver::process& program) {
+bool ended_silently(guidriver::process& program, DWORD status) {
     bool seen = false;
     bool ended = guidriver::wait_until([&] {
         if (!guidriver::top_windows(program.id()).empty())
             seen = true;
         return !program.running();
     });
-    return ended && !seen && program.wait_exit(0) == 0u;
+    return ended && !seen && program.wait_exit(0) == status;
 }
 
-bool ended_without_message(guidriver::process& program) {
+bool ended_without_message(guidriver::process& program, DWORD status) {
     bool seen = false;
     bool ended = guidriver::wait_until([&] {
         for (HWND window : guidriver::top_windows(program.id()))
@@ -107,10 +107,10 @@ bool ended_without_message(guidriver::process& program) {
                 seen = true;
         return !program.running();
     });
-    return ended && !seen && program.wait_exit(0) == 0u;
+    return ended && !seen && program.wait_exit(0) == status;
 }
 
-bool ended_with_0(guidriver::process& program) { return program.wait_exit() == 0u; }
+bool ended_with(guidriver::process& program, DWORD status) { return program.wait_exit() == status; }
 
 std::string describe_windows(DWORD pid) {
     std::string all;

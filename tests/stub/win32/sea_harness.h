@@ -8,9 +8,9 @@
 #include <string>
 
 #include "settings/chunks.h"
-#include "tools/guidriver/files.h"
-#include "tools/guidriver/guidriver.h"
-#include "tools/seamaker/seamaker.h"
+#include "tests/support/guidriver/files.h"
+#include "tests/support/guidriver/guidriver.h"
+#include "tests/support/seamaker/seamaker.h"
 
 namespace harness {
 
@@ -44,14 +44,18 @@ HWND wait_progress(DWORD pid, int timeout_ms = guidriver::default_timeout_ms);
 HWND wait_password(DWORD pid);
 HWND wait_error_box(DWORD pid);  // a message box captioned "Varrow Self-Extracting Archive"
 
-// Waits for the program to end; true when it ended with exit code 0 and no
+// A SEA's exit statuses (the README's recipient section).
+enum exit_status : DWORD { sea_done = 0, sea_failed = 1, sea_cancelled = 2 };
+
+// Waits for the program to end; true when it ended with `status` and no
 // window of it was seen meanwhile.
-bool ended_silently(guidriver::process& program);
-// Waits for the program to end; true when it ended with exit code 0 and no
+bool ended_silently(guidriver::process& program, DWORD status = sea_done);
+// Waits for the program to end; true when it ended with `status` and no
 // message box of the stub was seen meanwhile (its progress dialog may show).
-bool ended_without_message(guidriver::process& program);
-// Waits until the program ends; true when its exit code is 0.
-bool ended_with_0(guidriver::process& program);
+bool ended_without_message(guidriver::process& program, DWORD status = sea_done);
+// Waits until the program ends; true when its exit code is `status`.
+bool ended_with(guidriver::process& program, DWORD status);
+inline bool ended_with_0(guidriver::process& program) { return ended_with(program, sea_done); }
 // The program's windows and their controls, for failure messages.
 std::string describe_windows(DWORD pid);
 

@@ -1,5 +1,6 @@
-// SEAs whose settings the stub cannot use end silently with exit code 0:
-// nothing shown, nothing extracted.
+// SEAs whose settings the stub cannot use end silently with exit status 1
+// (a failure, for the script that ran them): nothing shown, nothing
+// extracted.
 #include <gtest/gtest.h>
 
 #include "tests/stub/win32/sea_harness.h"
@@ -39,7 +40,7 @@ TEST(StubSettings, UnusableSettingsEndSilently) {
     for (const unusable_case& c : cases) {
         std::string sea = write_sea(folder, "unusable", c.block, "infozip_folders.zip");
         guidriver::process run(command_for(sea));
-        EXPECT_TRUE(ended_silently(run)) << c.why;
+        EXPECT_TRUE(ended_silently(run, sea_failed)) << c.why;
         EXPECT_FALSE(exists(out + "\\readme.txt")) << c.why;
     }
 

@@ -28,7 +28,7 @@ fs::path make_sea(const fs::path& archive) {
     const fs::path stub = work / "stub.bin";
     std::ofstream(stub, std::ios::binary) << std::string(4096, '\0');
     const fs::path sea = work / (archive.filename().string() + ".exe");
-    const std::string command = (build / "tools/seamaker/seamaker").string() + " --stub " + stub.string() +
+    const std::string command = (build / "tests/support/seamaker/seamaker").string() + " --stub " + stub.string() +
                                 " --archive " + archive.string() + " --out " + sea.string() +
                                 " --title 'Tool test' --create-path";
     EXPECT_EQ(std::system(command.c_str()), 0);
@@ -66,7 +66,7 @@ TEST(Seatool, ExtractsTheArchiveOfASeaAndReportsErrors) {
 
     r = run("extract " + (fixtures / "evil_parent.zip").string() + " " + (work / "evil").string());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("seatool: format::zip::archive exception: unsafe entry name \"../evil.txt\"."),
+    EXPECT_NE(r.output.find("seatool: unsafe entry name \"../evil.txt\"\n"),
               std::string::npos)
         << r.output;
 
@@ -83,6 +83,57 @@ TEST(Seatool, ExtractsTheArchiveOfASeaAndReportsErrors) {
     EXPECT_TRUE(fs::exists(work / "unicode" / "\u65e5\u672c\u8a9e.txt"));
 
     EXPECT_EQ(run("extract").status, 2);
+}
+
+// Errors read as a Linux user expects: the path as given (relative or
+// absolute, with slashes), the system's words without their number, no
+// class names; a password failure says how to give one.
+TEST(Seatool, SaysWhatWentWrongInTheHostsWords) {
+    fs::create_directories(work);
+    std::ofstream(work / "a file") << "in the way";
+    const fs::path qvx5_locked = work / "locked.qvx";
+    ASSERT_EQ(run("qvx5 create --password secret " + qvx5_locked.string() + " " + (fixtures / "tree").string()).status,
+              0);
+    const std::string in_work = "cd " + work.string() + " && ";
+    const std::string seatool = (build / "tools/seatool/seatool").string();
+    struct error_case {
+        std::string command;
+        int status;
+        std::string error;  // standard error, whole
+        const char* reason;
+    } cases[] = {
+        {in_work + seatool + " extract nothere.zip out", 1,
+         "seatool: cannot open nothere.zip: No such file or directory\n", "a relative path, as given"},
+        {seatool + " list " + (work / "nowhere/x.zip").string(), 1,
+         "seatool: cannot open " + (work / "nowhere/x.zip").string() + ": No such file or directory\n",
+         "an absolute path keeps its slashes"},
+        {seatool + " extract " + (fixtures / "infozip_stored.zip").string() + " '" + (work / "a file/out").string() +
+             "'",
+         1, "seatool: cannot create " + (work / "a file/out").string() + "\n", "a destination under a file"},
+        {seatool + " extract " + (fixtures / "infozip_encrypted.zip").string() + " " + (work / "locked").string() +
+             " </dev/null",
+         3, "seatool: wrong or missing password; give it with --password\n", "no password, ZIP"},
+        {seatool + " test --password wrong " + qvx5_locked.string(), 3,
+         "seatool: wrong or missing password; give it with --password\n", "a wrong password, QVX5"},
+        {seatool + " info " + (work / "nothere.exe").string(), 1,
+         "seatool: cannot open " + (work / "nothere.exe").string() + ": No such file or directory\n", "info"},
+        {seatool + " qvx5 create " + (work / "none.qvx").string() + " " + (work / "missing").string(), 1, "",
+         "create names what is missing (checked below)"},
+    };
+    for (const error_case& c : cases) {
+        const run_result r = run_command("(" + c.command + " 2>&1 >/dev/null)");  // standard error alone
+        EXPECT_EQ(r.status, c.status) << c.reason << "\n" << r.output;
+        if (!c.error.empty()) {
+            EXPECT_EQ(r.output, c.error) << c.reason;
+        }
+        EXPECT_EQ(r.output.find("exception"), std::string::npos) << c.reason << "\n" << r.output;
+        EXPECT_EQ(r.output.find('\\'), std::string::npos) << c.reason << "\n" << r.output;
+    }
+
+    const run_result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    ASSERT_FALSE(help.output.empty());
+    EXPECT_EQ(help.output.back(), '\n') << "--help ends with a line end";
 }
 
 // A QVX5 archive of the ZIP reader's tree (a name above ASCII, an empty
@@ -155,7 +206,7 @@ TEST(Seatool, Qvx5MethodsAndPasswords) {
             fs::remove_all(out);
             r = run("extract --quiet --password wrong " + archive.string() + " '" + out.string() + "'");
             EXPECT_EQ(r.status, 3) << c.options << r.output;
-            EXPECT_NE(r.output.find("password mismatch"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("wrong or missing password"), std::string::npos) << r.output;
             EXPECT_FALSE(fs::exists(out / "tree")) << c.options;
         }
     }

@@ -28,7 +28,7 @@ protected:
         made_ = run_command("sh " + std::string(TOLVEX_SOURCE_DIR) + "/tests/fixtures/make_signed_seas.sh " +
                             work.string() + " " + (stubs / "wendlock_zip.exe").string() + " " +
                             (stubs / "wendlock_qvx5.exe").string() + " " +
-                            (build / "tools/seamaker/seamaker").string() + " " +
+                            (build / "tests/support/seamaker/seamaker").string() + " " +
                             (build / "tools/seatool/seatool").string() + " " + fixtures.string());
     }
     void SetUp() override {

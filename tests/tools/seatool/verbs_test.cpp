@@ -85,7 +85,7 @@ TEST(SeatoolTest, ChecksEveryEntryAndNamesTheDamagedOnes) {
     const fs::path sea = work / "tree_qvx5_sea.exe";
     fs::create_directories(work);
     std::ofstream(work / "stub.bin", std::ios::binary) << std::string(4096, '\0');
-    ASSERT_EQ(run_command((build / "tools/seamaker/seamaker").string() + " --stub " + (work / "stub.bin").string() +
+    ASSERT_EQ(run_command((build / "tests/support/seamaker/seamaker").string() + " --stub " + (work / "stub.bin").string() +
                           " --archive " + qvx5_archive().string() + " --out " + sea.string())
                   .status,
               0);
@@ -98,6 +98,16 @@ TEST(SeatoolTest, ChecksEveryEntryAndNamesTheDamagedOnes) {
         ASSERT_NE(at, bytes.end());
         *at ^= 0x01;
         std::ofstream(qvx5_flipped, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    // An entry offset beyond the archive's end (the archive size cut to
+    // 200): the walk used to stop there and call the rest sound.
+    fs::path qvx5_cut = work / "cut_tree.qvx";
+    {
+        std::vector<char> bytes = read_bytes(qvx5_archive());
+        bytes.at(84) = bytes.at(85) = 0;
+        bytes.at(86) = 0;
+        bytes.at(87) = char(200);
+        std::ofstream(qvx5_cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     }
     struct test_case {
         std::string arguments;
@@ -113,15 +123,20 @@ TEST(SeatoolTest, ChecksEveryEntryAndNamesTheDamagedOnes) {
         {flip_bit_in(fixtures / "bsdtar_deflated.zip", "./docs/readme.md").string(), 1, "damaged: ./docs/readme.md: ",
          "the same in bsdtar's archive"},
         {qvx5_flipped.string(), 1,
-         "damaged: tree/docs/deep/nested/text.txt: format::qvx5::item_reader exception: CRC mismatch, data is invalid.",
+         "damaged: tree/docs/deep/nested/text.txt: CRC mismatch, data is invalid\n",
          "a bit flipped in a QVX5 fork"},
         {"--password secret " + (fixtures / "infozip_encrypted.zip").string(), 0, "7 files tested, 0 damaged",
          "the right password"},
-        {"--password wrong " + (fixtures / "infozip_encrypted.zip").string(), 3, "bad password", "a wrong password"},
-        {(fixtures / "infozip_encrypted.zip").string() + " </dev/null", 3, "bad password",
+        {"--password wrong " + (fixtures / "infozip_encrypted.zip").string(), 3,
+         "wrong or missing password; give it with --password", "a wrong password"},
+        {(fixtures / "infozip_encrypted.zip").string() + " </dev/null", 3,
+         "wrong or missing password; give it with --password",
          "no password and no terminal to ask on"},
         {(fixtures / "evil_parent.zip").string(), 1, "unsafe entry name", "a refused archive"},
+        {qvx5_cut.string(), 1, "damaged archive: an entry offset points beyond its end",
+         "a QVX5 entry offset beyond the archive's end"},
         {"", 2, "usage:", "no FILE"},
+        {"--keep-broken " + (fixtures / "infozip_deflated.zip").string(), 2, "usage:", "another option of extract only"},
         {"--skip " + (fixtures / "infozip_deflated.zip").string(), 2, "usage:", "an option of extract only"},
     };
     for (const test_case& c : cases) {
@@ -131,6 +146,20 @@ TEST(SeatoolTest, ChecksEveryEntryAndNamesTheDamagedOnes) {
     }
     // Nothing was written beside the archives.
     EXPECT_FALSE(fs::exists(fs::current_path() / "docs"));
+}
+
+TEST(SeatoolExtract, AFileWhoseDataFailIsNotLeftBehindUnlessAsked) {
+    const fs::path archive = flip_bit_in(fixtures / "infozip_deflated.zip", "docs/deep/nested/text.txt");
+    const fs::path out = work / "staged";
+    fs::remove_all(out);
+    const run_result plain = run("extract --quiet " + archive.string() + " " + out.string());
+    EXPECT_EQ(plain.status, 1) << plain.output;
+    EXPECT_FALSE(fs::exists(out / "docs/deep/nested/text.txt")) << "the damaged file is removed";
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(out))
+        EXPECT_EQ(e.path().filename().string().rfind(".~", 0), std::string::npos) << e.path() << " left behind";
+    const run_result kept = run("extract --quiet --keep-broken " + archive.string() + " " + out.string());
+    EXPECT_EQ(kept.status, 1) << kept.output;
+    EXPECT_TRUE(fs::exists(out / "docs/deep/nested/text.txt")) << "--keep-broken keeps the damaged bytes";
 }
 
 TEST(SeatoolTest, HelpListsTheExitStatuses) {

@@ -1,7 +1,7 @@
 // The control helpers of guidriver against real controls of this process:
 // a tab control must tell its parent about a selection made by select_tab,
 // as it does for a person's choice; select_row likewise.
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The folder-browser helpers against a real shell folder browser shown by
 // this test program itself: find it, move its selection, read it, choose.
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

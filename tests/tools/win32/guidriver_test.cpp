@@ -1,6 +1,6 @@
 // The GUI driver against a real message box and a real child program, so
 // that the dialog tests built on it can trust what it reports.
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "ui/shell_folder.h"
 #include "ui/temp_name.h"
@@ -48,11 +50,32 @@ TEST(TempName, AFolderTooLongForAPathGivesNoName) {
     SetEnvironmentVariableA("TMP", saved[0] ? saved : nullptr);
 }
 
+TEST(TempName, TheWideFormsTakeAnyFolderTheSystemNames) {
+    // Longer than the 236 characters the narrow names leave room for, and
+    // with characters outside the ANSI page (a user name in another
+    // script): the wide name is made all the same.
+    wchar_t saved[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
+    wchar_t root[MAX_PATH];
+    GetTempPathW(MAX_PATH, root);
+    const std::wstring folder = std::wstring(root) + L"\u65E5\u672C" + std::wstring(240 - wcslen(root), L'x') + L"\\";
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+    EXPECT_EQ(TempFolderW(), folder) << "the system reports the folder as given";
+    const std::wstring name = MakeTempNameW(L"BAT_");
+    EXPECT_EQ(name.substr(0, folder.size() + 4), folder + L"BAT_");
+    EXPECT_EQ(name.size(), folder.size() + 8);
+    EXPECT_EQ(MakeTempName("BAT_"), "") << "no narrow name for it";
+    SetEnvironmentVariableW(L"TMP", saved[0] ? saved : nullptr);
+}
+
 TEST(ShellFolder, TheSystemsFolders) {
     for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_APPDATA}) {
         char expected[MAX_PATH] = "";
         ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, 0, expected))) << csidl;
         EXPECT_EQ(GetShellFolder(csidl), expected) << csidl;
+        wchar_t wide[MAX_PATH] = L"";
+        ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, wide))) << csidl;
+        EXPECT_EQ(GetShellFolderW(csidl), std::wstring(wide)) << csidl;
     }
 }
 

@@ -12,9 +12,8 @@ namespace algorithm::deflate {
 
 using algorithm::zip::huft;
 using algorithm::zip::huft_entry;
-using algorithm::zip::op_end_of_block;
 using algorithm::zip::op_invalid;
-using algorithm::zip::op_literal;
+using namespace algorithm::zip;  // the entry layout
 
 namespace {
 
@@ -70,20 +69,24 @@ static_assert(distance_table.base[29] + (1u << distance_table.extra[29]) - 1 == 
 constexpr std::array<std::uint8_t, 19> code_length_order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                              11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// Lookup widths: one probe resolves nearly every code of real data, while the
-// tables stay small enough to build quickly for every dynamic block.
-constexpr unsigned literal_lookup_bits = 9;
-constexpr unsigned distance_lookup_bits = 6;
+// Lookup widths: one probe resolves nearly every code of real data (a
+// mispredicted sub-table probe costs more than the bigger tables: 8 KiB and
+// 1 KiB, filled in a few microseconds per dynamic block), and the fixed
+// tables have the same widths, so the hot loop indexes every table with a
+// constant mask. Code-length codes are at most 7 bits.
+constexpr unsigned literal_lookup_bits = 11;
+constexpr unsigned distance_lookup_bits = 8;
 constexpr unsigned code_length_lookup_bits = 7;
-constexpr unsigned fixed_literal_lookup_bits = 7;
-constexpr unsigned fixed_distance_lookup_bits = 5;
+constexpr std::uint32_t literal_mask = (1u << literal_lookup_bits) - 1;
+constexpr std::uint32_t distance_mask = (1u << distance_lookup_bits) - 1;
 
 // ---- Buffer geometry ---------------------------------------------------------
 //
 // Output: several windows decoded in place so that the history is moved
-// only once per `windows_per_pass` windows, with slack for a match (258)
-// started just before the end.
-constexpr std::size_t windows_per_pass = 8;
+// only once per `windows_per_pass` windows (1 MiB: the move then costs 3%
+// of the output's bytes), with slack for a match (258) started just before
+// the end.
+constexpr std::size_t windows_per_pass = 32;
 constexpr std::size_t longest_match = 258;
 
 using bit_buffer = algorithm::bit_input::word;
@@ -93,7 +96,6 @@ using algorithm::copy_match;
 // its extra bits (15 + 5) on any machine, the distance's too (15 + 13) on a
 // 64-bit one.
 static_assert(bit_input::refilled_bits >= 15 + 5);
-constexpr bool distance_needs_refill = bit_input::refilled_bits < 15 + 5 + 15 + 13;
 
 inline std::uint32_t low_bits(bit_buffer bits, unsigned n) { return bit_input::low_bits(bits, n); }
 
@@ -188,10 +190,10 @@ void decoder::build_fixed_tables() {
     for (unsigned i = 0; i < 288; ++i)
         lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
     fixed_lit_.build(lengths.data(), 288, 257, length_table.base.data(), length_table.extra.data(),
-                     fixed_literal_lookup_bits);
+                     literal_lookup_bits);
     lengths.fill(5);
     fixed_dist_.build(lengths.data(), distance_codes, 0, distance_table.base.data(), distance_table.extra.data(),
-                      fixed_distance_lookup_bits);
+                      distance_lookup_bits);
     fixed_built_ = true;
 }
 
@@ -215,21 +217,22 @@ void decoder::decode_dynamic_tables() {
         // Code-length codes are at most 7 bits and the table is 7 bits wide,
         // so one probe always resolves them.
         const huft_entry e = lengths_.table()[low_bits(bits_.bits, lengths_.lookup_bits())];
-        if (e.op != op_literal)
+        if (!(e & entry_literal))
             fail("bad code");
-        bits_.bits >>= e.bits;
-        bits_.count -= e.bits;
+        bits_.bits >>= entry_bits(e);
+        bits_.count -= entry_bits(e);
+        const unsigned symbol = entry_value(e);
         unsigned repeat;
         unsigned value = 0;
-        if (e.value < 16) {
-            lengths[i++] = std::uint8_t(previous = e.value);
+        if (symbol < 16) {
+            lengths[i++] = std::uint8_t(previous = symbol);
             continue;
-        } else if (e.value == 16) {
+        } else if (symbol == 16) {
             repeat = 3 + take(2);
             if (i + repeat > total)
                 fail("bad data (1)");
             value = previous;
-        } else if (e.value == 17) {
+        } else if (symbol == 17) {
             repeat = 3 + take(3);
             if (i + repeat > total)
                 fail("bad data (2)");
@@ -251,104 +254,234 @@ void decoder::decode_dynamic_tables() {
 
 // ---- The hot loop ---------------------------------------------------------------
 //
-// One iteration decodes one length/distance pair or a run of literals
-// after a single refill (at most 15 + 5 + 15 + 13 = 48 bits, and a refill
-// leaves at least 56), or, with a 32-bit bit buffer (24 bits after a
-// refill), after two: one before the code, one before the distance. Bit
-// buffer and write position live in locals and go back to the members only
-// around the rare calls that need them (block refetch, window flush).
+// A fast loop runs while a few words of input are left and the window has
+// room; near either end a careful loop takes over, one item per turn, with
+// the bit source's slow refill (its padding and truncation check) and the
+// window flush.
+//
+// Fast loop. Every turn begins with the next literal/length entry already
+// loaded, so no turn waits for a refill before its first lookup. An entry
+// resolves by its own bits alone, whatever lies above them, so an entry
+// loaded while at least literal_lookup_bits are buffered is final, and a
+// refill (which only adds bits above the buffered ones) never spoils it. An
+// entry is consumed as soon as it is loaded; a base takes its extra bits
+// from the buffer as it was before (`before`). The budget of one refill:
+//  - 64 bits (at least 56 after a refill): up to four first-level literals
+//    (11 bits each) and the next lookup, or two and a length (11 + 5), then
+//    the next distance lookup (8); the distance's code and extra bits with
+//    the next lookup (28 + 11) after one more refill when fewer are left;
+//  - 32 bits (at least 24): one literal and the next lookup (11 + 11), or a
+//    length (20), then a refill before the distance, and for a distance code
+//    through a sub-table another before its extra bits.
+// The next entry is loaded and the buffer refilled before a match is copied,
+// so the copy overlaps them.
+//
+// Bit buffer and positions live in locals and go back to the members only
+// around the rare calls that need them. The output may run past the
+// window's end by a match or a few literals before the flush: the window's
+// slack takes both.
+
+namespace {
+
+// Consumes an entry's bits; the mask lets the shift compile to one
+// instruction (an entry consumes fewer bits than a word holds).
+constexpr unsigned shift_mask = bit_input::word_bits - 1;
+static_assert(15 + 13 <= shift_mask);
+constexpr bool wide_buffer = bit_input::refilled_bits >= 56;
+static_assert(wide_buffer || bit_input::refilled_bits >= 24);
+// The fast loop's input margin: a turn refills at most five times (the
+// 32-bit build, a length and a distance both through sub-tables), each time
+// reading one word and moving on less than one.
+constexpr std::size_t fast_input = 5 * bit_input::word_bytes;
+// A turn writes a match or at most four literals: the window's slack for
+// a match takes either.
+static_assert(longest_match >= 5);
+
+inline unsigned extra_of(bit_buffer before, huft_entry e) {
+    return low_bits(before, entry_bits(e)) >> entry_code_bits(e);
+}
+
+}  // namespace
 
 void decoder::decode_codes(const huft& lit, const huft& dist) {
     const huft_entry* const lt = lit.table();
     const huft_entry* const dt = dist.table();
-    const std::uint32_t lmask = lit.mask();
-    const unsigned lbits = lit.lookup_bits();
-    const std::uint32_t dmask = dist.mask();
 
     bit_buffer bb = bits_.bits;
     unsigned bc = bits_.count;
-    const std::uint8_t* in = bits_.data;
-    std::size_t pos = bits_.position;
-    // A local copy: byte stores through `out` could alias the member.
-    std::size_t in_len = bits_.length;
+    // Local copies: byte stores through `out` could alias the members.
+    const std::uint8_t* in = bits_.data + bits_.position;
+    const std::uint8_t* in_end = bits_.data + bits_.length;
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
 
-    auto resolve = [&](huft_entry e, const huft_entry* table) {
-        while (e.op > op_literal) {
-            if (e.op == op_invalid)
-                fail("bad code");
-            bb >>= e.bits;
-            bc -= e.bits;
-            e = table[e.value + low_bits(bb, e.op - op_literal)];
-        }
-        bb >>= e.bits;
-        bc -= e.bits;
-        return e;
+    auto consume = [&](huft_entry e) {
+        bb >>= (e & shift_mask);
+        bc -= (e & shift_mask);
+    };
+    // A link's sub-table entry, after the link's own bits.
+    auto follow = [&](huft_entry e, const huft_entry* table) {
+        consume(e);
+        return table[entry_value(e) + low_bits(bb, entry_code_bits(e))];
     };
     auto save = [&] {
         bits_.bits = bb;
         bits_.count = bc;
-        bits_.position = pos;
+        bits_.position = std::size_t(in - bits_.data);
         out_.out = out;
     };
     auto load = [&] {
         bb = bits_.bits;
         bc = bits_.count;
-        in = bits_.data;
-        pos = bits_.position;
-        in_len = bits_.length;
+        in = bits_.data + bits_.position;
+        in_end = bits_.data + bits_.length;
         out = out_.out;
         window_end = out_.window_end();
     };
-
+    auto refill = [&] { in += bit_input::refill_word(bb, bc, in); };
     auto fill = [&] {
-        if (in_len - pos >= bit_input::word_bytes) {
-            pos += bit_input::refill_word(bb, bc, in + pos);
+        if (std::size_t(in_end - in) >= bit_input::word_bytes) [[likely]] {
+            refill();
         } else {
             save();
             bits_.refill_slow();
             load();
         }
     };
+    auto fast = [&] { return std::size_t(in_end - in) >= fast_input && out < window_end; };
 
     for (;;) {
-        fill();
-
-        huft_entry e = resolve(lt[bb & lmask], lt);
-        if (e.op == op_literal) {
-            *out++ = std::uint8_t(e.value);
-            // Runs of literals: more of them fit in the bits one refill
-            // leaves, while a whole first-level lookup is still buffered.
-            for (int more = 0; more < 4 && bc >= lbits; ++more) {
-                const huft_entry next = lt[bb & lmask];
-                if (next.op != op_literal)
-                    break;
-                bb >>= next.bits;
-                bc -= next.bits;
-                *out++ = std::uint8_t(next.value);
-            }
-        } else if (e.op == op_end_of_block) {
-            break;
-        } else {
-            const unsigned length = e.value + low_bits(bb, e.op);
-            bb >>= e.op;
-            bc -= e.op;
-            if constexpr (distance_needs_refill) {
-                if (bc < 15 + 13)
-                    fill();
-            }
-            e = resolve(dt[bb & dmask], dt);
-            const unsigned distance = e.value + low_bits(bb, e.op);
-            bb >>= e.op;
-            bc -= e.op;
-            out = copy_match(out, distance, length);
-        }
         if (out >= window_end) {
             save();
             flush_window();
             load();
         }
+
+        // ---- Fast loop ----
+        if (fast()) {
+            refill();
+            huft_entry e = lt[bb & literal_mask];
+            do {
+                bit_buffer before = bb;
+                consume(e);
+                if (e & entry_literal) {
+                    if constexpr (wide_buffer) {
+                        std::uint8_t byte = std::uint8_t(entry_value(e));
+                        e = lt[bb & literal_mask];
+                        before = bb;
+                        consume(e);
+                        *out++ = byte;
+                        if (e & entry_literal) {
+                            byte = std::uint8_t(entry_value(e));
+                            e = lt[bb & literal_mask];
+                            before = bb;
+                            consume(e);
+                            *out++ = byte;
+                            if (e & entry_literal) {
+                                byte = std::uint8_t(entry_value(e));
+                                e = lt[bb & literal_mask];
+                                *out++ = byte;
+                                if (e & entry_literal) {
+                                    consume(e);
+                                    byte = std::uint8_t(entry_value(e));
+                                    e = lt[bb & literal_mask];
+                                    *out++ = byte;
+                                }
+                                refill();
+                                continue;
+                            }
+                        }
+                    } else {
+                        const std::uint8_t byte = std::uint8_t(entry_value(e));
+                        e = lt[bb & literal_mask];
+                        refill();
+                        *out++ = byte;
+                        continue;
+                    }
+                }
+                if (e & entry_special) [[unlikely]] {
+                    if (e & entry_link) {
+                        // The link's bits are consumed; its sub-table entry
+                        // (a further 4 code bits and 5 extra at most) too.
+                        e = lt[entry_value(e) + low_bits(bb, entry_code_bits(e))];
+                        before = bb;
+                        consume(e);
+                        if constexpr (!wide_buffer)
+                            refill();
+                        if (e & entry_literal) {
+                            const std::uint8_t byte = std::uint8_t(entry_value(e));
+                            e = lt[bb & literal_mask];
+                            refill();
+                            *out++ = byte;
+                            continue;
+                        }
+                    }
+                    if (e & entry_end_of_block) {
+                        save();
+                        return;
+                    }
+                    if (e & entry_special)
+                        fail("bad code");
+                }
+                const unsigned length = entry_value(e) + extra_of(before, e);
+                if constexpr (!wide_buffer)
+                    refill();
+                huft_entry d = dt[bb & distance_mask];
+                if constexpr (wide_buffer) {
+                    if (bc < 15 + 13 + literal_lookup_bits) [[unlikely]]
+                        refill();
+                }
+                if (d & entry_special) [[unlikely]] {
+                    if (!(d & entry_link))
+                        fail("bad code");
+                    d = follow(d, dt);
+                    if constexpr (!wide_buffer)
+                        refill();
+                    if (d & entry_special)
+                        fail("bad code");
+                }
+                before = bb;
+                consume(d);
+                const unsigned distance = entry_value(d) + extra_of(before, d);
+                if constexpr (!wide_buffer)
+                    refill();
+                e = lt[bb & literal_mask];
+                refill();
+                out = copy_match(out, distance, length);
+            } while (fast());
+        }
+
+        // ---- Careful loop: one item ----
+        if (out >= window_end)
+            continue;
+        fill();
+        huft_entry e = lt[bb & literal_mask];
+        if (e & entry_link)
+            e = follow(e, lt);
+        if (e & entry_literal) {
+            consume(e);
+            *out++ = std::uint8_t(entry_value(e));
+            continue;
+        }
+        if (e & entry_end_of_block) {
+            consume(e);
+            break;
+        }
+        if (e & entry_special)
+            fail("bad code");
+        const unsigned length = entry_value(e) + extra_of(bb, e);
+        consume(e);
+        fill();
+        huft_entry d = dt[bb & distance_mask];
+        if (d & entry_link)
+            d = follow(d, dt);
+        if (d & entry_special)
+            fail("bad code");
+        if (entry_bits(d) > bc)
+            fill();
+        const unsigned distance = entry_value(d) + extra_of(bb, d);
+        consume(d);
+        out = copy_match(out, distance, length);
     }
     save();
 }

@@ -3,15 +3,19 @@
 //
 // Why it is fast: input is read where it lies, through the LSB-first bit
 // source the LZ77 decoders share (foundation/algorithm/bit_input.h): a view
-// of the source's own buffer, a bit buffer of one machine word refilled with
-// one unaligned load. On a 64-bit machine one refill covers a whole
-// length/distance pair; the 32-bit build refills once more before a
-// distance. Codes resolve through the two-level tables of
-// algorithm::zip::huft, usually in one lookup. Output goes to the shared
-// linear window (foundation/algorithm/lz_window.h), which keeps the previous
-// 32 KiB in front of the bytes being decoded, so back-references never
-// wrap, and matches are copied eight bytes at a time into slack space
-// behind the write position.
+// of the source's own buffer, a bit buffer of one machine word refilled
+// with one unaligned load and no branch. Codes resolve through the tables
+// of algorithm::zip::huft, whose 32-bit entries hold all the loop needs
+// (kind, value, code length and extra bits) in one load, with first levels
+// of 11 and 8 bits that resolve nearly every code in one probe. The hot
+// loop loads the next entry before it refills and before it copies a
+// match, decodes up to four literals per refill on a 64-bit machine, and
+// runs without bounds checks while a few words of input and the window's
+// room are left; a careful loop does the last items. Output goes to the
+// shared linear window (foundation/algorithm/lz_window.h), which keeps the
+// previous 32 KiB in front of the bytes being decoded, so back-references
+// never wrap, and matches are copied a machine word at a time into slack
+// space behind the write position.
 //
 // The output rhythm is fixed: the output receives whole windows of 32768
 // bytes while blocks are decoded, and the last partial window from drain().

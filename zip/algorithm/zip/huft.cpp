@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "foundation/un/exception.h"
 
@@ -51,14 +52,16 @@ void huft::build(const std::uint8_t* lengths, unsigned n, unsigned simple, const
         ++shortest;
     if (shortest > max_code_bits) {
         // No codes at all: a table on which every lookup is invalid.
-        entries_.assign(1, huft_entry{op_invalid, 0, 0});
-        lookup_bits_ = 0;
+        entries_.assign(std::size_t(1) << lookup_bits, entry_invalid);
+        lookup_bits_ = lookup_bits;
         return;
     }
     unsigned longest = max_code_bits;
     while (count[longest] == 0)
         --longest;
-    const unsigned root = std::clamp(lookup_bits, shortest, longest);
+    // The first level always has the width asked for, so that a decoder
+    // may index it with a constant mask.
+    const unsigned root = lookup_bits;
 
     // Code space: an over-full length is an error; space left over at the
     // end (an incomplete code) is allowed and simply decodes as invalid.
@@ -94,25 +97,38 @@ void huft::build(const std::uint8_t* lengths, unsigned n, unsigned simple, const
         codes[k] = std::uint16_t(next_code[lengths[sorted[k]]]++);
 
     auto entry_for = [&](unsigned symbol, unsigned bits) {
-        if (symbol < simple)
-            return huft_entry{symbol == 256 ? op_end_of_block : op_literal, std::uint8_t(bits),
-                              std::uint16_t(symbol == 256 ? 0 : symbol)};
+        if (symbol < simple) {
+            if (symbol == 256)
+                return make_entry(0, entry_special | entry_end_of_block, bits, bits);
+            return make_entry(symbol, entry_literal, bits, bits);
+        }
         const std::uint8_t ex = extra[symbol - simple];
         if (ex == op_invalid)
-            return huft_entry{op_invalid, std::uint8_t(bits), 0};
-        return huft_entry{ex, std::uint8_t(bits), base[symbol - simple]};
+            return entry_invalid;
+        return make_entry(base[symbol - simple], 0, bits, bits + ex);
     };
 
-    entries_.assign(std::size_t(1) << root, huft_entry{op_invalid, 0, 0});
+    // The first level grows by doubling: while the codes of length `filled`
+    // are entered, it is 2^filled entries long, each code in its one slot;
+    // doubling it copies every shorter code into the slots that differ only
+    // in the new top bit, which is where it belongs. Slots no code takes
+    // stay invalid (an incomplete code).
+    entries_.resize(std::size_t(1) << root);
     lookup_bits_ = root;
-
+    huft_entry* const first = entries_.data();
+    unsigned filled = std::min(shortest, root);
+    std::fill_n(first, std::size_t(1) << filled, entry_invalid);
+    auto grow = [&](unsigned to) {
+        for (; filled < to; ++filled)
+            std::memcpy(first + (std::size_t(1) << filled), first, sizeof(huft_entry) << filled);
+    };
     unsigned k = 0;
     for (; k < used && lengths[sorted[k]] <= root; ++k) {
         const unsigned len = lengths[sorted[k]];
-        const huft_entry e = entry_for(sorted[k], len);
-        for (unsigned i = reverse_bits(codes[k], len); i < (1u << root); i += 1u << len)
-            entries_[i] = e;
+        grow(len);
+        first[reverse_bits(codes[k], len)] = entry_for(sorted[k], len);
     }
+    grow(root);
     while (k < used) {
         // One run of codes sharing their first `root` bits: one sub-table.
         const unsigned prefix = unsigned(codes[k]) >> (lengths[sorted[k]] - root);
@@ -121,9 +137,8 @@ void huft::build(const std::uint8_t* lengths, unsigned n, unsigned simple, const
             ++end;
         const unsigned sub_bits = lengths[sorted[end - 1]] - root;
         const std::size_t offset = entries_.size();
-        entries_.resize(offset + (std::size_t(1) << sub_bits), huft_entry{op_invalid, 0, 0});
-        entries_[reverse_bits(prefix, root)] =
-            huft_entry{std::uint8_t(op_literal + sub_bits), std::uint8_t(root), std::uint16_t(offset)};
+        entries_.resize(offset + (std::size_t(1) << sub_bits), entry_invalid);
+        entries_[reverse_bits(prefix, root)] = make_entry(unsigned(offset), entry_special | entry_link, sub_bits, root);
         for (; k < end; ++k) {
             const unsigned len = lengths[sorted[k]] - root;
             const huft_entry e = entry_for(sorted[k], len);

@@ -16,17 +16,34 @@
 
 namespace algorithm::zip {
 
-struct huft_entry {
-    // 0..13: a base (value) with that many extra bits; 15: end of block;
-    // 16: literal byte (value); 17..31: link to a sub-table at index value,
-    // indexed by (op - 16) further bits; 99: no code maps here.
-    std::uint8_t op;
-    std::uint8_t bits;  // bits this entry consumes
-    std::uint16_t value;
-};
+// An entry is one 32-bit word that holds all the hot loop needs, so a code
+// costs one load:
+//   bits 0..7    the bits the entry consumes: the code's own length plus,
+//                for a length or distance base, its extra bits (a link: the
+//                first-level width);
+//   bits 8..11   the code's own length, where the extra bits start (a link:
+//                the sub-table's width);
+//   bits 12..15  the kind: literal, or special (end of block, link to a
+//                sub-table, or no code at all: special alone);
+//   bits 16..31  the value: the literal byte, the base, the sub-table's index.
+// A base without a kind bit has its extra bits right above its code.
+using huft_entry = std::uint32_t;
 
-constexpr std::uint8_t op_end_of_block = 15;
-constexpr std::uint8_t op_literal = 16;
+constexpr huft_entry entry_literal = 1u << 15;
+constexpr huft_entry entry_special = 1u << 14;
+constexpr huft_entry entry_link = 1u << 13;
+constexpr huft_entry entry_end_of_block = 1u << 12;
+constexpr huft_entry entry_invalid = entry_special;  // consumes nothing
+
+constexpr unsigned entry_bits(huft_entry e) { return e & 0xFF; }
+constexpr unsigned entry_code_bits(huft_entry e) { return (e >> 8) & 0xF; }
+constexpr unsigned entry_value(huft_entry e) { return e >> 16; }
+constexpr huft_entry make_entry(unsigned value, huft_entry kind, unsigned code_bits, unsigned bits) {
+    return huft_entry(value) << 16 | kind | code_bits << 8 | bits;
+}
+
+// Extra bits of a base: its `extra` field; op_invalid marks a symbol that
+// may not be used.
 constexpr std::uint8_t op_invalid = 99;
 
 class huft {
@@ -38,6 +55,7 @@ public:
     // Raises algorithm::exception (where "algorithm::zip::huft") for an
     // over-subscribed code; an incomplete code is accepted, its unused
     // entries decode as invalid.
+    // The first level has exactly `lookup_bits` bits.
     void build(const std::uint8_t* lengths, unsigned n, unsigned simple, const std::uint16_t* base,
                const std::uint8_t* extra, unsigned lookup_bits);
 

@@ -8,6 +8,7 @@
 
 #include "foundation/format/entry_names.h"
 #include "foundation/format/folders.h"
+#include "foundation/format/staged_file.h"
 #include "foundation/stream/buffered_input.h"
 #include "foundation/stream/input_filters.h"
 #include "foundation/stream/null_output.h"
@@ -265,16 +266,16 @@ void archive::extract_file(const yo::path& target) {
         reader.extract(counted, nothing);
         return;
     }
+    format::create_directories(target.parent());
+    format::staged_file staged(target, keep_broken());
     {
-        format::create_directories(target.parent());
-        file.create(true);
-        stream::fork_output out(file.data());
+        stream::fork_output out(staged.data());
         reader.extract(counted, out);
     }
     // The time goes onto the open file, which spares opening it again by
     // name (under Wine a file lookup is a trip through the directory).
-    file.data().set_times(nullptr, &local_.modified, nullptr);
-    file.data().close(false);
+    staged.data().set_times(nullptr, &local_.modified, nullptr);
+    staged.put_in_place();
 }
 
 }  // namespace format::zip

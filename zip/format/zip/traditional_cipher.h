@@ -23,7 +23,6 @@ public:
     virtual void init_keys();
     virtual void encrypt(std::uint8_t* buffer, std::size_t count);
     void decrypt(std::uint8_t* buffer, std::size_t count) override;
-    virtual void hook() {}
 
 private:
     std::uint8_t key_stream_byte() const;

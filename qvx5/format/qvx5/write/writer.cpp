@@ -194,7 +194,7 @@ void writer::store(stream::input& source, fork_info& fork, bool checked) {
     stream::check_output out(*sink, unused);
     switch (how_.method) {
     case method_isp: algorithm::isp::compress(in, out); break;
-    case method_quorvel: algorithm::quorvel::compress(in, out); break;
+    case method_quorvel: algorithm::quorvel::compress(in, out, how_.block_exponent); break;
     default: stream::copy_transform().process_full(in, out); break;
     }
     out.flush();

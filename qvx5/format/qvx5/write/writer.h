@@ -21,6 +21,7 @@
 #include "foundation/stream/input.h"
 #include "foundation/stream/output.h"
 #include "foundation/stream/random.h"
+#include "qvx5/algorithm/quorvel/encoder.h"
 #include "qvx5/format/qvx5/headers.h"
 
 namespace format::qvx5 {
@@ -34,6 +35,8 @@ struct write_options {
     std::uint8_t method = method_stored;  // method_stored, method_isp or method_quorvel
     // Encrypts every fork; the archive header gets its check data.
     std::optional<std::string> password;
+    // Method 15's blocks: 2^block_exponent bytes (9 to 24).
+    unsigned block_exponent = algorithm::quorvel::default_block_exponent;
 };
 
 class writer {

@@ -334,38 +334,40 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
         std::string error;    // the error box's text
         std::string message;  // the run's message after it
         bool extracts;
+        DWORD status;  // a failed requirement is a failed run
         std::string subject = "";  // "": the usual one
     } cases[] = {
         {"a refused recipient, required before: nothing extracted", settings::email_required,
          settings::send_before, plain_server, "robin@example.org", "refused@example.com",
          "550 5.1.1 No such user\r\n",
-         "The required e-mail notification could not be sent. Expansion cannot proceed.", false},
+         "The required e-mail notification could not be sent. Expansion cannot proceed.", false, sea_failed},
         {"a refused sender, requested after", settings::email_requested, settings::send_after, plain_server,
-         "refused@example.org", "", "553 5.7.1 Sender refused\r\n", "E-mail notification could not be sent.", true},
+         "refused@example.org", "", "553 5.7.1 Sender refused\r\n", "E-mail notification could not be sent.", true,
+         sea_done},
         {"an unknown server name, requested before", settings::email_requested, settings::send_before,
          "no-such-host.invalid", "robin@example.org", "",
          "Could not find the server named \"no-such-host.invalid\"",
-         "E-mail notification could not be sent. Proceeding with expansion.", true},
+         "E-mail notification could not be sent. Proceeding with expansion.", true, sea_done},
         {"a refused connection, required after", settings::email_required, settings::send_after, closed_server,
          "robin@example.org", "", "Could not make an SMTP connection with server named \"127.0.0.4\"",
-         "E-mail notification could not be sent.", true},
+         "E-mail notification could not be sent.", true, sea_failed},
         // The server reads the whole message, then refuses it: its answer
         // after the end of data decides, not QUIT's.
         {"the message refused after its data, required before: nothing extracted", settings::email_required,
          settings::send_before, plain_server, "bounce@example.org", "", "554 5.7.1 Message refused\r\n",
-         "The required e-mail notification could not be sent. Expansion cannot proceed.", false},
+         "The required e-mail notification could not be sent. Expansion cannot proceed.", false, sea_failed},
         {"the message refused after its data, requested before: extracted all the same", settings::email_requested,
          settings::send_before, plain_server, "bounce@example.org", "", "554 5.7.1 Message refused\r\n",
-         "E-mail notification could not be sent. Proceeding with expansion.", true},
+         "E-mail notification could not be sent. Proceeding with expansion.", true, sea_done},
         {"a subject that would end the data and add a recipient, required before", settings::email_required,
          settings::send_before, plain_server, "robin@example.org", "",
          "The e-mail notification was not sent: there is a line break or a NUL character in the subject.",
-         "The required e-mail notification could not be sent. Expansion cannot proceed.", false,
+         "The required e-mail notification could not be sent. Expansion cannot proceed.", false, sea_failed,
          "Hi\r\n.\r\nRCPT TO:<x>"},
         {"the same subject, requested after", settings::email_requested, settings::send_after, plain_server,
          "robin@example.org", "",
          "The e-mail notification was not sent: there is a line break or a NUL character in the subject.",
-         "E-mail notification could not be sent.", true, "Hi\r\n.\r\nRCPT TO:<x>"},
+         "E-mail notification could not be sent.", true, sea_done, "Hi\r\n.\r\nRCPT TO:<x>"},
     };
     for (const auto& c : cases) {
         set_accounts({{"Accounts\\00000001", plain_server, "Robin Reader", c.sender}});
@@ -383,7 +385,7 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
         ASSERT_TRUE(guidriver::click(dialog, IDOK));
         EXPECT_EQ(next_message(run), std::string(error_box_caption) + "|" + c.error) << c.reason;
         EXPECT_EQ(next_message(run), "Stub test|" + c.message) << c.reason;
-        EXPECT_TRUE(ended_with_0(run)) << c.reason;
+        EXPECT_TRUE(ended_with(run, c.status)) << c.reason;
         EXPECT_EQ(extracted(sea), c.extracts) << c.reason;
         if (!c.refused_recipient.empty()) {
             const std::string sent = conversation(plain_server);
@@ -458,7 +460,7 @@ TEST_F(StubEmail, SkipAndCancel) {
     dialog = wait_email_dialog(cancelled.id(), "E-Mail Notification Required");
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(guidriver::click(dialog, IDCANCEL));
-    ASSERT_TRUE(ended_with_0(cancelled));
+    ASSERT_TRUE(ended_with(cancelled, sea_cancelled));
     EXPECT_TRUE(guidriver::matching(sea.out).empty()) << "nothing extracted";
     EXPECT_FALSE(exists(log_path(plain_server)));
 }
@@ -510,7 +512,9 @@ TEST_F(StubEmail, TheAccountsOnOffer) {
 }
 
 // A server that takes the connection and never greets: the conversation
-// gives up after a minute instead of holding the SEA forever.
+// gives up after a minute instead of holding the SEA forever. The minute
+// is checked on the host (tests/stub/smtp_test.cpp); here only that the SEA
+// waited it out, not how much longer a busy machine took.
 TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
     set_accounts({{"Accounts\\00000001", silent_server, "Robin Reader", "robin@example.org"}});
     const email_sea sea = write_email_sea("silent", creator_email(settings::email_requested, settings::send_before));
@@ -519,10 +523,10 @@ TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
     ASSERT_TRUE(dialog);
     const DWORD start = GetTickCount();
     ASSERT_TRUE(guidriver::click(dialog, IDOK));
-    EXPECT_EQ(next_message(run, 120000), std::string(error_box_caption) + "|No answer from the server named \"127.0.0.3\"");
+    // Five minutes only end a run that hangs.
+    EXPECT_EQ(next_message(run, 300000), std::string(error_box_caption) + "|No answer from the server named \"127.0.0.3\"");
     const DWORD waited = GetTickCount() - start;
     EXPECT_GE(waited, 59000u);
-    EXPECT_LT(waited, 90000u);
     EXPECT_EQ(next_message(run), "Stub test|E-mail notification could not be sent. Proceeding with expansion.");
     EXPECT_TRUE(ended_with_0(run));
     EXPECT_TRUE(extracted(sea));

@@ -7,7 +7,7 @@
 #include "foundation/any/utf8.h"
 #include "qvx5/format/qvx5/headers.h"
 #include "tests/support/qvx5/maker.h"
-#include "tools/guidriver/files.h"
+#include "tests/support/guidriver/files.h"
 
 namespace test_support {
 

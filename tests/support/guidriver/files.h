@@ -10,6 +10,12 @@
 
 namespace guidriver {
 
+// A path (or command line) as the tests write it, in the system's wide
+// text: UTF-8 when well-formed, else the ANSI page.
+std::wstring wide(const std::string& path);
+// Wide text as UTF-8.
+std::string utf8(const wchar_t* text);
+
 // Wine maps Z: to the Unix root, so a build-tree path is Z:\...
 std::string windows_path(std::string unix_path);
 // The reverse, for a path on Z: (a Linux tool is handed the file).

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "tools/seamaker/seamaker.h"
+#include "tests/support/seamaker/seamaker.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/seamaker/seamaker.h"
+#include "tests/support/seamaker/seamaker.h"
 
 #include <cstdio>
 #include <memory>

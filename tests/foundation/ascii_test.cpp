@@ -1,6 +1,6 @@
 // ASCII-only letter case, as switches, tokens, extensions and folder
 // prefixes are compared in the builder and the stubs.
-#include "ui/ascii.h"
+#include "foundation/any/ascii.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
+
+#include "tests/support/guidriver/files.h"
 
 #include <stdexcept>
 
@@ -10,11 +12,12 @@ constexpr UINT message_timeout_ms = 5000;
 }  // namespace
 
 process::process(const std::string& command_line, const std::string& directory) {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::string line = command_line;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &info_))
+    std::wstring line = wide(command_line);
+    const std::wstring folder = wide(directory);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.empty() ? nullptr : folder.c_str(), &startup, &info_))
         throw std::runtime_error("cannot start " + command_line + ": error " + std::to_string(GetLastError()));
 }
 
@@ -186,16 +189,19 @@ bool enabled(HWND dialog, int id) {
     return item && IsWindowEnabled(item);
 }
 
-library_left_out::library_left_out(const std::string& program, const std::string& library)
+library_order::library_order(const std::string& program, const std::vector<std::string>& libraries,
+                             const std::string& order)
     : key_("Software\\Wine\\AppDefaults\\" + program + "\\DllOverrides") {
     HKEY overrides = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &overrides, nullptr) !=
         ERROR_SUCCESS)
         return;
-    RegSetValueExA(overrides, library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);  // "" is disabled
+    for (const std::string& library : libraries)
+        RegSetValueExA(overrides, library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order.c_str()),
+                       DWORD(order.size() + 1));
     RegCloseKey(overrides);
 }
 
-library_left_out::~library_left_out() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+library_order::~library_order() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
 
 }  // namespace guidriver

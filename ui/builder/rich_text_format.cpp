@@ -168,14 +168,12 @@ std::vector<std::uint8_t> CRichTextEditor::GetText(int format) const {
 
 void CRichTextEditor::SetFaceList(CWindowObject& combo) {
     m_faceList = &combo;
-    combo.m_peer = this;
     combo.m_onCommand = [this](CWindowObject&) { ApplyFace(); };
     m_formatting = FormattingMessage;
 }
 
 void CRichTextEditor::SetSizeList(CWindowObject& combo) {
     m_sizeList = &combo;
-    combo.m_peer = this;
     combo.m_onCommand = [this](CWindowObject&) { ApplySize(); };
     m_formatting = FormattingMessage;
 }
@@ -203,7 +201,6 @@ void CRichTextEditor::CreateStyleButtons(HWND parent) {
         previous = button;
         auto object = std::make_unique<CStyleButton>(bitmaps[i]);
         object->Attach(button, false);
-        object->m_peer = this;
         object->m_onCommand = [this, i](CWindowObject&) { ApplyStyle(i); };
         m_styleButtons[i] = std::move(object);
         OffsetRect(&box, box.right - box.left, 0);

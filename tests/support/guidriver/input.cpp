@@ -5,7 +5,7 @@
 // of that, and a control's own mouse tracking (a scroll bar's thumb) too.
 #include <windows.h>
 
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
 
 namespace guidriver {
 

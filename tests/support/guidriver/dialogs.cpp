@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
 
 namespace guidriver {
 

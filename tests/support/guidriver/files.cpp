@@ -3,7 +3,7 @@
 // also names the ANSI page cannot hold. A path is read as UTF-8 when it is
 // well-formed UTF-8, else in the ANSI page (the builder's tests speak the
 // builder's ANSI); names found are given back in UTF-8.
-#include "tools/guidriver/files.h"
+#include "tests/support/guidriver/files.h"
 
 #include <windows.h>
 
@@ -11,8 +11,6 @@
 #include <cstdlib>
 
 namespace guidriver {
-
-namespace {
 
 std::wstring wide(const std::string& path) {
     UINT page = CP_UTF8;
@@ -37,8 +35,6 @@ std::string utf8(const wchar_t* text) {
     bytes.pop_back();  // the terminator
     return bytes;
 }
-
-}  // namespace
 
 std::string windows_path(std::string unix_path) {
     std::replace(unix_path.begin(), unix_path.end(), '/', '\\');

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "tools/guidriver/guidriver.h"
+#include "tests/support/guidriver/guidriver.h"
 
 namespace guidriver {
 

@@ -1,6 +1,7 @@
 // seamaker: assembles a SEA (stub program + settings block + archive) the
-// way the builder does, through the settings library, for tests and for
-// trying a stub by hand before the builder exists.
+// way the builder does, through the settings library, for tests: any
+// settings, also ones the builder's panels would refuse, in one call on
+// either build, without driving the builder's windows.
 #pragma once
 
 #include <cstdint>

@@ -21,7 +21,8 @@ constexpr int default_timeout_ms = 20000;
 // A started program; killed on destruction if still running.
 class process {
 public:
-    // command_line is passed to CreateProcessA as is (quote the program path).
+    // command_line (UTF-8, or the ANSI page) is passed to CreateProcessW as
+    // is (quote the program path).
     explicit process(const std::string& command_line, const std::string& directory = "");
     ~process();
     process(const process&) = delete;
@@ -76,18 +77,26 @@ bool click(HWND dialog, int id);
 bool checked(HWND dialog, int id);
 bool enabled(HWND dialog, int id);
 
-// Wine leaves a system library (such as "riched32") out of every program of
-// this file name (such as "tolvex.exe") started while the object lives: the
-// program's own load order says "disabled". The setting goes with the object.
-class library_left_out {
+// Wine's load order for libraries of every program of this file name (such
+// as "tolvex.exe") started while the object lives, as the program's own
+// setting ("native,builtin": a library file of that name found in the search
+// first, Wine's own after; "": left out). The setting goes with the object.
+class library_order {
 public:
-    library_left_out(const std::string& program, const std::string& library);
-    ~library_left_out();
-    library_left_out(const library_left_out&) = delete;
-    library_left_out& operator=(const library_left_out&) = delete;
+    library_order(const std::string& program, const std::vector<std::string>& libraries, const std::string& order);
+    ~library_order();
+    library_order(const library_order&) = delete;
+    library_order& operator=(const library_order&) = delete;
 
 private:
     std::string key_;
+};
+
+// Wine leaves a system library (such as "riched32") out of every program of
+// this file name started while the object lives.
+class library_left_out : public library_order {
+public:
+    library_left_out(const std::string& program, const std::string& library) : library_order(program, {library}, "") {}
 };
 
 // ---- Real keys and mouse (input.cpp) -----------------------------------------

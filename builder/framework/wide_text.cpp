@@ -1,0 +1,81 @@
+// Conversions between the builder's UTF-8 text, the system's UTF-16 and the
+// ANSI page, all through the system's own conversion functions.
+#include "builder/framework/wide_text.h"
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+std::string Utf8(const wchar_t* wide) { return wide ? Utf8(std::wstring(wide)) : std::string(); }
+
+std::wstring SystemPath(const std::string& utf8) {
+    std::wstring path = Wide(utf8);
+    if (path.size() < MAX_PATH)
+        return path;
+    const auto isSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    // The prefix takes only backslashes and no "." or ".." steps; the
+    // builder's absolute paths come from the system or the creator whole.
+    if (path.size() >= 3 && path[1] == L':' && isSlash(path[2])) {
+        for (wchar_t& c : path)
+            if (c == L'/')
+                c = L'\\';
+        return L"\\\\?\\" + path;
+    }
+    if (path.size() >= 3 && isSlash(path[0]) && isSlash(path[1]) && path[2] != L'?' && path[2] != L'.') {
+        for (wchar_t& c : path)
+            if (c == L'/')
+                c = L'\\';
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    }
+    return path;
+}
+
+std::optional<std::string> AnsiText(const std::string& utf8) {
+    const std::wstring wide = Wide(utf8);
+    if (wide.empty())
+        return std::string();
+    BOOL lost = FALSE;
+    const int length =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0, nullptr, &lost);
+    std::string ansi(std::size_t(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), ansi.data(), length, nullptr,
+                        &lost);
+    if (lost)
+        return std::nullopt;
+    return ansi;
+}
+
+std::string AnsiToUtf8(const std::string& ansi) {
+    if (ansi.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+    std::wstring wide(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), length);
+    return Utf8(wide);
+}
+
+std::string WindowTextUtf8(HWND window) {
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return Utf8(text);
+}
+
+void SetWindowTextUtf8(HWND window, const std::string& utf8) { SetWindowTextW(window, Wide(utf8).c_str()); }
+
+int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), type);
+}

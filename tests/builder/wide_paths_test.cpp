@@ -1,0 +1,201 @@
+// Any path a creator has: names in another script than the ANSI page (Wine's
+// default is 1252) and paths past 260 characters reach the builder's files
+// whole. The settings block's texts stay in the ANSI page, so a title or an
+// expansion path outside it is named instead of being changed.
+#include <gtest/gtest.h>
+
+#include "tests/builder/builder_harness.h"
+
+namespace {
+
+using namespace harness;
+
+std::wstring to_wide(const std::string& utf8) {
+    std::wstring text(std::size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text.data(), int(text.size()));
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// A long path needs the prefix in the test's own calls too.
+std::wstring long_form(const std::string& utf8) { return L"\\\\?\\" + to_wide(utf8); }
+
+bool exists_long(const std::string& path) {
+    return GetFileAttributesW(long_form(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Runs a command line given in UTF-8 (guidriver's processes take the ANSI
+// page) and returns its exit status.
+std::optional<DWORD> run_wide(const std::string& command_line, int timeout_ms = 120000) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    std::wstring line = to_wide(command_line);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return std::nullopt;
+    CloseHandle(started.hThread);
+    std::optional<DWORD> status;
+    if (WaitForSingleObject(started.hProcess, DWORD(timeout_ms)) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(started.hProcess, &code);
+        status = code;
+    } else {
+        TerminateProcess(started.hProcess, 255);
+    }
+    CloseHandle(started.hProcess);
+    return status;
+}
+
+std::string read_long(const std::string& path) {
+    HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD done = 0;
+    ReadFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(file);
+    bytes.resize(done);
+    return bytes;
+}
+
+void write_long(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD done = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(file);
+}
+
+// A folder of about length characters below root, made level by level.
+std::string deep_folder(const std::string& root, std::size_t length) {
+    std::string folder = root;
+    for (char letter = 'a'; folder.size() < length; ++letter) {
+        folder += "\\" + std::string(60, letter);
+        CreateDirectoryW(long_form(folder).c_str(), nullptr);
+    }
+    return folder;
+}
+
+void expect_sea_of(const std::string& sea, const std::string& archive) {
+    const std::string bytes = read_long(sea);
+    const std::string stub = read_file(windows_path(ZIP_STUB));
+    ASSERT_FALSE(stub.empty());
+    ASSERT_GT(bytes.size(), stub.size()) << sea;
+    EXPECT_EQ(bytes.compare(0, stub.size(), stub), 0);
+    settings::memory_source source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const auto block = settings::read_block(source);
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(bytes.substr(block->archive_start()) == read_long(archive));
+}
+
+std::string beside_profile(const std::string& out) {
+    return write_profile("Beside", {"Tolvex Profile, 1.0.0", "PANEL_ID=prop",
+                                    "SEA_TARGET=Place created SEA in same folder as archive",
+                                    "REPLACE_EXISTING_SEA=CHECKED", "EXPANSION_PATH=" + out,
+                                    "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "PANEL_END"});
+}
+
+#ifdef ZIP_STUB
+TEST(WidePaths, AGreekArchiveBuildsQuietlyBesideItself) {
+    const std::string folder = work_folder("wide") + "\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC";
+    ASSERT_TRUE(CreateDirectoryW(to_wide(folder).c_str(), nullptr));
+    const std::string photo = "\xCE\xA6\xCF\x89\xCF\x84\xCE\xBF";  // Φωτο
+    const std::string archive = folder + "\\" + photo + ".zip";
+    write_file(archive, read_file(fixture("infozip_sample.zip")));
+    beside_profile("<Folder containing SEA>\\out");
+
+    EXPECT_EQ(run_wide(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet -profile Beside"), 0u);
+    expect_sea_of(folder + "\\" + photo + ".exe", archive);
+}
+
+TEST(WidePaths, PathsPastTheOldLimitWork) {
+    // Archive, SEA and temporary SEA all past 260 characters.
+    const std::string root = work_folder("long paths");
+    const std::string folder = deep_folder(root, 300);
+    ASSERT_GT(folder.size(), 300u);
+    const std::string archive = folder + "\\data.zip";
+    write_long(archive, read_file(fixture("infozip_sample.zip")));
+    CreateDirectoryA((root + "\\temp").c_str(), nullptr);
+    const std::string temp = deep_folder(root + "\\temp", 280);
+    ASSERT_TRUE(exists_long(temp));
+    beside_profile("C:\\out");
+
+    std::string saved_temp(32767, '\0');
+    saved_temp.resize(GetEnvironmentVariableA("TEMP", saved_temp.data(), DWORD(saved_temp.size())));
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    const auto status = run_wide(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet -profile Beside");
+    SetEnvironmentVariableA("TEMP", saved_temp.c_str());
+    SetEnvironmentVariableA("TMP", saved_temp.c_str());
+
+    EXPECT_EQ(status, 0u);
+    expect_sea_of(folder + "\\data.exe", archive);
+    WIN32_FIND_DATAW found;
+    HANDLE left = FindFirstFileW(long_form(temp + "\\SEA_*").c_str(), &found);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "the temporary SEA is removed";
+    if (left != INVALID_HANDLE_VALUE)
+        FindClose(left);
+    remove_tree(root);
+}
+
+// The settings block keeps the title and the expansion path in the ANSI
+// page: a character outside it is named with its field, nothing is made.
+TEST(WidePaths, TextsOutsideTheAnsiPageAreNamed) {
+    const std::string folder = work_folder("wide texts");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    struct Case {
+        int field;
+        const char* name;
+    } cases[] = {{1016, "Dialog Title"}, {1005, "Expansion Path"}};
+    for (const Case& c : cases) {
+        builder b;
+        ASSERT_TRUE(b.aim_beside(archive, folder + "\\out"));
+        guidriver::set_control_text(b.general(), 1016, "Photos \xE9t\xE9");  // in the page: fine
+        HWND field = guidriver::control(b.general(), c.field);
+        const std::wstring text = c.field == 1016 ? std::wstring(L"\x03A6\x03C9\x03C4\x03BF") : L"C:\\\x65E5\x672C";
+        SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        b.click_create();
+        const box shown = answer_box(b.pid());
+        EXPECT_EQ(shown.caption, failed_caption);
+        EXPECT_EQ(shown.text, std::string("The ") + c.name +
+                                  " holds characters outside the system's code page, which the SEA cannot store. "
+                                  "Use other characters there.");
+        EXPECT_FALSE(exists(folder + "\\data.exe")) << c.name;
+        guidriver::click(b.main(), IDCANCEL);
+        EXPECT_EQ(b.program().wait_exit(), 0u);
+    }
+}
+
+// A profile is ANSI text: an archive path outside the page cannot be kept
+// in it, and the creator is told which setting was left out.
+TEST(WidePaths, AProfileSaysWhatItCouldNotKeep) {
+    const std::string folder = work_folder("wide profile") + "\\\xCE\xA6";
+    ASSERT_TRUE(CreateDirectoryW(to_wide(folder).c_str(), nullptr));
+    const std::string archive = folder + "\\data.zip";
+    write_file(archive, "x");
+    builder b;
+    ASSERT_TRUE(b.started());
+    SendMessageW(guidriver::control(b.general(), IDC_ARCHIVE), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(to_wide(archive).c_str()));
+    ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(b.main(), IDOK); }));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_SAVE_PROFILE));
+    HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
+    ASSERT_TRUE(save);
+    guidriver::set_control_text(save, IDC_PROFILE_NAME, "Wide");
+    ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
+    guidriver::click(save, IDOK);
+    const box shown = answer_box(b.pid());
+    EXPECT_EQ(shown.caption, "Save Configuration");
+    EXPECT_EQ(shown.text, "The profile \"Wide\" was saved without ARCHIVE_NAME: a profile keeps only characters of "
+                          "the system's code page and at most 255 of them.");
+    const std::string saved = read_file(profile_folder() + "\\Wide.txt");
+    EXPECT_EQ(saved.find("ARCHIVE_NAME="), std::string::npos);
+    EXPECT_NE(saved.find("SEA_TARGET="), std::string::npos) << "the rest is saved";
+    guidriver::click(b.main(), IDCANCEL);
+    EXPECT_EQ(b.program().wait_exit(), 0u);
+}
+#endif
+
+}  // namespace
