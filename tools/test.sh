@@ -33,11 +33,19 @@ wine_tests() {
     wine_session_start
     # Wine's shell folder browser now and then drops a selection it was given
     # while it is still filling its tree. Only the cases that drive it (ctest
-    # label "browser", see tolvex_test) get a second run; any other failure,
-    # intermittent or not, fails the run.
+    # label "browser", see tolvex_test) get a second run, and a warning names
+    # each case that needed it, so one that passes every other time shows in
+    # the log; any other failure, intermittent or not, fails the run.
     status=0
     run_ctest --test-dir "$build/win32" --output-on-failure -LE browser || status=1
-    run_ctest --test-dir "$build/win32" --output-on-failure -L browser --repeat until-pass:2 || status=1
+    first_run="$build/win32/Testing/browser-first-run.log"
+    if ! run_ctest --test-dir "$build/win32" --output-on-failure -L browser --output-log "$first_run"; then
+        run_ctest --test-dir "$build/win32" --output-on-failure --rerun-failed || status=1
+        # The cases by name; the ctest test too, for a run that ended before
+        # it could name them.
+        sed -n -e 's/^.*\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_/]*\).*$/warning: \1 failed its first run/p' \
+            -e 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*$/warning: \1 failed its first run/p' "$first_run" | sort -u
+    fi
     exit "$status"
 }
 

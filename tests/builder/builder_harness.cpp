@@ -110,7 +110,7 @@ void click_well(HWND panel, int id) {
 
 grid_windows grid_of(HWND email_panel) {
     grid_windows grid;
-    HWND list = guidriver::control(email_panel, 1052);
+    HWND list = guidriver::control(email_panel, IDC_EMAIL_RECIPIENTS);
     std::vector<std::pair<LONG, HWND>> fields, types;  // by left edge, by top edge
     for (HWND child : guidriver::children(list)) {
         RECT place;
@@ -144,8 +144,11 @@ void enter_row(const grid_windows& grid, int row, int type, const std::string& n
                           5000);
 }
 
-std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files) {
+std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files,
+                         const std::string& step_event) {
     std::string command = quoted(windows_path(DROPFILES_EXE)) + " ";
+    if (!step_event.empty())
+        command += "--step " + quoted(step_event) + " ";
     for (const POINT& point : points)
         command += std::to_string(point.x) + "," + std::to_string(point.y) + ";";
     command.pop_back();
@@ -203,7 +206,7 @@ box answer_box(DWORD pid, int timeout_ms) {
     return shown;
 }
 
-bool no_box_within(DWORD pid, int ms) { return guidriver::wait_message_box(pid, ms) == nullptr; }
+bool no_box(DWORD pid) { return guidriver::message_box(pid) == nullptr; }
 
 builder::builder(const std::string& arguments)
     : program_(std::make_unique<guidriver::process>(quoted(tolvex_exe()) + (arguments.empty() ? "" : " " + arguments))) {
@@ -218,7 +221,7 @@ HWND builder::panel_with(int id) const {
 }
 
 void builder::set_archive(const std::string& path) {
-    guidriver::set_control_text(general(), 1004, path);
+    guidriver::set_control_text(general(), IDC_ARCHIVE, path);
     const bool usable = exists(path);
     guidriver::wait_until([&] { return guidriver::enabled(main_, IDOK) == usable; }, 5000);
 }
@@ -226,22 +229,49 @@ void builder::set_archive(const std::string& path) {
 bool builder::aim_beside(const std::string& archive, const std::string& expansion_path) {
     set_archive(archive);
     HWND panel = general();
-    const bool beside = guidriver::select_row(panel, 1019, 2);
-    guidriver::set_control_text(panel, 1005, expansion_path);
-    return beside && guidriver::set_check(panel, 1018, false);  // the recipient is not asked
+    const bool beside = guidriver::select_row(panel, IDC_SEA_TARGET, 2);
+    guidriver::set_control_text(panel, IDC_EXPANSION_PATH, expansion_path);
+    return beside && guidriver::set_check(panel, IDC_ALLOW_RECIPIENT_PATH, false);  // the recipient is not asked
 }
 
 bool builder::show(HWND panel) {
-    HWND tabs = GetDlgItem(main_, 1000);
+    HWND tabs = GetDlgItem(main_, IDC_TABS);
     const int count = int(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    // The builder swaps panels while it handles the tab's key, which
+    // select_tab waits for: a tab's panel shows when it returns, or never.
     for (int tab = 0; tab < count; ++tab)
-        if (guidriver::select_tab(tabs, tab) &&
-            guidriver::wait_until([&] { return IsWindowVisible(panel) != FALSE; }, 300))
+        if (guidriver::select_tab(tabs, tab) && IsWindowVisible(panel))
             return true;
     return false;
 }
 
+HWND builder::panel(std::uint32_t tag) {
+    // Each panel by a control that only it has.
+    const struct {
+        std::uint32_t tag;
+        int control;
+    } panels[] = {
+        {settings::tag_prop, IDC_ARCHIVE},
+        {settings::tag_icon, IDC_PREDEFINED_FIRST},
+        {settings::tag_ndlg, IDC_NOTIFY_FACE},
+        {settings::tag_emal, IDC_EMAIL_RECIPIENTS},
+        {settings::tag_post, IDC_POST_INCLUDE},
+    };
+    for (const auto& entry : panels)
+        if (entry.tag == tag) {
+            HWND found = panel_with(entry.control);
+            if (found && show(found))
+                return found;
+            ADD_FAILURE() << "the panel of tag " << tag << (found ? " does not show" : " is missing");
+            return nullptr;
+        }
+    ADD_FAILURE() << "no panel has the tag " << tag;
+    return nullptr;
+}
+
 void builder::click_create() { guidriver::click(main_, IDOK); }
+
+bool builder::settle() { return guidriver::handled(main_, WM_NULL); }
 
 bool builder::focus(HWND control) {
     PostMessageA(main_, WM_SHOW_CONTROL, reinterpret_cast<WPARAM>(control), 0);

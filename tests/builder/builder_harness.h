@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/resources/resource.h"
 #include "settings/block.h"
 #include "tests/support/win32/profile_folder.h"
 #include "tests/support/guidriver/files.h"
@@ -76,8 +77,10 @@ struct box {
 };
 // The next message box of the process, or an empty caption on timeout.
 box answer_box(DWORD pid, int timeout_ms = guidriver::default_timeout_ms);
-// True when no message box appears within the time.
-bool no_box_within(DWORD pid, int ms);
+// True when no message box of the process is up. Ask once the program is
+// in a known state (guidriver::handled, builder::settle): a box that is
+// only late would be missed by a wait of any length.
+bool no_box(DWORD pid);
 
 // The centre of a control on the screen.
 POINT centre(HWND control);
@@ -100,9 +103,12 @@ grid_windows grid_of(HWND email_panel);
 void enter_row(const grid_windows& grid, int row, int type, const std::string& name, const std::string& address);
 // Drags the files from the shell through OLE (tests/support/dropfiles) over the
 // screen points and drops them on the last one; bit i is set when point i
-// showed the copy effect. drag_command is the command line that does it.
+// showed the copy effect. drag_command is the command line that does it;
+// with a step event's name, the drag stays on each point until the event
+// is set (tools/dropfiles).
 unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files);
-std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files);
+std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files,
+                         const std::string& step_event = "");
 
 // A file's icon as the shell gives it (its first icon, or its program's),
 // as the builder takes it from a dropped or chosen file; null for none.
@@ -128,7 +134,7 @@ public:
     HWND main() const { return main_; }
     // The panel dialog holding a control of this id.
     HWND panel_with(int id) const;
-    HWND general() const { return panel_with(1004); }
+    HWND general() const { return panel_with(IDC_ARCHIVE); }
     // Types the archive path and waits until Create reacts to it.
     void set_archive(const std::string& path);
     // The General panel set for a SEA beside the archive that expands into
@@ -136,7 +142,15 @@ public:
     bool aim_beside(const std::string& archive, const std::string& expansion_path);
     // Selects tabs until the panel shows; false when none shows it.
     bool show(HWND panel);
+    // The panel whose chunk has this tag (settings::tag_prop, tag_icon,
+    // tag_ndlg, tag_emal, tag_post), shown; null (and a test failure) when
+    // it is missing or does not show.
+    HWND panel(std::uint32_t tag);
     void click_create();
+    // Waits until the builder takes a message again, at the end of what a
+    // posted click started (or in the box it shows then); false when it
+    // does not.
+    bool settle();
     // Gives the control the keyboard focus as the builder does for a field
     // the creator must correct (its panel shows, the control's text is
     // selected) and waits for it; real keys then start there.

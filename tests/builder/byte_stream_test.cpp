@@ -9,7 +9,9 @@
 
 #include "builder/framework/byte_stream.h"
 #include "settings/chunks.h"
+#include "settings/magic.h"
 #include "tests/builder/builder_harness.h"
+#include "tests/support/byte_builder.h"
 
 namespace {
 
@@ -132,9 +134,16 @@ TEST(ByteStream, PascalStringsAndBlocks) {
     EXPECT_EQ(written.substr(4 + size), std::string(4, '\0'));
 }
 
+// The pattern the builder looks for: the settings block's magic as it
+// stands in a file.
+std::string magic_in_file() {
+    const auto bytes = test_support::byte_builder().u32be(settings::magic).bytes;
+    return {bytes.begin(), bytes.end()};
+}
+
 TEST(ByteStream, FindPatternNeverMatchesTheLastFourBytes) {
-    const std::uint32_t magic = 0xBD05FEEF;
-    const std::string pattern = "\xBD\x05\xFE\xEF";
+    const std::uint32_t magic = settings::magic;
+    const std::string pattern = magic_in_file();
     struct Case {
         std::string data;
         std::uint32_t start;
@@ -163,7 +172,7 @@ TEST(ByteStream, FilesCopiesAndSearchAcrossReadWindows) {
     const std::string path = folder + "\\data.bin";
     // The match straddles the 64 KB read window of the search.
     std::string data(70000, '\x11');
-    data.replace(65535, 4, "\xBD\x05\xFE\xEF");
+    data.replace(65535, 4, magic_in_file());
     {
         CByteStream file;
         ASSERT_TRUE(file.OpenFile(path.c_str(), CByteStream::WriteAccess));
@@ -173,7 +182,7 @@ TEST(ByteStream, FilesCopiesAndSearchAcrossReadWindows) {
         file.CopyFrom(memory, 0, 0);
         EXPECT_EQ(file.Size(), data.size());
         file.Seek(0, CByteStream::FromStart);
-        EXPECT_TRUE(file.FindPattern(0xBD05FEEF));
+        EXPECT_TRUE(file.FindPattern(settings::magic));
         EXPECT_EQ(file.Tell(), 65535u);
         file.Seek(-2, CByteStream::FromEnd);
         char three[3];

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "builder/resources/resource.h"
 #include "builder/framework/help.h"
 #include "builder/framework/startup.h"
 #include "settings/chunks.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kBrowse = 1015, kTitle = 1016, kTarget = 1019;
+constexpr int kArchive = IDC_ARCHIVE, kBrowse = IDC_ARCHIVE_BROWSE, kTitle = IDC_DIALOG_TITLE, kTarget = IDC_SEA_TARGET;
 
 // A profile that builds silently beside the archive.
 std::string standard_profile(const std::string& out) {
@@ -112,7 +113,7 @@ TEST(CommandLine, QuietWithoutArchiveShowsTheMessageThenTheWindow) {
     EXPECT_EQ(shown.text, "Specified archive file not found.");
     HWND main = guidriver::wait_window(run.id(), main_caption, "#32770");
     ASSERT_TRUE(main);
-    EXPECT_EQ(guidriver::selected_tab(guidriver::control(main, 1000)), 0);
+    EXPECT_EQ(guidriver::selected_tab(guidriver::control(main, IDC_TABS)), 0);
     // It is an ordinary interactive run from here on; the status still says
     // that the quiet build failed.
     ASSERT_TRUE(guidriver::click(main, IDCANCEL));
@@ -170,7 +171,7 @@ TEST(CommandLine, NoBrowseLocksTheArchiveField) {
 #ifdef ZIP_STUB
     // A successful Create closes the builder.
     ASSERT_TRUE(guidriver::select_row(b.general(), kTarget, 2));
-    guidriver::set_control_text(b.general(), 1005, folder + "\\out");
+    guidriver::set_control_text(b.general(), IDC_EXPANSION_PATH, folder + "\\out");
     b.click_create();
     EXPECT_EQ(answer_box(b.pid()).caption, created_caption);
     EXPECT_EQ(b.program().wait_exit(), 0u);
@@ -183,12 +184,12 @@ TEST(HelpMenu, ViewHelpIsGreyedWithoutTheHelpFile) {
     const std::string folder = work_folder("help");
     lstrcpynA(g_start.programFolder, folder.c_str(), MAX_PATH);
     HMENU menu = CreateMenu();
-    AppendMenuA(menu, MF_STRING, 151, "View SEA Help...");
+    AppendMenuA(menu, MF_STRING, IDM_HELP, "View SEA Help...");
     UpdateHelpMenu(menu);
-    EXPECT_TRUE(GetMenuState(menu, 151, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(menu, IDM_HELP, MF_BYCOMMAND) & MF_GRAYED);
     write_file(folder + "\\SEAHelp.chm", "help");
     UpdateHelpMenu(menu);
-    EXPECT_FALSE(GetMenuState(menu, 151, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(menu, IDM_HELP, MF_BYCOMMAND) & MF_GRAYED);
     DestroyMenu(menu);
 }
 
@@ -201,10 +202,10 @@ TEST(HelpMenu, AboutAndArgumentsBoxesCloseWithOk) {
         const char* caption;
         const char* text;
     } cases[] = {
-        {135, "About SEA",
+        {IDM_ABOUT, "About SEA",
          "This utility will convert .QVX and .ZIP archives into Self-Extracting Archives (SEAs). In addition you can "
          "specify everything from how the SEA is to operate, it's icon, and if you want e-mail notification."},
-        {138, "Command Line Arguments",
+        {IDM_ARGUMENTS, "Command Line Arguments",
          "-quiet  If a profile and archive are provided, just build the SEA without presenting any UI to the user."},
     };
     for (const Case& c : cases) {
@@ -215,9 +216,10 @@ TEST(HelpMenu, AboutAndArgumentsBoxesCloseWithOk) {
         for (HWND child : guidriver::children(box))
             found = found || guidriver::text(child) == c.text;
         EXPECT_TRUE(found) << c.caption;
-        // Escape (the dialog's cancel command) leaves it open; OK closes it.
-        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-        EXPECT_FALSE(guidriver::wait_gone(box, 500)) << c.caption;
+        // Escape (the dialog's cancel command, sent as the dialog manager
+        // sends it) leaves it open; OK closes it.
+        EXPECT_TRUE(guidriver::handled(box, WM_COMMAND, IDCANCEL)) << c.caption;
+        EXPECT_TRUE(IsWindow(box) && IsWindowVisible(box)) << c.caption;
         ASSERT_TRUE(guidriver::click(box, IDOK));
         EXPECT_TRUE(guidriver::wait_gone(box)) << c.caption;
     }
@@ -271,9 +273,9 @@ TEST(HelpMenu, ViewHelpOpensOneViewerRaisesItAndClosesItWithTheBuilder) {
 
     // A second click while the viewer is still starting opens no second
     // one. The About box after both clicks shows they have been handled.
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 151));
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 151));
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 135));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_HELP));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_HELP));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_ABOUT));
     HWND about = guidriver::wait_window(b.pid(), "About SEA", "#32770");
     viewer_cleanup cleanup{viewer_processes()};
     EXPECT_EQ(cleanup.ids.size(), 1u);
@@ -294,7 +296,7 @@ TEST(HelpMenu, ViewHelpOpensOneViewerRaisesItAndClosesItWithTheBuilder) {
     // With the builder in front, a click brings the same viewer back.
     SetForegroundWindow(b.main());
     ASSERT_TRUE(guidriver::wait_until([&] { return GetForegroundWindow() == b.main(); }));
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 151));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_HELP));
     EXPECT_TRUE(guidriver::wait_until([&] { return GetForegroundWindow() == viewer; }));
     EXPECT_EQ(help_viewers(), std::vector<HWND>{viewer});
     EXPECT_EQ(viewer_processes(), cleanup.ids);

@@ -6,6 +6,7 @@
 
 #include <shlobj.h>
 
+#include "builder/resources/resource.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
 
@@ -13,8 +14,9 @@ namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kExpansionPath = 1005, kTitle = 1016, kAllowRecipient = 1018, kTarget = 1019,
-              kCreatePath = 1022, kReplace = 1032;
+constexpr int kArchive = IDC_ARCHIVE, kExpansionPath = IDC_EXPANSION_PATH, kTitle = IDC_DIALOG_TITLE,
+              kAllowRecipient = IDC_ALLOW_RECIPIENT_PATH, kTarget = IDC_SEA_TARGET, kCreatePath = IDC_CREATE_PATH,
+              kReplace = IDC_REPLACE_EXISTING;
 enum { PromptForName, Desktop, ArchiveFolder, ConvertArchive };
 
 std::string temp_folder() {
@@ -173,7 +175,8 @@ TEST(Create, AStreamErrorIsShownAndTheArchiveKept) {
     EXPECT_EQ(shown.text, "The archive " + archive +
                               " could not be read: it ended early.\n\nPress Create again once no other program is "
                               "changing it.");
-    EXPECT_TRUE(no_box_within(b.pid(), 500)) << "a success message followed";
+    EXPECT_TRUE(b.settle());
+    EXPECT_TRUE(no_box(b.pid())) << "a success message followed";
     EXPECT_TRUE(exists(archive));
     EXPECT_FALSE(exists(fixture("short_read.exe")));
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))
@@ -194,7 +197,8 @@ TEST(Create, AnArchiveThatCannotBeOpenedIsShown) {
     EXPECT_EQ(shown.caption, failed_caption);
     EXPECT_EQ(shown.text, "The archive must be a ZIP file (.zip) or a QVX5 file (.qvx):\n" + archive +
                               "\n\nName such an archive on the General panel and press Create again.");
-    EXPECT_TRUE(no_box_within(b.pid(), 500));
+    EXPECT_TRUE(b.settle());
+    EXPECT_TRUE(no_box(b.pid()));
     EXPECT_TRUE(matching(folder, "*.exe").empty());
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))
         << "a temporary SEA was left behind";
@@ -216,7 +220,8 @@ TEST(Create, AFailedCopyToTheTargetIsReported) {
     const box shown = answer_box(b.pid());
     EXPECT_EQ(shown.caption, failed_caption);
     EXPECT_EQ(shown.text.rfind("The SEA could not be written to " + not_a_folder + "\\data.exe.", 0), 0u) << shown.text;
-    EXPECT_TRUE(no_box_within(b.pid(), 500));
+    EXPECT_TRUE(b.settle());
+    EXPECT_TRUE(no_box(b.pid()));
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))
         << "a temporary SEA was left behind";
 }

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "builder/resources/resource.h"
 #include "builder/sea/icon_file.h"
 #include "tests/builder/builder_harness.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kSeaWell = 1005, kPredefined = 1100, kFavorite = 1110;
+constexpr int kArchive = IDC_ARCHIVE, kSeaWell = IDC_SEA_ICON, kPredefined = IDC_PREDEFINED_FIRST,
+              kFavorite = IDC_FAVORITE_FIRST;
 
 bool make_shortcut(const std::string& shortcut, const std::string& target) {
     CoInitialize(nullptr);
@@ -139,17 +141,21 @@ TEST(DropTarget, IconWellsTakeAFilesIconAndHiddenControlsNothing) {
     };
     ASSERT_FALSE(framed(well3) || framed(well4));
     const POINT third = centre(well3), fourth = centre(well4), past{fourth.x + (fourth.x - third.x) / 2, fourth.y};
-    guidriver::process dragging(drag_command({third, third, third, fourth, fourth, fourth, past}, {program}));
-    bool on_third = false, moved_on = false;
-    for (DWORD start = GetTickCount(); !moved_on && GetTickCount() - start < 10000; Sleep(5)) {
-        const bool frame3 = framed(well3), frame4 = framed(well4);
-        on_third = on_third || (frame3 && !frame4);
-        moved_on = on_third && frame4 && !frame3;
-    }
-    EXPECT_TRUE(on_third) << "no frame on favorite 3";
-    EXPECT_TRUE(moved_on) << "the frame did not move to favorite 4";
+    // The drag stays on each point until this event moves it on.
+    const std::string step_name = "tolvex drop step " + std::to_string(GetCurrentProcessId());
+    HANDLE step = CreateEventA(nullptr, FALSE, FALSE, step_name.c_str());
+    ASSERT_TRUE(step);
+    guidriver::process dragging(drag_command({third, fourth, past}, {program}, step_name));
+    EXPECT_TRUE(guidriver::wait_until([&] { return framed(well3) && !framed(well4); })) << "no frame on favorite 3";
+    SetEvent(step);
+    EXPECT_TRUE(guidriver::wait_until([&] { return framed(well4) && !framed(well3); }))
+        << "the frame did not move to favorite 4";
+    SetEvent(step);
+    EXPECT_TRUE(guidriver::wait_until([&] { return !framed(well3) && !framed(well4); })) << "a frame stayed";
+    SetEvent(step);
     const auto code = dragging.wait_exit();
-    EXPECT_EQ(code.value_or(0x200), 0b0111111u);
+    CloseHandle(step);
+    EXPECT_EQ(code.value_or(0x200), 0b011u);
     EXPECT_TRUE(guidriver::wait_until([&] { return !framed(well3) && !framed(well4); }));
     EXPECT_EQ(matching(profile_folder(), "Icon*.ico").size(), 1u);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "builder/resources/resource.h"
 #include "builder/panels/address_book.h"
 #include "settings/chunks.h"
 #include "tests/builder/address_book_file.h"
@@ -15,18 +16,14 @@ namespace {
 
 using namespace harness;
 
-constexpr int kTabs = 1000;
-constexpr int kInclude = 1018, kRequest = 1026, kTiming = 1064, kGrid = 1052, kAdd = 1045, kRemove = 1046,
-              kSubject = 1048, kMessage = 1049, kOfferCopy = 1030;
+constexpr int kTabs = IDC_TABS;
+constexpr int kInclude = IDC_EMAIL_INCLUDE, kRequest = IDC_EMAIL_REQUEST, kTiming = IDC_EMAIL_TIMING,
+              kGrid = IDC_EMAIL_RECIPIENTS, kAdd = IDC_EMAIL_ADD, kRemove = IDC_EMAIL_REMOVE,
+              kSubject = IDC_EMAIL_SUBJECT, kMessage = IDC_EMAIL_MESSAGE, kOfferCopy = IDC_EMAIL_OFFER_COPY;
 
 std::string book_path() { return profile_folder() + "\\E-Mail Address Book"; }
 
-HWND email_panel(builder& b) {
-    HWND email = b.panel_with(kGrid);
-    EXPECT_TRUE(email);
-    EXPECT_TRUE(b.show(email));
-    return email;
-}
+HWND email_panel(builder& b) { return b.panel(settings::tag_emal); }
 
 settings::email_settings sea_email(const std::string& sea, bool& enabled) {
     settings::email_settings email;
@@ -43,12 +40,12 @@ settings::email_settings sea_email(const std::string& sea, bool& enabled) {
 // Saves a profile through File > Save Configuration... and returns its
 // text once the e-mail section is written.
 std::string save_profile(builder& b, const std::string& name) {
-    EXPECT_TRUE(guidriver::choose_menu_item(b.main(), 137));
+    EXPECT_TRUE(guidriver::choose_menu_item(b.main(), IDM_SAVE_PROFILE));
     HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
     EXPECT_TRUE(save);
     if (!save)
         return {};
-    guidriver::set_control_text(save, 1004, name);
+    guidriver::set_control_text(save, IDC_PROFILE_NAME, name);
     EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
     guidriver::click(save, IDOK);
     const std::string path = profile_folder() + "\\" + name + ".txt";

@@ -214,8 +214,8 @@ TEST(NothingSilent, ExitStatusesForScripts) {
         HWND main = guidriver::wait_window(run.id(), main_caption, "#32770");
         ASSERT_TRUE(main);
         for (HWND child : guidriver::children(main))
-            if (guidriver::class_of(child) == "#32770" && guidriver::control(child, 1004))
-                guidriver::set_control_text(child, 1004, archive);
+            if (guidriver::class_of(child) == "#32770" && guidriver::control(child, IDC_ARCHIVE))
+                guidriver::set_control_text(child, IDC_ARCHIVE, archive);
         ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(main, IDOK); }));
         guidriver::click(main, IDOK);
         EXPECT_EQ(answer_box(run.id()).caption, created_caption);
@@ -239,10 +239,10 @@ TEST(NothingSilent, AFailedProfileSaveShowsTheSystemsText) {
     remove_tree(blocked);
     ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
     builder b;
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 137));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_SAVE_PROFILE));
     HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
     ASSERT_TRUE(save);
-    guidriver::set_control_text(save, 1004, "Blocked");
+    guidriver::set_control_text(save, IDC_PROFILE_NAME, "Blocked");
     ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
     guidriver::click(save, IDOK);
     const box shown = answer_box(b.pid());
@@ -349,7 +349,7 @@ TEST(NothingSilent, ARecipientTypedBelowTheLastIsKept) {
     guidriver::set_text(grid.name, "Bob");
     guidriver::set_text(grid.address, "bob@example.com");
 
-    ASSERT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), 1000), 0));
+    ASSERT_TRUE(guidriver::select_tab(GetDlgItem(b.main(), IDC_TABS), 0));
     b.click_create();
     EXPECT_EQ(answer_box(b.pid()).caption, created_caption);
     const auto written = read_sea_settings(folder + "\\data.exe");

@@ -2,15 +2,18 @@
 // possible, and the messages of its checks. Refusals write no file at all.
 #include <gtest/gtest.h>
 
+#include "builder/resources/resource.h"
 #include "tests/builder/builder_harness.h"
 
 namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kExpansionPath = 1005, kBrowse = 1015, kExpansionBrowse = 1017, kTitle = 1016, kAllowRecipient = 1018,
-              kTarget = 1019, kDesktopToken = 1020, kSeaFolderToken = 1021, kCreatePath = 1022, kTempToken = 1023,
-              kReplace = 1032;
+constexpr int kArchive = IDC_ARCHIVE, kExpansionPath = IDC_EXPANSION_PATH, kBrowse = IDC_ARCHIVE_BROWSE,
+              kExpansionBrowse = IDC_EXPANSION_BROWSE, kTitle = IDC_DIALOG_TITLE,
+              kAllowRecipient = IDC_ALLOW_RECIPIENT_PATH, kTarget = IDC_SEA_TARGET, kDesktopToken = IDC_TOKEN_DESKTOP,
+              kSeaFolderToken = IDC_TOKEN_SEA_FOLDER, kCreatePath = IDC_CREATE_PATH, kTempToken = IDC_TOKEN_TEMP,
+              kReplace = IDC_REPLACE_EXISTING;
 
 TEST(GeneralPanel, StartsWithItsDefaults) {
     builder b;
@@ -69,13 +72,7 @@ TEST(GeneralPanel, BrowseButtonsFillTheFields) {
         ASSERT_TRUE(guidriver::click(general, kExpansionBrowse));
         HWND browser = guidriver::wait_folder_browser(b.pid());
         ASSERT_TRUE(browser) << c.chosen;
-        // A selection made while the browser still fills its tree can be
-        // undone by it: select until the browser shows the folder.
-        const std::string leaf = c.chosen.substr(c.chosen.rfind('\\') + 1);
-        ASSERT_TRUE(guidriver::wait_until([&] {
-            guidriver::select_browser_folder(browser, c.chosen);
-            return guidriver::wait_until([&] { return guidriver::browser_selection(browser) == leaf; }, 1000);
-        })) << c.chosen;
+        ASSERT_TRUE(guidriver::select_browser_folder(browser, c.chosen)) << c.chosen;
         ASSERT_TRUE(guidriver::click(browser, IDOK));
         ASSERT_TRUE(guidriver::wait_gone(browser));
         EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::control_text(general, kExpansionPath) == c.expected; }))

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "builder/resources/resource.h"
 #include "builder/framework/byte_stream.h"
 #include "builder/sea/icon_file.h"
 #include "tests/builder/builder_harness.h"
@@ -19,8 +20,10 @@ using namespace harness;
 using guidriver::run_on_host;
 using guidriver::unix_path;
 
-constexpr int kExpansionPath = 1005, kTarget = 1019, kAllowRecipient = 1018, kArchiveFolder = 2;
-constexpr int kSeaWell = 1005, kIconBrowse = 1015, kPredefined = 1100, kFavorite = 1110;
+constexpr int kExpansionPath = IDC_EXPANSION_PATH, kTarget = IDC_SEA_TARGET, kAllowRecipient = IDC_ALLOW_RECIPIENT_PATH,
+              kArchiveFolder = 2;
+constexpr int kSeaWell = IDC_SEA_ICON, kIconBrowse = IDC_ICON_BROWSE, kPredefined = IDC_PREDEFINED_FIRST,
+              kFavorite = IDC_FAVORITE_FIRST;
 constexpr int kFileTypes = 0x470;  // the Open dialog's file type box
 constexpr std::size_t kImage = 4264;
 
@@ -278,8 +281,7 @@ struct icon_session {
         guidriver::select_row(b.general(), kTarget, kArchiveFolder);
         guidriver::set_check(b.general(), kAllowRecipient, false);
         guidriver::set_control_text(b.general(), kExpansionPath, folder + "\\out");
-        panel = b.panel_with(kPredefined);
-        EXPECT_TRUE(panel && b.show(panel));
+        panel = b.panel(settings::tag_icon);
     }
 
     // Creates the SEA and gives its 32x32 32-bit image.
@@ -435,10 +437,10 @@ TEST(IconPanel, TheProfilesIconFileComesBackAndAMissingOneChangesNothing) {
     {
         icon_session s("profile icon");
         click_well(s.panel, kPredefined + 1);
-        ASSERT_TRUE(guidriver::choose_menu_item(s.b.main(), 137));
+        ASSERT_TRUE(guidriver::choose_menu_item(s.b.main(), IDM_SAVE_PROFILE));
         HWND save = guidriver::wait_window(s.b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
         ASSERT_TRUE(save);
-        guidriver::set_control_text(save, 1004, "Icon Profile");
+        guidriver::set_control_text(save, IDC_PROFILE_NAME, "Icon Profile");
         ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
         ASSERT_TRUE(guidriver::click(save, IDOK));
         ASSERT_TRUE(guidriver::wait_until(

@@ -7,27 +7,27 @@
 
 #include <algorithm>
 
+#include "builder/resources/resource.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
+#include "ui/rich_text_resources.h"
 
 namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kExpansionPath = 1005, kTarget = 1019, kAllowRecipient = 1018, kCreatePath = 1022;
-constexpr int kMessage = 1017, kInclude = 1018, kProceed = 1019, kTitle = 1020, kWidth = 1021, kHeight = 1022,
-              kConfirm = 1023, kPreview = 1024, kCancel = 1025, kFaces = 1062, kSizes = 1063, kBold = 1064,
-              kItalic = 1065, kUnderline = 1066;
+constexpr int kArchive = IDC_ARCHIVE, kExpansionPath = IDC_EXPANSION_PATH, kTarget = IDC_SEA_TARGET,
+              kAllowRecipient = IDC_ALLOW_RECIPIENT_PATH, kCreatePath = IDC_CREATE_PATH;
+constexpr int kMessage = IDC_NOTIFY_MESSAGE, kInclude = IDC_NOTIFY_INCLUDE, kProceed = IDC_NOTIFY_PROCEED,
+              kTitle = IDC_NOTIFY_TITLE, kWidth = IDC_NOTIFY_WIDTH, kHeight = IDC_NOTIFY_HEIGHT,
+              kConfirm = IDC_NOTIFY_CONFIRM, kPreview = IDC_NOTIFY_PREVIEW, kCancel = IDC_NOTIFY_CANCEL,
+              kFaces = IDC_NOTIFY_FACE, kSizes = IDC_NOTIFY_SIZE, kBold = IDC_STYLE_BOLD, kItalic = IDC_STYLE_ITALIC,
+              kUnderline = IDC_STYLE_UNDERLINE;
 constexpr const char* kInitialMessage =
     "Enter any information you want to relay, including instructions, credits, notices, contact and/or "
     "copyright information.";
 
-HWND notification_panel(builder& b) {
-    HWND panel = b.panel_with(kFaces);
-    EXPECT_TRUE(panel);
-    EXPECT_TRUE(b.show(panel));
-    return panel;
-}
+HWND notification_panel(builder& b) { return b.panel(settings::tag_ndlg); }
 
 int rows(HWND panel, int id) { return int(SendDlgItemMessageA(panel, id, CB_GETCOUNT, 0, 0)); }
 
@@ -171,11 +171,14 @@ TEST(NotificationPanel, LeavingASizeFieldBelowItsMinimumShowsIt) {
     for (const auto& c : cases) {
         HWND field = guidriver::control(panel, c.field);
         guidriver::set_text(field, c.value);
-        PostMessageA(field, WM_KILLFOCUS, 0, 0);  // the field loses the focus
         if (!*c.message) {
-            EXPECT_TRUE(no_box_within(b.pid(), 1000)) << c.reason;
+            // The field loses the focus; sent, so that the builder is done
+            // with it when the send returns.
+            EXPECT_TRUE(guidriver::handled(field, WM_KILLFOCUS)) << c.reason;
+            EXPECT_TRUE(no_box(b.pid())) << c.reason;
             continue;
         }
+        PostMessageA(field, WM_KILLFOCUS, 0, 0);  // the field loses the focus
         const box shown = answer_box(b.pid());
         EXPECT_EQ(shown.caption, "Text Dialog Notice") << c.reason;
         EXPECT_EQ(shown.text, c.message) << c.reason;
@@ -195,11 +198,11 @@ TEST(NotificationPanel, ButtonLabelsTakeAtMost32Characters) {
         HWND edit = FindWindowExA(guidriver::control(panel, id), nullptr, "Edit", nullptr);
         ASSERT_TRUE(edit) << id;
         guidriver::set_text(edit, "");
+        // Sent: each has been handled when its send returns.
         for (int i = 0; i < 33; ++i)
-            PostMessageA(edit, WM_CHAR, 'a' + i % 26, 0);
+            ASSERT_TRUE(guidriver::handled(edit, WM_CHAR, 'a' + i % 26)) << i;
+        EXPECT_TRUE(no_box(b.pid()));
         const std::string typed = "abcdefghijklmnopqrstuvwxyzabcdef";  // 32 of the 33
-        EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::text(edit) == typed; })) << guidriver::text(edit);
-        EXPECT_TRUE(no_box_within(b.pid(), 300));
         EXPECT_EQ(guidriver::text(edit), typed) << "the 33rd character is not taken";
     }
 }
@@ -280,7 +283,7 @@ TEST(NotificationPanel, FormattedNoticeReachesTheSeaAndItsRecipient) {
 // Saves the builder's settings as a profile of this name; the profile's
 // Notification Dialog section, up to its end marker.
 std::string save_notice_section(builder& b, const std::string& name) {
-    EXPECT_TRUE(guidriver::choose_menu_item(b.main(), 137));
+    EXPECT_TRUE(guidriver::choose_menu_item(b.main(), IDM_SAVE_PROFILE));
     HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
     EXPECT_TRUE(save);
     if (!save)

@@ -3,6 +3,7 @@
 // chunk Create writes, and its profile keys.
 #include <gtest/gtest.h>
 
+#include "builder/resources/resource.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
 
@@ -10,15 +11,11 @@ namespace {
 
 using namespace harness;
 
-constexpr int kTabs = 1000, kArchive = 1004;
-constexpr int kInclude = 1027, kOperation = 1019, kLines = 1028, kText = 1029;
+constexpr int kTabs = IDC_TABS, kArchive = IDC_ARCHIVE;
+constexpr int kInclude = IDC_POST_INCLUDE, kOperation = IDC_POST_OPERATION, kLines = IDC_POST_LINES,
+              kText = IDC_POST_TEXT;
 
-HWND post_panel(builder& b) {
-    HWND post = b.panel_with(kInclude);
-    EXPECT_TRUE(post);
-    EXPECT_TRUE(b.show(post));
-    return post;
-}
+HWND post_panel(builder& b) { return b.panel(settings::tag_post); }
 
 // The "post" chunk of the SEA Create made.
 settings::post_settings sea_post(const std::string& sea, bool& enabled) {
@@ -155,7 +152,7 @@ TEST(PostPanel, AProfileFillsTheFieldOfItsOperation) {
     EXPECT_EQ(guidriver::control_text(post, kText), "") << "the block went to the field of its operation";
 
     // Saved again: the same keys and the shown field's text as a block.
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 137));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_SAVE_PROFILE));
     HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
     ASSERT_TRUE(save);
     guidriver::set_control_text(save, kArchive, "Post Saved");

@@ -2,14 +2,16 @@
 // and -profile by name and by path.
 #include <gtest/gtest.h>
 
+#include "builder/resources/resource.h"
 #include "tests/builder/builder_harness.h"
 
 namespace {
 
 using namespace harness;
 
-constexpr int kArchive = 1004, kExpansionPath = 1005, kTitle = 1016, kAllowRecipient = 1018, kTarget = 1019,
-              kCreatePath = 1022, kReplace = 1032, kProfileName = 1004;
+constexpr int kArchive = IDC_ARCHIVE, kExpansionPath = IDC_EXPANSION_PATH, kTitle = IDC_DIALOG_TITLE,
+              kAllowRecipient = IDC_ALLOW_RECIPIENT_PATH, kTarget = IDC_SEA_TARGET, kCreatePath = IDC_CREATE_PATH,
+              kReplace = IDC_REPLACE_EXISTING, kProfileName = IDC_PROFILE_NAME;
 
 struct general_state {
     std::string archive, target, title, expansion_path;
@@ -54,7 +56,7 @@ TEST(Profiles, SaveThenLoadRestoresEveryGeneralSetting) {
     ASSERT_TRUE(guidriver::set_check(g, kCreatePath, true));
     const general_state saved = read_state(b);
 
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 137));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_SAVE_PROFILE));
     HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
     ASSERT_TRUE(save);
     EXPECT_FALSE(guidriver::enabled(save, IDOK));  // nothing named yet
@@ -100,7 +102,7 @@ TEST(Profiles, SaveThenLoadRestoresEveryGeneralSetting) {
     ASSERT_TRUE(guidriver::set_check(g, kAllowRecipient, true));
     ASSERT_TRUE(guidriver::set_check(g, kCreatePath, false));
 
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 136));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_LOAD_PROFILE));
     HWND load = guidriver::wait_window(b.pid(), "Load Varrow Self-Extracting Profile", "#32770");
     ASSERT_TRUE(load);
     EXPECT_EQ(guidriver::control_text(load, kProfileName), "Round Trip");  // the only profile, selected

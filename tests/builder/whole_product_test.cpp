@@ -12,6 +12,7 @@
 
 #include <cctype>
 
+#include "builder/resources/resource.h"
 #include "tests/builder/builder_harness.h"
 
 namespace {
@@ -19,13 +20,16 @@ namespace {
 using namespace harness;
 
 // Controls, per panel.
-constexpr int kTitle = 1016, kCreatePath = 1022;                             // General
-constexpr int kPredefined = 1100;                                            // SEA Icon
-constexpr int kNoticeOn = 1018, kNoticeMessage = 1017, kNoticeTitle = 1020, kFaces = 1062,  // Notification Dialog
-    kProceed = 1019;
-constexpr int kEmailOn = 1018, kRequest = 1026, kTiming = 1064, kGrid = 1052,  // E-Mail Notification
-    kSubject = 1048, kEmailMessage = 1049;
-constexpr int kPostOn = 1027, kOperation = 1019, kCommand = 1029;  // Post-Extraction Processing
+// General, SEA Icon
+constexpr int kTitle = IDC_DIALOG_TITLE, kCreatePath = IDC_CREATE_PATH, kPredefined = IDC_PREDEFINED_FIRST;
+// Notification Dialog
+constexpr int kNoticeOn = IDC_NOTIFY_INCLUDE, kNoticeMessage = IDC_NOTIFY_MESSAGE, kNoticeTitle = IDC_NOTIFY_TITLE,
+              kFaces = IDC_NOTIFY_FACE, kProceed = IDC_NOTIFY_PROCEED;
+// E-Mail Notification
+constexpr int kEmailOn = IDC_EMAIL_INCLUDE, kRequest = IDC_EMAIL_REQUEST, kTiming = IDC_EMAIL_TIMING,
+              kGrid = IDC_EMAIL_RECIPIENTS, kSubject = IDC_EMAIL_SUBJECT, kEmailMessage = IDC_EMAIL_MESSAGE;
+// Post-Extraction Processing
+constexpr int kPostOn = IDC_POST_INCLUDE, kOperation = IDC_POST_OPERATION, kCommand = IDC_POST_TEXT;
 constexpr int kSend = IDOK, kServerField = 1024;                   // the SEA's e-mail dialog
 
 constexpr const char* kServer = "127.0.0.2";  // the peer's server without login
@@ -112,21 +116,21 @@ TEST(WholeProduct, EveryPanelSetInTheBuilderReachesTheRecipient) {
     ASSERT_TRUE(guidriver::set_check(b.general(), kCreatePath, true));
 
     // SEA Icon: the second predefined icon.
-    HWND icon = b.panel_with(kPredefined);
-    ASSERT_TRUE(icon && b.show(icon));
+    HWND icon = b.panel(settings::tag_icon);
+    ASSERT_TRUE(icon);
     click_well(icon, kPredefined + 1);
 
     // Notification Dialog: a message, a title and a proceed label of our own.
-    HWND notice = b.panel_with(kFaces);
-    ASSERT_TRUE(notice && b.show(notice));
+    HWND notice = b.panel(settings::tag_ndlg);
+    ASSERT_TRUE(notice);
     ASSERT_TRUE(guidriver::set_check(notice, kNoticeOn, true));
     guidriver::set_text(guidriver::control(notice, kNoticeMessage), kNoticeText);
     guidriver::set_control_text(notice, kNoticeTitle, kNoticeCaption);
     guidriver::set_control_text(notice, kProceed, "I agree");
 
     // E-Mail Notification: required, before extraction, one recipient.
-    HWND email = b.panel_with(kGrid);
-    ASSERT_TRUE(email && b.show(email));
+    HWND email = b.panel(settings::tag_emal);
+    ASSERT_TRUE(email);
     ASSERT_TRUE(guidriver::set_check(email, kEmailOn, true));
     ASSERT_TRUE(guidriver::select_row(email, kRequest, 1));
     ASSERT_TRUE(guidriver::select_row(email, kTiming, 0));
@@ -139,8 +143,8 @@ TEST(WholeProduct, EveryPanelSetInTheBuilderReachesTheRecipient) {
 
     // Post-Extraction Processing: a command whose output lands in the
     // folder it runs in.
-    HWND post = b.panel_with(kPostOn);
-    ASSERT_TRUE(post && b.show(post));
+    HWND post = b.panel(settings::tag_post);
+    ASSERT_TRUE(post);
     ASSERT_TRUE(guidriver::set_check(post, kPostOn, true));
     ASSERT_TRUE(guidriver::select_row(post, kOperation, 1));
     guidriver::set_control_text(post, kCommand, std::string("cd > \"") + kMarker + "\"");

@@ -160,13 +160,13 @@ TEST(WidePaths, AProfileSaysWhatItCouldNotKeep) {
     write_file(archive, "x");
     builder b;
     ASSERT_TRUE(b.started());
-    SendMessageW(guidriver::control(b.general(), 1004), WM_SETTEXT, 0,
+    SendMessageW(guidriver::control(b.general(), IDC_ARCHIVE), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(to_wide(archive).c_str()));
     ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(b.main(), IDOK); }));
-    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), 137));
+    ASSERT_TRUE(guidriver::choose_menu_item(b.main(), IDM_SAVE_PROFILE));
     HWND save = guidriver::wait_window(b.pid(), "Save Varrow Self-Extracting Profile", "#32770");
     ASSERT_TRUE(save);
-    guidriver::set_control_text(save, 1004, "Wide");
+    guidriver::set_control_text(save, IDC_PROFILE_NAME, "Wide");
     ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::enabled(save, IDOK); }));
     guidriver::click(save, IDOK);
     const box shown = answer_box(b.pid());

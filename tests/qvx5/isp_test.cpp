@@ -15,6 +15,7 @@
 #include "foundation/un/exception.h"
 #include "qvx5/algorithm/isp/decompressor.h"
 #include "qvx5/algorithm/isp/encoder.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/mixed_data.h"
 #include "tests/support/recording_output.h"
 
@@ -24,30 +25,10 @@ using bytes = std::vector<std::uint8_t>;
 using test_support::recording_output;
 namespace isp = algorithm::isp;
 
-// Packs values least significant bit first, prefix codes first bit first
-// (their most significant bit), as the stream holds them.
-class bit_writer {
+// The shared writer with ISP's meta code.
+class bit_writer : public test_support::bit_writer {
 public:
-    void bits(unsigned value, unsigned n) {
-        for (unsigned i = 0; i < n; ++i)
-            bit(value >> i & 1);
-    }
-    void code(unsigned value, unsigned n) {
-        for (unsigned i = n; i-- > 0;)
-            bit(value >> i & 1);
-    }
     void meta(unsigned symbol) { bits(isp::meta_code[symbol].bits, isp::meta_code[symbol].length); }
-    bytes done() { return out_; }
-
-private:
-    void bit(unsigned b) {
-        if (count_ % 8 == 0)
-            out_.push_back(0);
-        out_.back() |= std::uint8_t(b << (count_ % 8));
-        ++count_;
-    }
-    bytes out_;
-    unsigned count_ = 0;
 };
 
 // A canonical code worked out here, independently of the library: by
@@ -165,7 +146,7 @@ TEST(IspDecoder, Preset1LiteralsAndEnd) {
     for (char c : std::string("preset one"))
         first.put(w, std::uint8_t(c));
     first.put(w, 320);
-    EXPECT_EQ(text(decode(w.done())), "preset one");
+    EXPECT_EQ(text(decode(w.bytes())), "preset one");
 }
 
 TEST(IspDecoder, FixedValuesOfThePresets) {
@@ -211,7 +192,7 @@ TEST(IspDecoder, MatchesAndLongLengths) {
         lit.put(w, 'z');
         put_match(w, lit, dist, r.length, r.distance);
         lit.put(w, 320);
-        EXPECT_EQ(text(decode(w.done())), std::string(r.length + 1, 'z')) << r.why;
+        EXPECT_EQ(text(decode(w.bytes())), std::string(r.length + 1, 'z')) << r.why;
     }
 }
 
@@ -234,7 +215,7 @@ TEST(IspDecoder, WindowWritesAndAMatchAcrossItsEnd) {
             expected += expected[expected.size() - 64000];
     }
     lit.put(w, 320);
-    const decoded out = decode(w.done());
+    const decoded out = decode(w.bytes());
     EXPECT_TRUE(text(out) == expected);
     std::vector<std::uint32_t> writes(expected.size() / 64000, 64000);
     writes.push_back(std::uint32_t(expected.size() % 64000));
@@ -254,14 +235,14 @@ TEST(IspDecoder, TheSecondCodeFollowsMatchesAndTheSameBitCopiesTheFirst) {
     second.put(w, 'y');
     put_match(w, lit, dist, 3, 1);
     second.put(w, 320);
-    EXPECT_EQ(text(decode(w.done())), "xxxxyyyy");
+    EXPECT_EQ(text(decode(w.bytes())), "xxxxyyyy");
 
     bit_writer same = dynamic(lit, nullptr, dist);
     lit.put(same, 'x');
     put_match(same, lit, dist, 3, 1);
     lit.put(same, 'y');
     lit.put(same, 320);
-    EXPECT_EQ(text(decode(same.done())), "xxxxy");
+    EXPECT_EQ(text(decode(same.bytes())), "xxxxy");
 }
 
 TEST(IspDecoder, MetaSymbolsForNoCodeRunsAndSteps) {
@@ -296,7 +277,7 @@ TEST(IspDecoder, MetaSymbolsForNoCodeRunsAndSteps) {
     for (char c : std::string("abba"))
         lit.put(w, std::uint8_t(c));
     lit.put(w, 320);
-    EXPECT_EQ(text(decode(w.done())), "abba");
+    EXPECT_EQ(text(decode(w.bytes())), "abba");
 }
 
 TEST(IspDecoder, MalformedStreamsEndWithAnError) {
@@ -311,7 +292,7 @@ TEST(IspDecoder, MalformedStreamsEndWithAnError) {
         bit_writer w = dynamic(lit, nullptr, dist);
         lit.put(w, 'a');
         put_match(w, lit, dist, 3, 2);
-        rows.push_back({"a distance before the first byte", "invalid distance", w.done()});
+        rows.push_back({"a distance before the first byte", "invalid distance", w.bytes()});
     }
     {
         bit_writer w = dynamic(lit, nullptr, dist);
@@ -320,14 +301,14 @@ TEST(IspDecoder, MalformedStreamsEndWithAnError) {
         lit.put(w, 256);
         dist.put(w, 16);
         w.bits(32767, 15);  // distance 65536
-        rows.push_back({"a distance beyond the window", "invalid distance", w.done()});
+        rows.push_back({"a distance beyond the window", "invalid distance", w.bytes()});
     }
     {
         bit_writer w = dynamic(lit, nullptr, dist);
         for (int i = 0; i < 8; ++i)
             lit.put(w, 0xFF);
         lit.put(w, 320);
-        bytes cut = w.done();
+        bytes cut = w.bytes();
         cut.resize(cut.size() - 3);
         rows.push_back({"input that ends before the end symbol", "unexpected end of compressed data", cut});
     }
@@ -338,7 +319,7 @@ TEST(IspDecoder, MalformedStreamsEndWithAnError) {
         bit_writer w = dynamic(holes, nullptr, dist);
         w.code(3, 2);
         w.bits(0, 30);
-        rows.push_back({"a code that leads to an empty entry", "invalid code", w.done()});
+        rows.push_back({"a code that leads to an empty entry", "invalid code", w.bytes()});
     }
     {
         bit_writer w;
@@ -346,7 +327,7 @@ TEST(IspDecoder, MalformedStreamsEndWithAnError) {
         w.meta(4);
         for (int i = 0; i < 5; ++i)
             w.meta(isp::meta_repeat_long), w.bits(63, 6);
-        rows.push_back({"a run past the last length", "invalid code lengths", w.done()});
+        rows.push_back({"a run past the last length", "invalid code lengths", w.bytes()});
     }
     {
         bit_writer w;
@@ -356,7 +337,7 @@ TEST(IspDecoder, MalformedStreamsEndWithAnError) {
         for (int i = 0; i < 3; ++i)
             w.meta(isp::meta_repeat_long), w.bits(63, 6);
         w.meta(isp::meta_repeat_long), w.bits(48, 6);
-        rows.push_back({"a length beyond 32 bits", "invalid code lengths", w.done()});
+        rows.push_back({"a length beyond 32 bits", "invalid code lengths", w.bytes()});
     }
     for (const row& r : rows)
         EXPECT_EQ(decode_error(r.stream), r.what) << r.why;

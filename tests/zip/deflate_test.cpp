@@ -7,6 +7,7 @@
 
 #include "foundation/stream/memory_input.h"
 #include "foundation/un/exception.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/recording_output.h"
 #include "zip/algorithm/deflate/decompressor.h"
 #include "zip/algorithm/zip/huft.h"
@@ -15,28 +16,9 @@ namespace {
 
 using test_support::recording_output;
 
-// Packs values least significant bit first, Huffman codes most significant
-// bit first, as Deflate stores them.
-class bit_writer {
+// The shared writer with Deflate's records.
+class bit_writer : public test_support::bit_writer {
 public:
-    void bits(unsigned value, unsigned n) {
-        for (unsigned i = 0; i < n; ++i)
-            bit(value >> i & 1);
-    }
-    void code(unsigned value, unsigned n) {
-        for (unsigned i = n; i-- > 0;)
-            bit(value >> i & 1);
-    }
-    void align() {
-        while (count_ % 8 != 0)
-            bit(0);
-    }
-    void byte(std::uint8_t b) { bits(b, 8); }
-    std::vector<std::uint8_t> bytes() {
-        align();
-        return out_;
-    }
-
     // Fixed-Huffman literal/length and distance codes.
     void fixed_symbol(unsigned s) {
         if (s < 144)
@@ -60,16 +42,6 @@ public:
         for (auto b : data)
             byte(b);
     }
-
-private:
-    void bit(unsigned b) {
-        if (count_ % 8 == 0)
-            out_.push_back(0);
-        out_.back() |= std::uint8_t(b << (count_ % 8));
-        ++count_;
-    }
-    std::vector<std::uint8_t> out_;
-    std::size_t count_ = 0;
 };
 
 struct result {

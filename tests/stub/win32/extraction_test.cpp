@@ -3,6 +3,7 @@
 // overwrite prompt and the error message box.
 #include <gtest/gtest.h>
 
+#include "stub/resources/resource.h"
 #include "tests/stub/win32/sea_harness.h"
 
 namespace {
@@ -82,16 +83,16 @@ TEST(StubExtraction, OverwritePromptNamesTheFileAndDecides) {
     // The prompt holds the run, so the progress dialog can be looked at.
     HWND progress = wait_progress(run.id());
     ASSERT_TRUE(progress);
-    EXPECT_EQ(guidriver::control_text(progress, 1019), "Extracting:");
+    EXPECT_EQ(guidriver::control_text(progress, IDC_PROGRESS_LABEL), "Extracting:");
     EXPECT_EQ(guidriver::control_text(progress, IDCANCEL), "Cancel");
-    EXPECT_EQ(SendMessageA(guidriver::control(progress, 1010), 0x0407 /* PBM_GETRANGE */, FALSE, 0), 100);
+    EXPECT_EQ(SendMessageA(guidriver::control(progress, IDC_PROGRESS_BAR), 0x0407 /* PBM_GETRANGE */, FALSE, 0), 100);
 
     EXPECT_TRUE(guidriver::click(prompt, IDOK));
     ASSERT_TRUE(guidriver::wait_gone(prompt));
     prompt = wait_error_box(run.id());
     ASSERT_TRUE(prompt);
     EXPECT_EQ(guidriver::message_box_text(prompt), out + "\\second.txt already exists. Overwrite it?");
-    EXPECT_EQ(guidriver::control_text(progress, 1020), out + "\\first.txt");
+    EXPECT_EQ(guidriver::control_text(progress, IDC_PROGRESS_ITEM), out + "\\first.txt");
     EXPECT_TRUE(guidriver::click(prompt, IDCANCEL));
 
     ASSERT_TRUE(ended_with_0(run));
@@ -132,9 +133,9 @@ TEST(StubExtraction, PasswordDialogMasksAndChecksThePassword) {
         guidriver::process run(command_for(sea));
         HWND dialog = wait_password(run.id());
         ASSERT_TRUE(dialog) << describe_windows(run.id());
-        LONG style = GetWindowLongA(guidriver::control(dialog, 1022), GWL_STYLE);
+        LONG style = GetWindowLongA(guidriver::control(dialog, IDC_PASSWORD_EDIT), GWL_STYLE);
         EXPECT_TRUE(style & ES_PASSWORD) << "what is typed must not be shown";
-        EXPECT_EQ(guidriver::control_text(dialog, 1022), "");
+        EXPECT_EQ(guidriver::control_text(dialog, IDC_PASSWORD_EDIT), "");
         guidriver::set_control_text(dialog, 1022, password);
         EXPECT_TRUE(guidriver::click(dialog, IDOK));
         ASSERT_TRUE(ended_with_0(run));

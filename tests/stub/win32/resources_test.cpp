@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "settings/magic.h"
 #include "tests/stub/win32/sea_harness.h"
+#include "tests/support/byte_builder.h"
 
 namespace {
 
@@ -43,8 +45,8 @@ TEST(StubProgram, IsPaddedAndFreeOfTheSettingsMagic) {
     for (const stub_case& s : stubs) {
         seamaker::bytes program = s.program();
         EXPECT_EQ(program.size() % 1024, 0u) << s.name;
-        const std::uint8_t magic[] = {0xBD, 0x05, 0xFE, 0xEF};
-        EXPECT_EQ(std::search(program.begin(), program.end(), std::begin(magic), std::end(magic)), program.end())
+        const auto magic = test_support::byte_builder().u32be(settings::magic).bytes;  // as in a file
+        EXPECT_EQ(std::search(program.begin(), program.end(), magic.begin(), magic.end()), program.end())
             << s.name;
     }
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "stub/resources/resource.h"
+
 namespace harness {
 
 std::string fixture(const std::string& name) { return guidriver::windows_path(TOLVEX_FIXTURES "/" + name); }
@@ -70,12 +72,12 @@ std::string command_for(const std::string& path) { return "\"" + path + "\""; }
 
 HWND wait_progress(DWORD pid, int timeout_ms) {
     return guidriver::wait_window_if(
-        [](HWND w) { return guidriver::text(w) == dialog_caption && guidriver::control(w, 1010); }, pid, timeout_ms);
+        [](HWND w) { return guidriver::text(w) == dialog_caption && guidriver::control(w, IDC_PROGRESS_BAR); }, pid, timeout_ms);
 }
 
 HWND wait_password(DWORD pid) {
     return guidriver::wait_window_if(
-        [](HWND w) { return guidriver::text(w) == dialog_caption && guidriver::control(w, 1022); }, pid);
+        [](HWND w) { return guidriver::text(w) == dialog_caption && guidriver::control(w, IDC_PASSWORD_EDIT); }, pid);
 }
 
 HWND wait_error_box(DWORD pid) {

@@ -2,13 +2,16 @@
 // format) through OLE drag and drop, as dragging files out of a folder
 // window would, and drops it.
 //
-//   dropfiles X,Y[;X,Y...] FILE [FILE...]
+//   dropfiles [--step EVENT] X,Y[;X,Y...] FILE [FILE...]
 //
 // The pointer visits the screen points in order, resting on each for a
-// while, and the files are dropped on the last one. The exit code has bit i
-// set when the target under point i showed the copy effect; 0x100 and up
-// are usage or system errors. Nothing of the pointer's real buttons is
-// read: this program alone decides when the drop happens.
+// while, and the files are dropped on the last one. With --step it stays on
+// each point, once the target has answered there, until the named event
+// (auto-reset, made by the caller) is set, so that a test can look at the
+// target at every point; it gives up after 20 s and cancels the drag. The
+// exit code has bit i set when the target under point i showed the copy
+// effect; 0x100 and up are usage or system errors. Nothing of the pointer's
+// real buttons is read: this program alone decides when the drop happens.
 #include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr int kTicksPerPoint = 6;  // OLE follows the pointer about every 50 ms
+constexpr DWORD kStepTimeoutMs = 20000;
 
 HGLOBAL FileList(const std::vector<std::string>& files) {
     std::size_t size = sizeof(DROPFILES) + 1;
@@ -94,7 +98,7 @@ private:
 // shown at each, and drops after the last.
 class CPointerPath : public IDropSource {
 public:
-    explicit CPointerPath(std::vector<POINT> points) : m_points(std::move(points)) {}
+    CPointerPath(std::vector<POINT> points, HANDLE step) : m_points(std::move(points)), m_step(step) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (id == IID_IUnknown || id == IID_IDropSource) {
@@ -112,6 +116,11 @@ public:
         if (escape)
             return DRAGDROP_S_CANCEL;
         const std::size_t point = m_ticks / kTicksPerPoint;
+        // The previous point's last tick has been answered: its target has
+        // seen the pointer there.
+        if (m_step && m_ticks > 0 && m_ticks % kTicksPerPoint == 0 &&
+            WaitForSingleObject(m_step, kStepTimeoutMs) != WAIT_OBJECT_0)
+            return DRAGDROP_S_CANCEL;
         if (point >= m_points.size())
             return DRAGDROP_S_DROP;
         if (m_ticks % kTicksPerPoint == 0)
@@ -138,6 +147,7 @@ public:
 
 private:
     std::vector<POINT> m_points;
+    HANDLE m_step;
     std::size_t m_ticks = 0;
     unsigned m_shown = 0;
 };
@@ -160,19 +170,31 @@ std::vector<POINT> ParsePoints(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HANDLE step = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--step") == 0) {
+        step = OpenEventA(SYNCHRONIZE, FALSE, argv[2]);
+        if (!step)
+            return 0x103;
+        argc -= 2;
+        argv += 2;
+    }
     std::vector<POINT> points = argc > 2 ? ParsePoints(argv[1]) : std::vector<POINT>();
     if (points.empty() || points.size() > 8) {
-        std::fprintf(stderr, "usage: dropfiles X,Y[;X,Y...] FILE [FILE...] (at most 8 points)\n");
+        std::fprintf(stderr, "usage: dropfiles [--step EVENT] X,Y[;X,Y...] FILE [FILE...] (at most 8 points)\n");
         return 0x100;
     }
     if (FAILED(OleInitialize(nullptr)))
         return 0x101;
     CFileData data(std::vector<std::string>(argv + 2, argv + argc));
-    CPointerPath path(std::move(points));
+    CPointerPath path(std::move(points), step);
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT result = DoDragDrop(&data, &path, DROPEFFECT_COPY, &effect);
     OleUninitialize();
+    if (step)
+        CloseHandle(step);
     if (result != DRAGDROP_S_DROP && result != DRAGDROP_S_CANCEL)
         return 0x102;
+    if (step && result == DRAGDROP_S_CANCEL)
+        return 0x104;  // not stepped on in time
     return int(path.Shown());
 }

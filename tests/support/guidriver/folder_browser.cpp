@@ -110,11 +110,18 @@ bool select_browser_folder(HWND browser, const std::string& path, int timeout_ms
     while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
     std::string name = folder.substr(folder.find_last_of("\\/") + 1);
+    // A selection seen once may still be dropped by a rebuild of the tree
+    // that follows; one that holds for this many polls in a row (a quarter
+    // of a second at the least) has outlived the browser's filling.
+    constexpr int held_polls = 10;
+    int held = 0;
     return wait_until(
         [&] {
             if (browser_selection(browser) == name)
-                return true;
-            return send_selection(browser, path) && browser_selection(browser) == name;
+                return ++held >= held_polls;
+            held = 0;
+            send_selection(browser, path);
+            return false;
         },
         timeout_ms);
 }

@@ -113,6 +113,11 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
     }
 }
 
+bool handled(HWND window, UINT message, WPARAM wparam, LPARAM lparam, int timeout_ms) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL, UINT(timeout_ms), &result) != 0;
+}
+
 HWND wait_window_if(const std::function<bool(HWND)>& wanted, DWORD pid, int timeout_ms) {
     HWND found = nullptr;
     wait_until(
@@ -136,10 +141,18 @@ HWND wait_window(DWORD pid, const std::string& caption, const char* class_name, 
         pid, timeout_ms);
 }
 
-HWND wait_message_box(DWORD pid, int timeout_ms) {
-    return wait_window_if([](HWND window) { return class_of(window) == "#32770" && control(window, 0xFFFF); }, pid,
-                          timeout_ms);
+namespace {
+bool is_message_box(HWND window) { return class_of(window) == "#32770" && control(window, 0xFFFF); }
+}  // namespace
+
+HWND message_box(DWORD pid) {
+    for (HWND window : top_windows(pid))
+        if (is_message_box(window))
+            return window;
+    return nullptr;
 }
+
+HWND wait_message_box(DWORD pid, int timeout_ms) { return wait_window_if(is_message_box, pid, timeout_ms); }
 
 std::string message_box_text(HWND box) { return control_text(box, 0xFFFF); }
 

@@ -52,12 +52,22 @@ std::string control_text(HWND dialog, int id);
 HWND wait_window(DWORD pid, const std::string& caption, const char* class_name = nullptr,
                  int timeout_ms = default_timeout_ms);
 HWND wait_window_if(const std::function<bool(HWND)>& wanted, DWORD pid, int timeout_ms = default_timeout_ms);
-// Waits for a message box (class "#32770" holding a static 65535) of the process.
+// A message box (class "#32770" holding a static 65535) of the process that
+// is up now, or null; and one waited for.
+HWND message_box(DWORD pid);
 HWND wait_message_box(DWORD pid, int timeout_ms = default_timeout_ms);
 std::string message_box_text(HWND box);
 bool wait_gone(HWND window, int timeout_ms = default_timeout_ms);
 // Polls until the condition holds; false on timeout.
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = default_timeout_ms);
+// Sends the message and waits until the window's procedure has returned
+// from it: true then, false when it did not in time (it is showing a modal
+// window, say). A program reached this way is in a known state: it has
+// handled the message and takes messages again, so what it shows in
+// answer is up. A sent message goes before every posted one; send WM_NULL
+// to wait for the end of what a posted message started only when that has
+// begun (its window is up, or it was answered).
+bool handled(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0, int timeout_ms = default_timeout_ms);
 
 void set_text(HWND window, const std::string& value);
 void set_control_text(HWND dialog, int id, const std::string& value);
@@ -120,9 +130,9 @@ HWND browser_tree(HWND browser);
 std::string browser_selection(HWND browser);
 // Selects a folder by its path as the browser's own program would
 // (BFFM_SETSELECTION; the text is copied into the browser's process) and
-// waits until the tree shows the folder's name selected. Wine's browser may
-// rebuild its tree shortly after opening and drop the selection; it is then
-// made again. False on timeout.
+// waits until the tree has shown the folder's name selected for several
+// polls in a row. Wine's browser may rebuild its tree shortly after opening
+// and drop the selection; it is then made again. False on timeout.
 bool select_browser_folder(HWND browser, const std::string& path, int timeout_ms = default_timeout_ms);
 
 // ---- Controls, menus and common dialogs (dialogs.cpp) ----------------------

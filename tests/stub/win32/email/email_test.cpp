@@ -11,6 +11,7 @@
 
 #include <cctype>
 
+#include "stub/resources/resource.h"
 #include "tests/stub/win32/sea_harness.h"
 
 namespace {
@@ -166,11 +167,11 @@ bool extracted(const email_sea& sea) { return tree_difference(fixture("three"), 
 
 HWND wait_email_dialog(DWORD pid, const char* caption = "E-Mail Notification Requested") {
     return guidriver::wait_window_if(
-        [&](HWND w) { return guidriver::text(w) == caption && guidriver::control(w, 1028); }, pid);
+        [&](HWND w) { return guidriver::text(w) == caption && guidriver::control(w, IDC_EMAIL_SERVER_DETAILS); }, pid);
 }
 
 std::vector<std::string> combo_rows(HWND dialog) {
-    HWND combo = guidriver::control(dialog, 1026);
+    HWND combo = guidriver::control(dialog, IDC_EMAIL_ACCOUNT);
     std::vector<std::string> rows;
     const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
@@ -188,7 +189,8 @@ std::string next_message(guidriver::process& run, int timeout_ms = guidriver::de
     // The e-mail dialog's own statics have the message box's text id too.
     HWND box = guidriver::wait_window_if(
         [](HWND w) {
-            return guidriver::class_of(w) == "#32770" && guidriver::control(w, 0xFFFF) && !guidriver::control(w, 1028);
+            return guidriver::class_of(w) == "#32770" && guidriver::control(w, 0xFFFF) &&
+                   !guidriver::control(w, IDC_EMAIL_SERVER_DETAILS);
         },
         run.id(), timeout_ms);
     if (!box)
@@ -227,10 +229,10 @@ TEST_F(StubEmail, RequestedBeforeExtractionReachesTheServer) {
               "The creator of this archive has requested that they be notified by e-mail that it has been expanded.");
     EXPECT_EQ(guidriver::control_text(dialog, IDCANCEL), "Skip");
     EXPECT_EQ(combo_rows(dialog), std::vector<std::string>{"robin@example.org"});
-    EXPECT_EQ(guidriver::control_text(dialog, 1024), plain_server);
-    EXPECT_EQ(guidriver::control_text(dialog, 1029), "25") << "no port in the registry: the standard one";
-    EXPECT_FALSE(guidriver::checked(dialog, 1030)) << "no security asked for";
-    ASSERT_TRUE(guidriver::set_check(dialog, 1001, true)) << "the copy is offered";
+    EXPECT_EQ(guidriver::control_text(dialog, IDC_EMAIL_SERVER), plain_server);
+    EXPECT_EQ(guidriver::control_text(dialog, IDC_EMAIL_PORT), "25") << "no port in the registry: the standard one";
+    EXPECT_FALSE(guidriver::checked(dialog, IDC_EMAIL_SECURE)) << "no security asked for";
+    ASSERT_TRUE(guidriver::set_check(dialog, IDC_EMAIL_COPY, true)) << "the copy is offered";
     ASSERT_TRUE(guidriver::click(dialog, IDOK));
     ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
     EXPECT_TRUE(extracted(sea));
@@ -265,17 +267,18 @@ TEST_F(StubEmail, LogsInWhenTheServerOffersItAndMasksThePassword) {
     HWND dialog = wait_email_dialog(run.id(), "E-Mail Notification Required");
     ASSERT_TRUE(dialog) << describe_windows(run.id());
     EXPECT_EQ(guidriver::control_text(dialog, IDCANCEL), "Cancel");
-    EXPECT_FALSE(IsWindowVisible(guidriver::control(dialog, 1001))) << "no copy offered";
-    EXPECT_FALSE(IsWindowVisible(guidriver::control(dialog, 1022))) << "details start collapsed";
+    EXPECT_FALSE(IsWindowVisible(guidriver::control(dialog, IDC_EMAIL_COPY))) << "no copy offered";
+    EXPECT_FALSE(IsWindowVisible(guidriver::control(dialog, IDC_EMAIL_PASSWORD))) << "details start collapsed";
     RECT collapsed;
     GetWindowRect(dialog, &collapsed);
-    ASSERT_TRUE(guidriver::click(dialog, 1028));
-    ASSERT_TRUE(guidriver::wait_until([&] { return IsWindowVisible(guidriver::control(dialog, 1022)) != FALSE; }));
-    EXPECT_EQ(guidriver::control_text(dialog, 1028), "Hide Server Details");
+    ASSERT_TRUE(guidriver::click(dialog, IDC_EMAIL_SERVER_DETAILS));
+    ASSERT_TRUE(guidriver::wait_until(
+        [&] { return IsWindowVisible(guidriver::control(dialog, IDC_EMAIL_PASSWORD)) != FALSE; }));
+    EXPECT_EQ(guidriver::control_text(dialog, IDC_EMAIL_SERVER_DETAILS), "Hide Server Details");
     RECT expanded;
     GetWindowRect(dialog, &expanded);
     EXPECT_EQ((expanded.bottom - expanded.top) - (collapsed.bottom - collapsed.top), 160);
-    EXPECT_TRUE(GetWindowLongA(guidriver::control(dialog, 1022), GWL_STYLE) & ES_PASSWORD);
+    EXPECT_TRUE(GetWindowLongA(guidriver::control(dialog, IDC_EMAIL_PASSWORD), GWL_STYLE) & ES_PASSWORD);
     // The note says truthfully where the password goes.
     std::string note;
     for (HWND child : guidriver::children(dialog))
@@ -285,8 +288,8 @@ TEST_F(StubEmail, LogsInWhenTheServerOffersItAndMasksThePassword) {
                         "when the server supports one, and is not stored by this archive."),
               std::string::npos)
         << note;
-    guidriver::set_control_text(dialog, 1023, "robin");
-    guidriver::set_control_text(dialog, 1022, "secret");
+    guidriver::set_control_text(dialog, IDC_EMAIL_LOGIN_ID, "robin");
+    guidriver::set_control_text(dialog, IDC_EMAIL_PASSWORD, "secret");
     ASSERT_TRUE(guidriver::click(dialog, IDOK));
     ASSERT_TRUE(ended_without_message(run)) << describe_windows(run.id());
     EXPECT_TRUE(extracted(sea));
@@ -310,8 +313,8 @@ TEST_F(StubEmail, NoLoginWithoutTheOfferOrWithoutAPassword) {
         guidriver::process run(command_for(sea.path));
         HWND dialog = wait_email_dialog(run.id());
         ASSERT_TRUE(dialog) << c.reason;
-        guidriver::set_control_text(dialog, 1023, "robin");
-        guidriver::set_control_text(dialog, 1022, c.password);
+        guidriver::set_control_text(dialog, IDC_EMAIL_LOGIN_ID, "robin");
+        guidriver::set_control_text(dialog, IDC_EMAIL_PASSWORD, c.password);
         ASSERT_TRUE(guidriver::click(dialog, IDOK));
         ASSERT_TRUE(ended_without_message(run)) << c.reason;
         const std::string sent = conversation(c.server);
@@ -378,7 +381,7 @@ TEST_F(StubEmail, FailuresShowTheirErrorThenTheRunsMessage) {
         HWND dialog = wait_email_dialog(run.id(), c.mode == settings::email_required ? "E-Mail Notification Required"
                                                                                      : "E-Mail Notification Requested");
         ASSERT_TRUE(dialog) << c.reason;
-        guidriver::set_control_text(dialog, 1024, c.server);
+        guidriver::set_control_text(dialog, IDC_EMAIL_SERVER, c.server);
         ASSERT_TRUE(guidriver::click(dialog, IDOK));
         EXPECT_EQ(next_message(run), std::string(error_box_caption) + "|" + c.error) << c.reason;
         EXPECT_EQ(next_message(run), "Stub test|" + c.message) << c.reason;
@@ -485,13 +488,14 @@ TEST_F(StubEmail, TheAccountsOnOffer) {
         HWND dialog = wait_email_dialog(run.id());
         ASSERT_TRUE(dialog) << c.reason;
         EXPECT_EQ(combo_rows(dialog), c.rows) << c.reason;
-        EXPECT_EQ(guidriver::control_text(dialog, 1024), c.server) << c.reason;
+        EXPECT_EQ(guidriver::control_text(dialog, IDC_EMAIL_SERVER), c.server) << c.reason;
         if (c.rows.size() == 2) {
             // The second account's server replaces the first's and the login is emptied.
-            guidriver::set_control_text(dialog, 1023, "typed");
-            ASSERT_TRUE(guidriver::select_row(dialog, 1026, 1));
-            EXPECT_TRUE(guidriver::wait_until([&] { return guidriver::control_text(dialog, 1024) == auth_server; }));
-            EXPECT_EQ(guidriver::control_text(dialog, 1023), "");
+            guidriver::set_control_text(dialog, IDC_EMAIL_LOGIN_ID, "typed");
+            ASSERT_TRUE(guidriver::select_row(dialog, IDC_EMAIL_ACCOUNT, 1));
+            EXPECT_TRUE(guidriver::wait_until(
+                [&] { return guidriver::control_text(dialog, IDC_EMAIL_SERVER) == auth_server; }));
+            EXPECT_EQ(guidriver::control_text(dialog, IDC_EMAIL_LOGIN_ID), "");
             ASSERT_TRUE(guidriver::click(dialog, IDOK));
             ASSERT_TRUE(ended_without_message(run)) << c.reason;
             const std::string start = "EHLO 127.0.0.1\r\nMAIL FROM:<sam@example.org>\r\n";
@@ -620,14 +624,14 @@ TEST_F(StubEmail, SecureConnections) {
         guidriver::process run(command_for(sea.path));
         HWND dialog = wait_email_dialog(run.id(), "E-Mail Notification Required");
         ASSERT_TRUE(dialog) << c.reason;
-        EXPECT_EQ(guidriver::control_text(dialog, 1029), std::to_string(c.port)) << c.reason;
-        EXPECT_EQ(guidriver::checked(dialog, 1030), c.secure) << c.reason;
+        EXPECT_EQ(guidriver::control_text(dialog, IDC_EMAIL_PORT), std::to_string(c.port)) << c.reason;
+        EXPECT_EQ(guidriver::checked(dialog, IDC_EMAIL_SECURE), c.secure) << c.reason;
         if (c.typed_port) {
-            guidriver::set_control_text(dialog, 1029, std::to_string(c.typed_port));
-            ASSERT_TRUE(guidriver::set_check(dialog, 1030, true)) << c.reason;
+            guidriver::set_control_text(dialog, IDC_EMAIL_PORT, std::to_string(c.typed_port));
+            ASSERT_TRUE(guidriver::set_check(dialog, IDC_EMAIL_SECURE, true)) << c.reason;
         }
-        guidriver::set_control_text(dialog, 1023, "robin");
-        guidriver::set_control_text(dialog, 1022, "secret");
+        guidriver::set_control_text(dialog, IDC_EMAIL_LOGIN_ID, "robin");
+        guidriver::set_control_text(dialog, IDC_EMAIL_PASSWORD, "secret");
         ASSERT_TRUE(guidriver::click(dialog, IDOK));
         std::string inside;
         if (c.error.empty()) {
