@@ -36,27 +36,81 @@ const char* method_name(std::uint8_t method) {
 
 }  // namespace
 
+class archive::visitor {
+public:
+    explicit visitor(archive& owner) : owner_(owner) {}
+    virtual ~visitor() = default;
+    // After the archive header, before the first entry.
+    virtual void begin() {}
+    virtual void folder(entry& folder, const yo::path& inside) = 0;
+    virtual void file(entry& file, const yo::path& inside) = 0;
+    // A folder the walk has left (its end marker, or a chain that ended).
+    virtual void leave(entry&) {}
+    // The text of an item that is neither a file nor a folder.
+    virtual const char* not_file_or_folder() const = 0;
+
+protected:
+    archive& owner_;
+};
+
+class archive::lister final : public visitor {
+public:
+    using visitor::visitor;
+    void folder(entry& folder, const yo::path& inside) override {
+        yo::directory item(inside);
+        owner_.notify().folder(item);
+        owner_.notify().entry({0, 0, "", time_from_date(folder.header.modified_date)});
+    }
+    void file(entry& file, const yo::path& inside) override {
+        yo::file item(inside);
+        owner_.notify().file(item);
+        const fork_info& data = file.header.fork_information();
+        owner_.notify().entry({data.uncompressed_size, data.compressed_size, method_name(data.method),
+                               time_from_date(file.header.modified_date)});
+    }
+    const char* not_file_or_folder() const override { return "non-file and non-folder in qvx5 reader"; }
+};
+
+class archive::extractor final : public visitor {
+public:
+    extractor(archive& owner, yo::directory& destination) : visitor(owner), destination_(destination) {}
+    // A wrong password stops here, before anything is made.
+    void begin() override {
+        if (!owner_.header_.has_password())
+            return;
+        if (owner_.password_.empty())
+            owner_.notify().password(owner_.password_);
+        check_password(owner_.password_, owner_.header_.password_check);
+    }
+    void folder(entry& folder, const yo::path& inside) override { owner_.make_folder(folder, inside, destination_); }
+    void file(entry& file, const yo::path& inside) override { owner_.extract_file(file, inside, destination_); }
+    void leave(entry& folder) override { owner_.finish_folder(folder); }
+    const char* not_file_or_folder() const override {
+        return "non-file and non-folder in big::qvx5::reader::decode_all()";
+    }
+
+private:
+    yo::directory& destination_;
+};
+
 void archive::list() {
-    source_.use([this] { walk(nullptr); });
+    lister visit(*this);
+    source_.use([&] { walk(visit); });
 }
 
 void archive::extract_all(yo::directory& destination) {
-    source_.use([&] { walk(&destination); });
+    extractor visit(*this, destination);
+    source_.use([&] { walk(visit); });
 }
 
-void archive::walk(yo::directory* destination) {
+void archive::walk(visitor& visit) {
     stream::input& in = source_.input();
     base_ = in.position();
     {
         stream::buffered_input buffered(in, header_buffer);
         header_.read(buffered, true);
     }
-    // A wrong password stops here, before anything is made.
-    if (destination && header_.has_password()) {
-        if (password_.empty())
-            notify().password(password_);
-        check_password(password_, header_.password_check);
-    }
+    visit.begin();
     relative_ = yo::path();
     levels_.assign(1, entry{});
     visited_.clear();
@@ -66,9 +120,7 @@ void archive::walk(yo::directory* destination) {
     while (levels_[level].offset != 0) {
         const item_header& header = levels_[level].header;
         if (std::holds_alternative<std::monostate>(header.info)) {
-            throw un::exception(destination ? "non-file and non-folder in big::qvx5::reader::decode_all()"
-                                            : "non-file and non-folder in qvx5 reader",
-                                "un");
+            throw un::exception(visit.not_file_or_folder(), "un");
         } else if (header.is_end_of_folder()) {
             // Its next entry is its folder's next (read_entry set it); at
             // the top there is no folder to go back to.
@@ -76,42 +128,23 @@ void archive::walk(yo::directory* destination) {
                 break;
             const std::uint32_t next = header.next;
             --level;
-            if (destination)
-                finish_folder(levels_[level]);
+            visit.leave(levels_[level]);
             read_entry(next, level);
         } else if (header.is_folder()) {
             const std::uint32_t first_child = header.folder_information().first_child;
-            const yo::path path = inside();
-            if (destination) {
-                make_folder(levels_[level], path, *destination);
-            } else {
-                yo::directory folder(path);
-                notify().folder(folder);
-                notify().entry({0, 0, "", time_from_date(header.modified_date)});
-            }
+            visit.folder(levels_[level], inside());
             if (levels_.size() == level + 1)
                 levels_.emplace_back();
             levels_[++level] = entry{};
             read_entry(first_child, level);
         } else {
-            const yo::path path = inside();
-            if (destination) {
-                extract_file(levels_[level], path, *destination);
-            } else {
-                yo::file file(path);
-                notify().file(file);
-                const fork_info& data = header.fork_information();
-                notify().entry({data.uncompressed_size, data.compressed_size, method_name(data.method),
-                                time_from_date(header.modified_date)});
-            }
+            visit.file(levels_[level], inside());
             read_entry(header.next, level);
         }
     }
     // Folders whose chain ended without its marker are left here.
-    if (destination) {
-        for (std::size_t open = level; open-- > 0;)
-            finish_folder(levels_[open]);
-    }
+    for (std::size_t open = level; open-- > 0;)
+        visit.leave(levels_[open]);
     source_.seeker().seek(base_ + header_.archive_size);
 }
 

@@ -67,7 +67,12 @@ private:
         yo::path target;           // a folder's, once it was made
     };
 
-    void walk(yo::directory* destination);
+    // What a walk does at each item: listing or extracting. The walk itself
+    // (the chains, the levels, the offsets' checks) is written once.
+    class visitor;
+    class lister;
+    class extractor;
+    void walk(visitor& visit);
     void read_entry(std::uint32_t offset, std::size_t level);
     // The current entry's path inside the archive, file names split at "/",
     // checked by the name rule.
