@@ -556,6 +556,7 @@ TEST(Qvx5Archive, AWrongForkCheckValueFailsMethod13AndIsIgnoredForMethod15) {
         ASSERT_NE(archive[check] << 8 | archive[check + 1], 0) << "the writer stored a check value";
         archive[check] ^= 0x5A;
         ASSERT_NE(archive[check] << 8 | archive[check + 1], 0);
+        std::filesystem::remove_all(std::filesystem::path("qvx5_test_out") / folder);  // an earlier run's file
         EXPECT_EQ(extract(archive, folder), error) << int(method);
         // A file whose check fails is not left behind.
         if (error.empty())
