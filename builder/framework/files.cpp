@@ -59,10 +59,8 @@ std::wstring Variable(const wchar_t* name) {
 // variables it reads (TMP, then TEMP) may still name one, and the wide file
 // functions take it.
 std::string WideTempFolder() {
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length > 0 && length <= MAX_PATH)
-        return Utf8(std::wstring(folder, length));
+    if (const std::wstring folder = TempFolderW(); !folder.empty())
+        return Utf8(folder);
     for (const wchar_t* name : {L"TMP", L"TEMP"}) {
         std::wstring value = Variable(name);
         if (value.empty() || !IsFolder(Utf8(value)))
