@@ -105,7 +105,7 @@ void enter_row(const grid_windows& grid, int row, int type, const std::string& n
 // screen points and drops them on the last one; bit i is set when point i
 // showed the copy effect. drag_command is the command line that does it;
 // with a step event's name, the drag stays on each point until the event
-// is set (tools/dropfiles).
+// is set (tests/support/dropfiles).
 unsigned drag(const std::vector<POINT>& points, const std::vector<std::string>& files);
 std::string drag_command(const std::vector<POINT>& points, const std::vector<std::string>& files,
                          const std::string& step_event = "");
