@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/support/guidriver/guidriver.h"
 
@@ -69,11 +70,13 @@ HWND wait_folder_browser(DWORD pid, int timeout_ms) {
                           timeout_ms);
 }
 
-std::string browser_selection(HWND browser) {
-    HWND tree = browser_tree(browser);
-    if (!tree)
-        return {};
-    auto item = reinterpret_cast<HTREEITEM>(send(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+namespace {
+
+HTREEITEM tree_item(HWND tree, UINT relation, HTREEITEM from = nullptr) {
+    return reinterpret_cast<HTREEITEM>(send(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
+}
+
+std::string item_text(HWND tree, HTREEITEM item) {
     if (!item)
         return {};
     constexpr std::size_t text_size = 512;
@@ -93,6 +96,13 @@ std::string browser_selection(HWND browser) {
     return text;
 }
 
+}  // namespace
+
+std::string browser_selection(HWND browser) {
+    HWND tree = browser_tree(browser);
+    return tree ? item_text(tree, tree_item(tree, TVGN_CARET)) : std::string();
+}
+
 namespace {
 
 bool send_selection(HWND browser, const std::string& path) {
@@ -101,6 +111,53 @@ bool send_selection(HWND browser, const std::string& path) {
         return false;
     send(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(memory.address()));
     return true;
+}
+
+std::vector<std::string> path_names(const std::string& path) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = path.find_first_of("\\/", start);
+        if (end != start)
+            names.push_back(path.substr(start, end - start));
+        if (end == std::string::npos)
+            return names;
+        start = end + 1;
+    }
+}
+
+HTREEITEM child_named(HWND tree, HTREEITEM parent, const std::string& name) {
+    send(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+    for (HTREEITEM child = tree_item(tree, TVGN_CHILD, parent); child; child = tree_item(tree, TVGN_NEXT, child))
+        if (item_text(tree, child) == name)
+            return child;
+    return nullptr;
+}
+
+// Selects the folder as a person would click it: from the lowest folder
+// of the path that the tree already shows on the way up from the current
+// selection, down through the remaining names. The browser's own way
+// (BFFM_SETSELECTION) matches the tree's items by their stored records,
+// which include each folder's time; once a folder on the way has changed
+// since the tree was filled, that way finds nothing, every time.
+bool click_selection(HWND browser, const std::string& path) {
+    HWND tree = browser_tree(browser);
+    if (!tree)
+        return false;
+    const std::vector<std::string> names = path_names(path);
+    for (HTREEITEM shown = tree_item(tree, TVGN_CARET); shown; shown = tree_item(tree, TVGN_PARENT, shown)) {
+        const std::string text = item_text(tree, shown);
+        for (std::size_t depth = names.size(); depth-- > 1;) {
+            if (names[depth - 1] != text)
+                continue;
+            HTREEITEM item = shown;
+            for (std::size_t next = depth; item && next < names.size(); ++next)
+                item = child_named(tree, item, names[next]);
+            if (item)
+                return send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)) != 0;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -120,7 +177,8 @@ bool select_browser_folder(HWND browser, const std::string& path, int timeout_ms
             if (browser_selection(browser) == name)
                 return ++held >= held_polls;
             held = 0;
-            send_selection(browser, path);
+            if (!click_selection(browser, folder))
+                send_selection(browser, path);
             return false;
         },
         timeout_ms);

@@ -128,11 +128,13 @@ HWND browser_tree(HWND browser);
 // The text of the tree item that is selected, e.g. "Desktop" or a folder's
 // name; empty when nothing is selected.
 std::string browser_selection(HWND browser);
-// Selects a folder by its path as the browser's own program would
-// (BFFM_SETSELECTION; the text is copied into the browser's process) and
-// waits until the tree has shown the folder's name selected for several
-// polls in a row. Wine's browser may rebuild its tree shortly after opening
-// and drop the selection; it is then made again. False on timeout.
+// Selects a folder by its path: clicked in the tree by its names, from the
+// lowest folder of the path that the tree shows above the current
+// selection, or else as the browser's own program would (BFFM_SETSELECTION;
+// the text is copied into the browser's process). Then waits until the tree
+// has shown the folder's name selected for several polls in a row. Wine's
+// browser may rebuild its tree shortly after opening and drop the
+// selection; it is then made again. False on timeout.
 bool select_browser_folder(HWND browser, const std::string& path, int timeout_ms = default_timeout_ms);
 
 // ---- Controls, menus and common dialogs (dialogs.cpp) ----------------------
