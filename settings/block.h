@@ -49,6 +49,10 @@ void scramble(std::uint8_t* block, std::size_t size, const key& k);
 std::uint16_t get_u16(const std::uint8_t* p);
 std::uint32_t get_u32(const std::uint8_t* p);
 
+// The magic's four bytes, big-endian, rebuilt at run time (block.cpp says
+// why); the reader's scan and the writer both take them from here.
+void magic_bytes(std::uint8_t (&bytes)[4]);
+
 // ---- Stub side -----------------------------------------------------------
 
 class byte_source {

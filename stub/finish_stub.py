@@ -5,8 +5,8 @@ multiple of 1024 bytes, so that the settings block after it starts on a
 settings block's magic bytes anywhere, because the stub's scan of its own
 file would take that hit for its block, refuses a stub whose link map
 shows a member of a library it must not carry (another reader, the QVX5
-writer, the builder's part of the user interface), and one larger than the
-stubs' size budget. Prints the final size.
+writer, the builder's part of the user interface), and one larger than its
+size budget. Prints the final size.
 
 Usage: finish_stub.py MAGIC program.exe MAP FOREIGN BUDGET
   MAGIC    the settings block's magic number in hexadecimal, as the build
@@ -14,7 +14,7 @@ Usage: finish_stub.py MAGIC program.exe MAP FOREIGN BUDGET
   MAP      the linker's map of the program
   FOREIGN  comma-separated library file names (libzip.a,...) of which no
            member may be linked
-  BUDGET   the largest size a finished stub may have, in bytes
+  BUDGET   the largest size this finished stub may have, in bytes
 """
 import os
 import sys
@@ -45,8 +45,8 @@ def main():
                "the stub would mistake its own bytes for its settings block")
     padded = data + bytes(-len(data) % WINDOW)
     if len(padded) > budget:
-        refuse(path, f"{len(padded)} bytes, over the stubs' budget of {budget} bytes "
-               "(TOLVEX_STUB_BUDGET in stub/CMakeLists.txt); the size report above shows where the bytes go")
+        refuse(path, f"{len(padded)} bytes, over its budget of {budget} bytes "
+               "(stub/CMakeLists.txt); the size report above shows where the bytes go")
     if len(padded) != len(data):
         with open(path, "wb") as f:
             f.write(padded)

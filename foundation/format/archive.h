@@ -54,8 +54,6 @@ public:
     // from multiple items" (where "format::archive").
     virtual void create(const std::vector<yo::item*>& items);
     virtual void create(yo::item& item);
-    // Reports every entry to the handler without extracting.
-    virtual void list() = 0;
     virtual void extract_all(yo::directory& destination) = 0;
     // Decodes every file and checks its check value, writing nothing: an
     // extraction with testing() set, in which a reader makes no folder or

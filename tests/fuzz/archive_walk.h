@@ -104,7 +104,7 @@ inline void walk_archive(const std::uint8_t* data, std::size_t size, const char*
             archive.reader->set_handler(handler);
             if (pass == 0) {
                 handler.root = 0;
-                archive.reader->list();
+                archive.list();
             } else {
                 handler.root = 1;
                 yo::directory destination{yo::path(any::string(destination_name))};

@@ -5,26 +5,34 @@
 
 namespace format {
 
+namespace {
+
+template <class reader>
+void list_as(archive& opened) {
+    static_cast<reader&>(opened).list();
+}
+
 // The one place that knows the readers.
+template <class... source>
+opened_archive open_as(const sea_contents& sea, source&... from) {
+    if (sea.kind == archive_kind::qvx5)
+        return {sea, std::make_unique<qvx5::archive>(from...), list_as<qvx5::archive>};
+    return {sea, std::make_unique<zip::archive>(from...), list_as<zip::archive>};
+}
+
+}  // namespace
+
 opened_archive open_reader(yo::file& file) {
-    opened_archive opened{open_sea(file.data()), nullptr};
-    file.data().set_position(opened.sea.archive_start);
-    if (opened.sea.kind == archive_kind::qvx5)
-        opened.reader = std::make_unique<qvx5::archive>(file);
-    else
-        opened.reader = std::make_unique<zip::archive>(file);
-    return opened;
+    const sea_contents sea = open_sea(file.data());
+    file.data().set_position(sea.archive_start);
+    return open_as(sea, file);
 }
 
 opened_archive open_reader(stream::input& in, stream::random& seeker, settings::byte_source& contents,
                            const yo::path& name) {
-    opened_archive opened{inspect_sea(contents), nullptr};
-    seeker.seek(opened.sea.archive_start);
-    if (opened.sea.kind == archive_kind::qvx5)
-        opened.reader = std::make_unique<qvx5::archive>(in, seeker, name);
-    else
-        opened.reader = std::make_unique<zip::archive>(in, seeker, name);
-    return opened;
+    const sea_contents sea = inspect_sea(contents);
+    seeker.seek(sea.archive_start);
+    return open_as(sea, in, seeker, name);
 }
 
 }  // namespace format

@@ -17,6 +17,13 @@ namespace format {
 struct opened_archive {
     sea_contents sea;
     std::unique_ptr<archive> reader;
+
+    // Reports every entry to the reader's handler without extracting. Each
+    // reader lists in a file of its own, outside the readers' common
+    // interface: the stubs never list, and a virtual function would bring
+    // the listing into every program that extracts.
+    void list() { list_entries(*reader); }
+    void (*list_entries)(archive&) = nullptr;
 };
 
 // Over a file whose data fork is open for reading; leaves the fork at the

@@ -104,7 +104,7 @@ int list_archive(yo::file& sea) {
     std::printf("%s archive at offset %llu\n", qvx5 ? "QVX5" : "ZIP", (unsigned long long)archive.sea.archive_start);
     listing handler;
     archive.reader->set_handler(handler);
-    archive.reader->list();
+    archive.list();
     if (qvx5) {
         const auto& header = static_cast<format::qvx5::archive&>(*archive.reader).header();
         if (!header.comment_1.empty())

@@ -77,7 +77,7 @@ int list(const std::string& file) {
         std::printf("%12s %12s  %-9s %-19s  %s\n", "size", "packed", "method", "modified", "name");
         listing handler;
         archive.reader->set_handler(handler);
-        archive.reader->list();
+        archive.list();
         std::printf("%12llu %12llu  %llu files, %llu folders\n", (unsigned long long)handler.size,
                     (unsigned long long)handler.packed, (unsigned long long)handler.files,
                     (unsigned long long)handler.folders);

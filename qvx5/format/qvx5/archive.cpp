@@ -25,51 +25,7 @@ constexpr std::uint32_t header_buffer = 1024;
 // Bits that keep the system from replacing an existing file.
 constexpr std::uint32_t blocking_attributes = yo::attribute::read_only | yo::attribute::hidden | yo::attribute::system;
 
-const char* method_name(std::uint8_t method) {
-    switch (method) {
-    case method_stored: return "stored";
-    case method_isp: return "isp";
-    case method_quorvel: return "quorvel";
-    default: return "unknown";
-    }
-}
-
 }  // namespace
-
-class archive::visitor {
-public:
-    explicit visitor(archive& owner) : owner_(owner) {}
-    virtual ~visitor() = default;
-    // After the archive header, before the first entry.
-    virtual void begin() {}
-    virtual void folder(entry& folder, const yo::path& inside) = 0;
-    virtual void file(entry& file, const yo::path& inside) = 0;
-    // A folder the walk has left (its end marker, or a chain that ended).
-    virtual void leave(entry&) {}
-    // The text of an item that is neither a file nor a folder.
-    virtual const char* not_file_or_folder() const = 0;
-
-protected:
-    archive& owner_;
-};
-
-class archive::lister final : public visitor {
-public:
-    using visitor::visitor;
-    void folder(entry& folder, const yo::path& inside) override {
-        yo::directory item(inside);
-        owner_.notify().folder(item);
-        owner_.notify().entry({0, 0, "", time_from_date(folder.header.modified_date)});
-    }
-    void file(entry& file, const yo::path& inside) override {
-        yo::file item(inside);
-        owner_.notify().file(item);
-        const fork_info& data = file.header.fork_information();
-        owner_.notify().entry({data.uncompressed_size, data.compressed_size, method_name(data.method),
-                               time_from_date(file.header.modified_date)});
-    }
-    const char* not_file_or_folder() const override { return "non-file and non-folder in qvx5 reader"; }
-};
 
 class archive::extractor final : public visitor {
 public:
@@ -92,11 +48,6 @@ public:
 private:
     yo::directory& destination_;
 };
-
-void archive::list() {
-    lister visit(*this);
-    source_.use([&] { walk(visit); });
-}
 
 void archive::extract_all(yo::directory& destination) {
     extractor visit(*this, destination);

@@ -49,7 +49,9 @@ class archive : public format::source_archive {
 public:
     using source_archive::source_archive;
 
-    void list() override;
+    // Reports every entry to the handler without extracting (in
+    // archive_list.cpp: the stub never lists).
+    void list();
     // Starts at the input's position; leaves it at the archive's end.
     void extract_all(yo::directory& destination) override;
 
@@ -69,7 +71,22 @@ private:
 
     // What a walk does at each item: listing or extracting. The walk itself
     // (the chains, the levels, the offsets' checks) is written once.
-    class visitor;
+    class visitor {
+    public:
+        explicit visitor(archive& owner) : owner_(owner) {}
+        virtual ~visitor() = default;
+        // After the archive header, before the first entry.
+        virtual void begin() {}
+        virtual void folder(entry& folder, const yo::path& inside) = 0;
+        virtual void file(entry& file, const yo::path& inside) = 0;
+        // A folder the walk has left (its end marker, or a chain that ended).
+        virtual void leave(entry&) {}
+        // The text of an item that is neither a file nor a folder.
+        virtual const char* not_file_or_folder() const = 0;
+
+    protected:
+        archive& owner_;
+    };
     class lister;
     class extractor;
     void walk(visitor& visit);

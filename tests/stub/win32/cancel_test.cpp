@@ -44,7 +44,6 @@ HWND progress_window() {
 // recipient's click arrives, then ends as a reader ends.
 class stand_in_reader : public format::archive {
 public:
-    void list() override {}
     void extract_all(yo::directory&) override {
         if (how_to_finish == finish::quietly)
             return;

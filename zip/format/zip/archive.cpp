@@ -27,12 +27,6 @@ constexpr std::uint32_t directory_buffer = 65536;
 // A value from a ZIP64 record that the archive itself belies.
 [[noreturn]] void contradiction(const std::string& what) { fail("contradictory ZIP64 record: " + what); }
 
-const char* method_name(std::uint16_t method) {
-    static constexpr const char* names[] = {"stored", "shrunk", "reduced-1", "reduced-2", "reduced-3",
-                                            "reduced-4", "imploded", "tokenized", "deflated"};
-    return method < std::size(names) ? names[method] : "unknown";
-}
-
 }  // namespace
 
 // Reads a header at `position` through a safe input; false (the error
@@ -150,25 +144,6 @@ bool archive::read_directory(std::vector<entry_record>& records,
                            version > version_plain && !zip64, central_.shown_name()});
     }
     return true;
-}
-
-void archive::list() {
-    source_.use([this] {
-        std::vector<entry_record> records;
-        read_directory(records, [this](const central_header& header) {
-            const yo::path path = target_path(yo::directory(yo::empty_path), header);
-            if (header.folder) {
-                yo::directory folder(path);
-                notify().folder(folder);
-            } else {
-                yo::file file(path);
-                notify().file(file);
-            }
-            notify().entry({header.uncompressed_size, header.compressed_size, method_name(header.method),
-                            header.modified});
-        });
-        source_.seeker().seek(after_end_);
-    });
 }
 
 void archive::extract_all(yo::directory& destination) {

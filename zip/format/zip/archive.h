@@ -46,7 +46,9 @@ class archive : public format::source_archive {
 public:
     using source_archive::source_archive;
 
-    void list() override;
+    // Reports every entry to the handler without extracting (in
+    // archive_list.cpp: the stub never lists).
+    void list();
     // Starts at the input's position; leaves it after the end record.
     void extract_all(yo::directory& destination) override;
 
