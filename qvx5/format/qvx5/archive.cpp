@@ -63,7 +63,8 @@ void archive::walk(visitor& visit) {
     }
     visit.begin();
     relative_ = yo::path();
-    levels_.assign(1, entry{});
+    levels_.clear();
+    levels_.emplace_back();
     visited_.clear();
     read_entry(header_.first_entry, 0);
 
