@@ -13,7 +13,7 @@ Usage: finish_stub.py MAGIC program.exe MAP FOREIGN BUDGET
            defines it (settings/CMakeLists.txt); blocks store it big-endian
   MAP      the linker's map of the program
   FOREIGN  comma-separated library file names (libzip.a,...) of which no
-           member may be linked
+           member may be linked, or single members (libzip.a(list.cpp.obj))
   BUDGET   the largest size this finished stub may have, in bytes
 """
 import os
@@ -33,10 +33,11 @@ def main():
     with open(link_map, encoding="latin-1") as f:
         for line in f:
             for library in foreign:
-                # Members show as ".../libname.a(member.obj)".
-                if f"/{library}(" in line:
-                    refuse(path, f"links {line.strip()}, a member of {library}; "
-                           "a stub carries its own reader and nothing of the builder")
+                # Members show as ".../libname.a(member.obj)"; an entry
+                # names a whole library or one member.
+                if f"/{library}" + ("" if "(" in library else "(") in line:
+                    refuse(path, f"links {line.strip()}, of {library}; "
+                           "a stub carries its own reader and nothing of the builder or the tools")
     with open(path, "rb") as f:
         data = f.read()
     hit = data.find(magic)
