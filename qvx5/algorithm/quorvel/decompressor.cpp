@@ -65,6 +65,9 @@ constexpr unsigned largest_piped_exponent = 20;
 
 }  // namespace
 
+// The engine's small members are defined inline: the compiler inlines every
+// call anyway, and an out-of-line copy that nothing calls would still be
+// linked into the stub.
 class decompressor::engine {
 public:
     engine() : staging_(std::make_unique_for_overwrite<std::uint8_t[]>(staging_size)) {}
@@ -175,7 +178,7 @@ private:
 
 // ---- Input bitstream ---------------------------------------------------------------
 
-void decompressor::engine::fetch() {
+inline void decompressor::engine::fetch() {
     in_->consume(std::uint32_t(position_));
     const stream::block view = in_->peek(view_size);
     view_ = view.data();
@@ -211,7 +214,7 @@ void decompressor::engine::fill() {
 
 // The stream has ended: leaves the whole bytes loaded but not used to
 // whoever reads the source next (as far as they are still in the view).
-void decompressor::engine::finish_input() {
+inline void decompressor::engine::finish_input() {
     const std::size_t unused = std::min<std::size_t>(bit_count_ / 8, position_);
     in_->consume(std::uint32_t(position_ - unused));
     view_ = nullptr;
@@ -275,7 +278,7 @@ inline unsigned decompressor::engine::decode(frequency_model& m) {
 }
 
 // A number of `bits` bits, least significant first, from the bit model.
-std::uint32_t decompressor::engine::number(unsigned bits) {
+inline std::uint32_t decompressor::engine::number(unsigned bits) {
     std::uint32_t value = 0;
     for (unsigned i = 0; i < bits; ++i)
         value |= std::uint32_t(decode(bit_model_)) << i;
@@ -442,7 +445,7 @@ void decompressor::engine::walk(block_slot* const* slots, unsigned count) {
     }
 }
 
-void decompressor::engine::flush_staging(std::uint32_t count, stream::output& out) {
+inline void decompressor::engine::flush_staging(std::uint32_t count, stream::output& out) {
     crc_ = stream::crc32::fold(crc_, staging_.get(), count);
     out.write(staging_.get(), count);
 }
@@ -497,7 +500,7 @@ std::uint64_t decompressor::engine::run_length_output(const block_slot& slot, st
 // has been written. Blocks above 2^20 bytes (to bound memory) and
 // one-processor machines take the one-thread path.
 
-std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t limit) {
+inline std::uint64_t decompressor::engine::produce(stream::output& out, std::uint64_t limit) {
     if (state_ == state::done)
         return stream::unknown;
     if (state_ == state::header) {
