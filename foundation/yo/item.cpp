@@ -19,8 +19,8 @@ std::wstring native(const yo::path& where) { return where.join().wide(); }
 std::string shown(const yo::path& where) { return where.join().system(); }
 
 bool path_exists(const yo::path& where) {
-    if (made_folders::surely_absent(where))
-        return false;
+    if (const made_folders::state known = made_folders::lookup(where); known != made_folders::state::unknown)
+        return known == made_folders::state::present;
     bool is_dir;
     return sys::attributes(native(where).c_str(), is_dir);
 }

@@ -115,9 +115,13 @@ void creating(const path& where) {
 // forgotten rather than the table taught to delete.
 void removing(const path&) { forget_all(); }
 
-bool surely_absent(const path& where) {
+state lookup(const path& where) {
     std::uint64_t folder, whole;
-    return known_size && hashes(where, folder, whole) && contains(folder ^ folder_mark) && !contains(whole);
+    if (!known_size || !hashes(where, folder, whole))
+        return state::unknown;
+    if (contains(whole ^ folder_mark))
+        return state::present;
+    return contains(folder ^ folder_mark) && !contains(whole) ? state::absent : state::unknown;
 }
 
 }  // namespace yo::made_folders
