@@ -11,7 +11,8 @@
 #    seatool, against bzip2 -d writing the same bytes;
 #  - under Wine, a 32-bit build (<build>/bench-win32): the decoder against
 #    zlib for Windows, and the real ZIP stub on both archives, the many files
-#    against a plain Win32 program copying the same tree; the QVX5 stub on
+#    against a plain Win32 program copying the same tree; the stub on one
+#    big deflated entry against unzip -q on the host; the QVX5 stub on
 #    method-13 and method-15 SEAs of the mixed data against seatool on the
 #    host, and on one of the largest blocks the format allows;
 # each with its time and peak memory, each ratio with its goal.
@@ -129,8 +130,14 @@ stage configuration cmake -S "$top" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$top/cma
     -DCMAKE_BUILD_TYPE=Release
 stage build cmake --build "$win32" -j "${JOBS:-2}" --target benchmarks wendlock_zip wendlock_qvx5
 . "$top/tools/wine-env.sh"
-wine_env "$root"
+# A prefix of the bench's own: the virtual display runs no window manager,
+# and for the windows it would manage Wine waits for one, 2 s at every
+# hidden window (the stub's progress dialog at its end), which a
+# recipient's desktop never costs. Unmanaged windows skip that wait; the
+# tests keep their managed windows in the shared prefix.
+wine_env "$win32"
 wine_session_start 'rm -rf "$out"'
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 windows() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
 echo "== deflate_bench (32-bit, under Wine)"
@@ -140,14 +147,55 @@ sea_of() {  # archive, SEA[, stub]: the stub, a settings block expanding into $o
     "$build/tests/support/seamaker/seamaker" --stub "$win32/stub/${3:-wendlock_zip}.exe" --archive "$1" --out "$2" \
         --path "$(windows "$out")" --create-path
 }
+# alternate ROUNDS: runs the two commands set in first() and second() in
+# turn, ROUNDS times, and leaves in $median_ratio the median of the rounds'
+# ratios (first / second). Other work on a shared machine comes and goes
+# over seconds; the two runs of one round see about the same load, so their
+# ratio is fair where a lone time is not.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+alternate() {
+    : >"$data/ratios.txt"
+    for round in $(seq "$1"); do
+        first
+        ours=$seconds
+        second
+        ratio "$ours" "$seconds" >>"$data/ratios.txt" && echo >>"$data/ratios.txt"
+    done
+    median_ratio=$(median <"$data/ratios.txt" | awk '{ printf "%.2f", $1 }')
+}
+rounds=${BENCH_ROUNDS:-5}
+
 echo "== many_files (stub under Wine)"
 sea=$data/usr_include.exe
 sea_of "$many" "$sea"
-measure "stub under Wine" wine "$sea"
-ours=$seconds
-measure "plain Win32 copy of the same tree under Wine" wine "$win32/benchmarks/tree_copy.exe" \
-    "$(windows "$many_tree/include")" "$(windows "$out/include")"
-echo "stub / copy time: $(ratio "$ours" "$seconds") (goal: at most 1.5)"
+first() { measure "stub under Wine" wine "$sea"; }
+second() {
+    measure "plain Win32 copy of the same tree under Wine" wine "$win32/benchmarks/tree_copy.exe" \
+        "$(windows "$many_tree/include")" "$(windows "$out/include")"
+}
+alternate "$rounds"
+echo "stub / copy time: $median_ratio, the median of $rounds rounds (goal: at most 1.15)"
+rm -f "$sea"
+
+# ---- One big entry ----------------------------------------------------------------
+# One deflated entry of 240 MB of mixed data (the system's headers and
+# documentation, already-compressed pages among them, as a tar cut to that
+# size), extracted by the real stub under Wine and by unzip -q on the host:
+# the price of everything around the decoder (check, writes, progress).
+echo "== one_big_entry (stub under Wine against unzip -q)"
+big_mixed=$data/big_mixed.zip
+if [ ! -s "$big_mixed" ]; then
+    tar cf - -C /usr include share/doc 2>/dev/null | head -c 240000000 >"$data/big_mixed.tar"
+    (cd "$data" && zip -q -X big_mixed.zip.part big_mixed.tar)
+    mv "$big_mixed.part" "$big_mixed"
+    rm -f "$data/big_mixed.tar"
+fi
+sea=$data/big_mixed.exe
+sea_of "$big_mixed" "$sea"
+first() { measure "stub under Wine" wine "$sea"; }
+second() { measure "unzip -q on the host" unzip -q "$big_mixed" -d "$out"; }
+alternate "$rounds"
+echo "stub under Wine / unzip time: $median_ratio, the median of $rounds rounds (goal: at most 1.2)"
 rm -f "$sea"
 
 echo "== zip64_5gib (stub under Wine)"

@@ -21,22 +21,6 @@ bool is_parent_reference(std::wstring_view piece) {
     return dots >= 2;
 }
 
-// A component Windows opens as a device rather than a file under the
-// destination: CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with an extension or
-// trailing blanks), CONIN$ and CONOUT$.
-bool is_device_name(std::wstring_view piece) {
-    std::wstring base(piece.substr(0, piece.find(L'.')));
-    while (!base.empty() && base.back() == L' ')
-        base.pop_back();
-    for (wchar_t& c : base)
-        c = c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c;
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
-        base == L"CONOUT$")
-        return true;
-    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) && base[3] >= L'1' &&
-           base[3] <= L'9';
-}
-
 }  // namespace
 
 bool is_safe_entry_name(const yo::path& name) {
@@ -52,7 +36,7 @@ bool is_safe_entry_name(const yo::path& name) {
         for (;;) {
             const std::size_t end = text.find(L'\\', start);
             const std::wstring_view piece(text.data() + start, (end == std::wstring::npos ? text.size() : end) - start);
-            if (is_parent_reference(piece) || is_device_name(piece) ||
+            if (is_parent_reference(piece) || yo::is_device_name(piece) ||
                 (start == 0 && end == 0 && &component == &components.front()))
                 return false;
             if (end == std::wstring::npos)

@@ -4,6 +4,7 @@
 #include "foundation/yo/fork.h"
 
 #include "foundation/yo/item.h"
+#include "foundation/yo/made_folders.h"
 #include "foundation/yo/system_error.h"
 #include "foundation/yo/system_file.h"
 
@@ -56,7 +57,9 @@ void fork::open_rw() { adopt(sys::open(native(path()).c_str(), sys::mode::read_w
 
 void fork::create(bool overwrite) {
     sys::mode how = overwrite ? sys::mode::create_always : sys::mode::create_new;
-    adopt(sys::open(native(path()).c_str(), how), false, "cannot create");
+    const yo::path where = path();
+    made_folders::creating(where);
+    adopt(sys::open(native(where).c_str(), how), false, "cannot create");
 }
 
 void fork::open_stdin() { adopt(sys::standard_handle(sys::standard::input), true, "cannot open stdin"); }

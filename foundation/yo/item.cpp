@@ -2,6 +2,7 @@
 #include "foundation/yo/item.h"
 
 #include "foundation/un/exception.h"
+#include "foundation/yo/made_folders.h"
 #include "foundation/yo/system_file.h"
 
 namespace yo {
@@ -18,6 +19,8 @@ std::wstring native(const yo::path& where) { return where.join().wide(); }
 std::string shown(const yo::path& where) { return where.join().system(); }
 
 bool path_exists(const yo::path& where) {
+    if (const made_folders::state known = made_folders::lookup(where); known != made_folders::state::unknown)
+        return known == made_folders::state::present;
     bool is_dir;
     return sys::attributes(native(where).c_str(), is_dir);
 }
@@ -61,13 +64,16 @@ bool item::set_attributes(std::uint32_t attributes) const {
 void directory::create(bool) {
     if (path().empty() || exists())
         return;
+    made_folders::creating(path());
     if (!sys::create_directory(native(path()).c_str()))
         throw yo::exception("cannot create " + shown(path()), "yo::directory");
+    made_folders::made(path());
 }
 
 bool directory::is_empty() const { return sys::is_empty_directory(native(path()).c_str()); }
 
 void directory::remove(bool report) {
+    made_folders::removing(path());
     if (!sys::remove_directory(native(path()).c_str()) && report)
         throw yo::exception("cannot delete " + shown(path()), "yo::directory");
 }
@@ -82,6 +88,7 @@ void file::remove(bool) { data_.remove(false); }
 
 void file::move_onto(const yo::path& target) {
     data_.close(true);
+    made_folders::creating(target);
     if (!sys::move_replacing(native(data_.path()).c_str(), native(target).c_str()))
         throw_last_error(target, "cannot replace", "yo::file");
 }

@@ -69,4 +69,17 @@ void throw_last_error(const path& where_path, const char* what, const char* wher
     throw yo::exception(message, where);
 }
 
+bool is_device_name(std::wstring_view component) {
+    std::wstring base(component.substr(0, component.find(L'.')));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        c = c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c;
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+        base == L"CONOUT$")
+        return true;
+    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) && base[3] >= L'1' &&
+           base[3] <= L'9';
+}
+
 }  // namespace yo

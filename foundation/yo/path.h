@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "foundation/any/string.h"
@@ -51,6 +52,11 @@ private:
     std::wstring separators_;  // the first one joins
     std::vector<any::string> components_;
 };
+
+// A component Windows opens as a device rather than a file in its folder:
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with an extension or trailing
+// blanks), CONIN$ and CONOUT$.
+bool is_device_name(std::wstring_view component);
 
 // Raises yo::exception for the thread's last system error, naming the path,
 // the code and the system's text; a broken pipe is an orderly end of data and

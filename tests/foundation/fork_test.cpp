@@ -13,6 +13,7 @@
 #include "foundation/stream/transforms.h"
 #include "foundation/un/exception.h"
 #include "foundation/yo/item.h"
+#include "foundation/yo/system_file.h"
 
 namespace yo {
 namespace {
@@ -51,7 +52,8 @@ protected:
 
 private:
     static void clean() {
-        for (const char* name : {"a.bin", "a.bin.rsrc", "a.bin.info", "b.bin", "big.bin", "copy.bin"})
+        for (const char* name : {"a.bin", "a.bin.rsrc", "a.bin.info", "b.bin", "big.bin", "copy.bin", "abc~1.bin",
+                                 "trail.", "trail", "sub\\a.bin", "sub\\b.bin", "sub\\abc~1.bin"})
             file(at(name)).data().remove(false);
         for (const char* name : {"sub\\inner", "sub", ""})
             directory(at(name)).remove(false);
@@ -81,6 +83,50 @@ TEST_F(Fork, ExistsThroughAnyFork) {
     file a(at("a.bin"));
     EXPECT_EQ(a.resource().path().join().narrow(), text("a.bin.rsrc"));
     EXPECT_EQ(a.info().path().join().narrow(), text("a.bin.info"));
+}
+
+// A file made the way another program would, past the layer's record of
+// the folders it made.
+void make_behind_the_layer(const yo::path& where) {
+    const std::wstring text = where.join().wide();
+    system_file::close(system_file::open(text.c_str(), system_file::mode::create_always));
+}
+
+// In a folder the layer made (the fixture's), a name it created there is
+// known to exist without asking; so is a fork's. Names it cannot be sure
+// the system matches as it does (a short-name form, a trailing dot) and
+// folders it did not make are asked of the system; creating such a name
+// makes it forget what it knew.
+TEST_F(Fork, ExistsInFoldersTheLayerMade) {
+    write_file("a.bin.info", "x");
+    EXPECT_TRUE(file(at("a.bin")).exists());
+    write_file("b.bin", "x");
+    EXPECT_TRUE(file(at("b.bin")).exists());
+    file(at("b.bin")).data().remove(true);
+    EXPECT_FALSE(file(at("b.bin")).exists()) << "gone again: the system says so";
+
+    make_behind_the_layer(at("b.bin"));
+    EXPECT_TRUE(item(at("b.bin")).exists()) << "a plain name, once made here by the layer: the system is asked";
+    make_behind_the_layer(at("copy.bin"));
+    EXPECT_FALSE(item(at("copy.bin")).exists()) << "the record's promise: nothing else writes into a folder it made";
+    file(at("copy.bin")).data().remove(true);
+
+    for (const char* unsure : {"abc~1.bin", "trail."}) {
+        make_behind_the_layer(at(unsure));
+        EXPECT_TRUE(item(at(unsure)).exists()) << unsure;
+    }
+
+    system_file::create_directory(at("sub").join().wide().c_str());
+    make_behind_the_layer(at("sub\\a.bin"));
+    EXPECT_TRUE(file(at("sub\\a.bin")).exists()) << "a folder made past the layer";
+    file(at("sub\\a.bin")).data().remove(true);
+    directory(at("sub")).remove(true);
+
+    directory(at("sub")).create(false);
+    file(at("sub\\abc~1.bin")).create(false);
+    file(at("sub\\abc~1.bin")).data().close(true);
+    make_behind_the_layer(at("sub\\b.bin"));
+    EXPECT_TRUE(file(at("sub\\b.bin")).exists()) << "forgotten after an unsure name was created";
 }
 
 TEST_F(Fork, CreateOverwritesOnlyWhenAsked) {

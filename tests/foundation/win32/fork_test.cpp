@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "foundation/un/exception.h"
@@ -48,12 +49,42 @@ protected:
         CreateDirectoryA(root, nullptr);
     }
     void TearDown() override {
-        for (const char* name : {"\\a.bin", "\\b.bin"})
+        for (const char* name : {"\\a.bin", "\\b.bin", "\\made\\a.bin", "\\made\\b.bin"})
             DeleteFileA((std::string(root) + name).c_str());
+        for (const wchar_t* name : {L"\\made\\\u00C9.bin", L"\\made\\\u0131.bin"})
+            DeleteFileW((wide_root() + name).c_str());
+        RemoveDirectoryA((std::string(root) + "\\made").c_str());
         RemoveDirectoryA(root);
     }
     static std::string name(const char* leaf) { return std::string(root) + "\\" + leaf; }
+    static std::wstring wide_root() { return std::wstring(root, root + std::strlen(root)); }
 };
+
+// In a folder the layer made, names match as Windows matches them: another
+// case of a name it created is found, and a name outside plain ASCII is
+// asked of the system; creating one makes the layer forget what it knew,
+// since it might be another spelling of a plain name.
+TEST_F(ForkWin32, ExistsInAFolderTheLayerMadeMatchesAsWindows) {
+    const std::wstring made = wide_root() + L"\\made";
+    directory(yo::path(any::string(made))).create(false);
+    auto at = [&](const wchar_t* leaf) { return yo::path(any::string(made + L"\\" + leaf)); };
+    auto behind_the_layer = [&](const wchar_t* leaf) {
+        CloseHandle(CreateFileW((made + L"\\" + leaf).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    };
+    file made_a(at(L"a.bin"));
+    made_a.create(false);
+    made_a.data().close(true);
+    EXPECT_TRUE(file(at(L"A.BIN")).exists());
+
+    behind_the_layer(L"\u00C9.bin");
+    EXPECT_TRUE(file(at(L"\u00E9.bin")).exists()) << "another case outside ASCII";
+
+    file dotless(at(L"\u0131.bin"));
+    dotless.create(false);
+    dotless.data().close(true);
+    behind_the_layer(L"b.bin");
+    EXPECT_TRUE(file(at(L"b.bin")).exists()) << "forgotten after a name outside ASCII was created";
+}
 
 TEST_F(ForkWin32, ExactErrorTexts) {
     file missing(yo::path(any::string(name("missing.bin"))));
