@@ -200,60 +200,43 @@ void decompressor::read_lengths(std::int16_t* lengths, unsigned count) {
 // refills once more on the way.
 
 void decompressor::decode(stream::output& target, std::uint64_t limit) {
-    word bb = bits_.bits;
-    unsigned bc = bits_.count;
-    const std::uint8_t* in = bits_.data;
-    std::size_t pos = bits_.position;
-    std::size_t in_len = bits_.length;
+    bit_input::local b(bits_);
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
     const table* current = after_match_ ? &second_ : &first_;
     const entry* const literals = first_.data();
 
     auto save = [&] {
-        bits_.bits = bb;
-        bits_.count = bc;
-        bits_.position = pos;
+        b.save(bits_);
         out_.out = out;
     };
     auto load = [&] {
-        bb = bits_.bits;
-        bc = bits_.count;
-        in = bits_.data;
-        pos = bits_.position;
-        in_len = bits_.length;
+        b.load(bits_);
         out = out_.out;
         window_end = out_.window_end();
     };
     auto need = [&](unsigned n) {
-        if (bc >= n)
-            return;
-        if (in_len - pos >= bit_input::word_bytes) {
-            pos += bit_input::refill_word(bb, bc, in + pos);
-        } else {
-            save();
-            bits_.refill_slow();
-            load();
-        }
+        if (b.count < n)
+            b.fill(bits_);
     };
     auto symbol = [&](const table& t) -> unsigned {
         need(table_bits);
-        const entry e = t[bb & table_mask];
+        const entry e = t[b.bits & table_mask];
         if (e.length - 1u < table_bits) {
-            bb >>= e.length;
-            bc -= e.length;
+            b.bits >>= e.length;
+            b.count -= e.length;
             return e.symbol;
         }
-        save();
+        b.save(bits_);
         const unsigned s = decode_slow(t);
-        load();
+        b.load(bits_);
         return s;
     };
     auto extra = [&](unsigned n) {
         need(n);
-        const unsigned value = low_bits(bb, n);
-        bb >>= n;
-        bc -= n;
+        const unsigned value = low_bits(b.bits, n);
+        b.bits >>= n;
+        b.count -= n;
         return value;
     };
 
@@ -263,12 +246,12 @@ void decompressor::decode(stream::output& target, std::uint64_t limit) {
             *out++ = std::uint8_t(v);
             current = &first_;
             // Runs of literals: more of them while a whole lookup is buffered.
-            for (int more = 0; more < 4 && bc >= table_bits; ++more) {
-                const entry next = literals[bb & table_mask];
+            for (int more = 0; more < 4 && b.count >= table_bits; ++more) {
+                const entry next = literals[b.bits & table_mask];
                 if (next.symbol >= first_length_symbol || next.length - 1u >= table_bits)
                     break;
-                bb >>= next.length;
-                bc -= next.length;
+                b.bits >>= next.length;
+                b.count -= next.length;
                 *out++ = std::uint8_t(next.symbol);
             }
         } else {

@@ -307,48 +307,30 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     const huft_entry* const lt = lit.table();
     const huft_entry* const dt = dist.table();
 
-    bit_buffer bb = bits_.bits;
-    unsigned bc = bits_.count;
+    bit_input::local b(bits_);
     // Local copies: byte stores through `out` could alias the members.
-    const std::uint8_t* in = bits_.data + bits_.position;
-    const std::uint8_t* in_end = bits_.data + bits_.length;
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
 
     auto consume = [&](huft_entry e) {
-        bb >>= (e & shift_mask);
-        bc -= (e & shift_mask);
+        b.bits >>= (e & shift_mask);
+        b.count -= (e & shift_mask);
     };
     // A link's sub-table entry, after the link's own bits.
     auto follow = [&](huft_entry e, const huft_entry* table) {
         consume(e);
-        return table[entry_value(e) + low_bits(bb, entry_code_bits(e))];
+        return table[entry_value(e) + low_bits(b.bits, entry_code_bits(e))];
     };
     auto save = [&] {
-        bits_.bits = bb;
-        bits_.count = bc;
-        bits_.position = std::size_t(in - bits_.data);
+        b.save(bits_);
         out_.out = out;
     };
     auto load = [&] {
-        bb = bits_.bits;
-        bc = bits_.count;
-        in = bits_.data + bits_.position;
-        in_end = bits_.data + bits_.length;
+        b.load(bits_);
         out = out_.out;
         window_end = out_.window_end();
     };
-    auto refill = [&] { in += bit_input::refill_word(bb, bc, in); };
-    auto fill = [&] {
-        if (std::size_t(in_end - in) >= bit_input::word_bytes) [[likely]] {
-            refill();
-        } else {
-            save();
-            bits_.refill_slow();
-            load();
-        }
-    };
-    auto fast = [&] { return std::size_t(in_end - in) >= fast_input && out < window_end; };
+    auto fast = [&] { return b.left() >= fast_input && out < window_end; };
 
     for (;;) {
         if (out >= window_end) {
@@ -359,42 +341,42 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
 
         // ---- Fast loop ----
         if (fast()) {
-            refill();
-            huft_entry e = lt[bb & literal_mask];
+            b.refill();
+            huft_entry e = lt[b.bits & literal_mask];
             do {
-                bit_buffer before = bb;
+                bit_buffer before = b.bits;
                 consume(e);
                 if (e & entry_literal) {
                     if constexpr (wide_buffer) {
                         std::uint8_t byte = std::uint8_t(entry_value(e));
-                        e = lt[bb & literal_mask];
-                        before = bb;
+                        e = lt[b.bits & literal_mask];
+                        before = b.bits;
                         consume(e);
                         *out++ = byte;
                         if (e & entry_literal) {
                             byte = std::uint8_t(entry_value(e));
-                            e = lt[bb & literal_mask];
-                            before = bb;
+                            e = lt[b.bits & literal_mask];
+                            before = b.bits;
                             consume(e);
                             *out++ = byte;
                             if (e & entry_literal) {
                                 byte = std::uint8_t(entry_value(e));
-                                e = lt[bb & literal_mask];
+                                e = lt[b.bits & literal_mask];
                                 *out++ = byte;
                                 if (e & entry_literal) {
                                     consume(e);
                                     byte = std::uint8_t(entry_value(e));
-                                    e = lt[bb & literal_mask];
+                                    e = lt[b.bits & literal_mask];
                                     *out++ = byte;
                                 }
-                                refill();
+                                b.refill();
                                 continue;
                             }
                         }
                     } else {
                         const std::uint8_t byte = std::uint8_t(entry_value(e));
-                        e = lt[bb & literal_mask];
-                        refill();
+                        e = lt[b.bits & literal_mask];
+                        b.refill();
                         *out++ = byte;
                         continue;
                     }
@@ -403,15 +385,15 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
                     if (e & entry_link) {
                         // The link's bits are consumed; its sub-table entry
                         // (a further 4 code bits and 5 extra at most) too.
-                        e = lt[entry_value(e) + low_bits(bb, entry_code_bits(e))];
-                        before = bb;
+                        e = lt[entry_value(e) + low_bits(b.bits, entry_code_bits(e))];
+                        before = b.bits;
                         consume(e);
                         if constexpr (!wide_buffer)
-                            refill();
+                            b.refill();
                         if (e & entry_literal) {
                             const std::uint8_t byte = std::uint8_t(entry_value(e));
-                            e = lt[bb & literal_mask];
-                            refill();
+                            e = lt[b.bits & literal_mask];
+                            b.refill();
                             *out++ = byte;
                             continue;
                         }
@@ -425,28 +407,28 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
                 }
                 const unsigned length = entry_value(e) + extra_of(before, e);
                 if constexpr (!wide_buffer)
-                    refill();
-                huft_entry d = dt[bb & distance_mask];
+                    b.refill();
+                huft_entry d = dt[b.bits & distance_mask];
                 if constexpr (wide_buffer) {
-                    if (bc < 15 + 13 + literal_lookup_bits) [[unlikely]]
-                        refill();
+                    if (b.count < 15 + 13 + literal_lookup_bits) [[unlikely]]
+                        b.refill();
                 }
                 if (d & entry_special) [[unlikely]] {
                     if (!(d & entry_link))
                         fail("bad code");
                     d = follow(d, dt);
                     if constexpr (!wide_buffer)
-                        refill();
+                        b.refill();
                     if (d & entry_special)
                         fail("bad code");
                 }
-                before = bb;
+                before = b.bits;
                 consume(d);
                 const unsigned distance = entry_value(d) + extra_of(before, d);
                 if constexpr (!wide_buffer)
-                    refill();
-                e = lt[bb & literal_mask];
-                refill();
+                    b.refill();
+                e = lt[b.bits & literal_mask];
+                b.refill();
                 out = copy_match(out, distance, length);
             } while (fast());
         }
@@ -454,8 +436,8 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         // ---- Careful loop: one item ----
         if (out >= window_end)
             continue;
-        fill();
-        huft_entry e = lt[bb & literal_mask];
+        b.fill(bits_);
+        huft_entry e = lt[b.bits & literal_mask];
         if (e & entry_link)
             e = follow(e, lt);
         if (e & entry_literal) {
@@ -469,17 +451,17 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         }
         if (e & entry_special)
             fail("bad code");
-        const unsigned length = entry_value(e) + extra_of(bb, e);
+        const unsigned length = entry_value(e) + extra_of(b.bits, e);
         consume(e);
-        fill();
-        huft_entry d = dt[bb & distance_mask];
+        b.fill(bits_);
+        huft_entry d = dt[b.bits & distance_mask];
         if (d & entry_link)
             d = follow(d, dt);
         if (d & entry_special)
             fail("bad code");
-        if (entry_bits(d) > bc)
-            fill();
-        const unsigned distance = entry_value(d) + extra_of(bb, d);
+        if (entry_bits(d) > b.count)
+            b.fill(bits_);
+        const unsigned distance = entry_value(d) + extra_of(b.bits, d);
         consume(d);
         out = copy_match(out, distance, length);
     }
