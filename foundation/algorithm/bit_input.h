@@ -11,7 +11,7 @@
 // registers; a decoder refills more often there.
 //
 // The state is public: a decoder's hot loop copies the bit buffer and its
-// place in the view into locals (bit_input::local), works on those and
+// place in the view into locals (bit_input::locals), works on those and
 // writes them back around the rare calls (a new view).
 //
 // Input that ends early is an error ("unexpected end of compressed data",
@@ -89,19 +89,19 @@ public:
     void fetch();
     [[noreturn]] void fail_truncated() const;
 
-    // A hot loop's copy of the bit buffer and its place in the view, kept in
-    // locals: the decoder's byte stores through its output pointer could
-    // alias the members and force a reload after each. save() writes it back
-    // before a call that works on the bit_input itself, load() takes it up
-    // again after.
-    struct local {
-        word bits;
-        unsigned count;
-        const std::uint8_t* in;   // next byte of the view for the bit buffer
-        const std::uint8_t* end;  // the view's end
+    // A hot loop's copy of the bit buffer and its place in the view, in the
+    // loop's own local variables, which this names: the decoder's byte
+    // stores through its output pointer could alias the members and force a
+    // reload after each, and separate locals stay in registers. save()
+    // writes them back before a call that works on the bit_input itself,
+    // load() takes them up again after.
+    struct locals {
+        word& bits;
+        unsigned& count;
+        const std::uint8_t*& in;   // next byte of the view for the bit buffer
+        const std::uint8_t*& end;  // the view's end
 
-        explicit local(const bit_input& source) { load(source); }
-        void load(const bit_input& source) {
+        void load(const bit_input& source) const {
             bits = source.bits;
             count = source.count;
             in = source.data + source.position;
@@ -114,11 +114,11 @@ public:
         }
         std::size_t left() const { return std::size_t(end - in); }
         // One word load: at least word_bytes must be left.
-        void refill() { in += refill_word(bits, count, in); }
+        void refill() const { in += refill_word(bits, count, in); }
         // Fills to at least refilled_bits: from the view while a word is
         // left, else through the source's slow path (a new view, the padding
         // past the end and its check).
-        void fill(bit_input& source) {
+        void fill(bit_input& source) const {
             if (left() >= word_bytes) [[likely]] {
                 refill();
             } else {

@@ -200,7 +200,12 @@ void decompressor::read_lengths(std::int16_t* lengths, unsigned count) {
 // refills once more on the way.
 
 void decompressor::decode(stream::output& target, std::uint64_t limit) {
-    bit_input::local b(bits_);
+    word bb;
+    unsigned bc;
+    const std::uint8_t* in;
+    const std::uint8_t* in_end;
+    const bit_input::locals b{bb, bc, in, in_end};
+    b.load(bits_);
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
     const table* current = after_match_ ? &second_ : &first_;
@@ -216,15 +221,15 @@ void decompressor::decode(stream::output& target, std::uint64_t limit) {
         window_end = out_.window_end();
     };
     auto need = [&](unsigned n) {
-        if (b.count < n)
+        if (bc < n)
             b.fill(bits_);
     };
     auto symbol = [&](const table& t) -> unsigned {
         need(table_bits);
-        const entry e = t[b.bits & table_mask];
+        const entry e = t[bb & table_mask];
         if (e.length - 1u < table_bits) {
-            b.bits >>= e.length;
-            b.count -= e.length;
+            bb >>= e.length;
+            bc -= e.length;
             return e.symbol;
         }
         b.save(bits_);
@@ -234,9 +239,9 @@ void decompressor::decode(stream::output& target, std::uint64_t limit) {
     };
     auto extra = [&](unsigned n) {
         need(n);
-        const unsigned value = low_bits(b.bits, n);
-        b.bits >>= n;
-        b.count -= n;
+        const unsigned value = low_bits(bb, n);
+        bb >>= n;
+        bc -= n;
         return value;
     };
 
@@ -246,12 +251,12 @@ void decompressor::decode(stream::output& target, std::uint64_t limit) {
             *out++ = std::uint8_t(v);
             current = &first_;
             // Runs of literals: more of them while a whole lookup is buffered.
-            for (int more = 0; more < 4 && b.count >= table_bits; ++more) {
-                const entry next = literals[b.bits & table_mask];
+            for (int more = 0; more < 4 && bc >= table_bits; ++more) {
+                const entry next = literals[bb & table_mask];
                 if (next.symbol >= first_length_symbol || next.length - 1u >= table_bits)
                     break;
-                b.bits >>= next.length;
-                b.count -= next.length;
+                bb >>= next.length;
+                bc -= next.length;
                 *out++ = std::uint8_t(next.symbol);
             }
         } else {

@@ -307,19 +307,24 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     const huft_entry* const lt = lit.table();
     const huft_entry* const dt = dist.table();
 
-    bit_input::local b(bits_);
     // Local copies: byte stores through `out` could alias the members.
+    bit_buffer bb;
+    unsigned bc;
+    const std::uint8_t* in;
+    const std::uint8_t* in_end;
+    const bit_input::locals b{bb, bc, in, in_end};
+    b.load(bits_);
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
 
     auto consume = [&](huft_entry e) {
-        b.bits >>= (e & shift_mask);
-        b.count -= (e & shift_mask);
+        bb >>= (e & shift_mask);
+        bc -= (e & shift_mask);
     };
     // A link's sub-table entry, after the link's own bits.
     auto follow = [&](huft_entry e, const huft_entry* table) {
         consume(e);
-        return table[entry_value(e) + low_bits(b.bits, entry_code_bits(e))];
+        return table[entry_value(e) + low_bits(bb, entry_code_bits(e))];
     };
     auto save = [&] {
         b.save(bits_);
@@ -330,6 +335,8 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         out = out_.out;
         window_end = out_.window_end();
     };
+    auto refill = [&] { b.refill(); };
+    auto fill = [&] { b.fill(bits_); };
     auto fast = [&] { return b.left() >= fast_input && out < window_end; };
 
     for (;;) {
@@ -341,42 +348,42 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
 
         // ---- Fast loop ----
         if (fast()) {
-            b.refill();
-            huft_entry e = lt[b.bits & literal_mask];
+            refill();
+            huft_entry e = lt[bb & literal_mask];
             do {
-                bit_buffer before = b.bits;
+                bit_buffer before = bb;
                 consume(e);
                 if (e & entry_literal) {
                     if constexpr (wide_buffer) {
                         std::uint8_t byte = std::uint8_t(entry_value(e));
-                        e = lt[b.bits & literal_mask];
-                        before = b.bits;
+                        e = lt[bb & literal_mask];
+                        before = bb;
                         consume(e);
                         *out++ = byte;
                         if (e & entry_literal) {
                             byte = std::uint8_t(entry_value(e));
-                            e = lt[b.bits & literal_mask];
-                            before = b.bits;
+                            e = lt[bb & literal_mask];
+                            before = bb;
                             consume(e);
                             *out++ = byte;
                             if (e & entry_literal) {
                                 byte = std::uint8_t(entry_value(e));
-                                e = lt[b.bits & literal_mask];
+                                e = lt[bb & literal_mask];
                                 *out++ = byte;
                                 if (e & entry_literal) {
                                     consume(e);
                                     byte = std::uint8_t(entry_value(e));
-                                    e = lt[b.bits & literal_mask];
+                                    e = lt[bb & literal_mask];
                                     *out++ = byte;
                                 }
-                                b.refill();
+                                refill();
                                 continue;
                             }
                         }
                     } else {
                         const std::uint8_t byte = std::uint8_t(entry_value(e));
-                        e = lt[b.bits & literal_mask];
-                        b.refill();
+                        e = lt[bb & literal_mask];
+                        refill();
                         *out++ = byte;
                         continue;
                     }
@@ -385,15 +392,15 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
                     if (e & entry_link) {
                         // The link's bits are consumed; its sub-table entry
                         // (a further 4 code bits and 5 extra at most) too.
-                        e = lt[entry_value(e) + low_bits(b.bits, entry_code_bits(e))];
-                        before = b.bits;
+                        e = lt[entry_value(e) + low_bits(bb, entry_code_bits(e))];
+                        before = bb;
                         consume(e);
                         if constexpr (!wide_buffer)
-                            b.refill();
+                            refill();
                         if (e & entry_literal) {
                             const std::uint8_t byte = std::uint8_t(entry_value(e));
-                            e = lt[b.bits & literal_mask];
-                            b.refill();
+                            e = lt[bb & literal_mask];
+                            refill();
                             *out++ = byte;
                             continue;
                         }
@@ -407,28 +414,28 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
                 }
                 const unsigned length = entry_value(e) + extra_of(before, e);
                 if constexpr (!wide_buffer)
-                    b.refill();
-                huft_entry d = dt[b.bits & distance_mask];
+                    refill();
+                huft_entry d = dt[bb & distance_mask];
                 if constexpr (wide_buffer) {
-                    if (b.count < 15 + 13 + literal_lookup_bits) [[unlikely]]
-                        b.refill();
+                    if (bc < 15 + 13 + literal_lookup_bits) [[unlikely]]
+                        refill();
                 }
                 if (d & entry_special) [[unlikely]] {
                     if (!(d & entry_link))
                         fail("bad code");
                     d = follow(d, dt);
                     if constexpr (!wide_buffer)
-                        b.refill();
+                        refill();
                     if (d & entry_special)
                         fail("bad code");
                 }
-                before = b.bits;
+                before = bb;
                 consume(d);
                 const unsigned distance = entry_value(d) + extra_of(before, d);
                 if constexpr (!wide_buffer)
-                    b.refill();
-                e = lt[b.bits & literal_mask];
-                b.refill();
+                    refill();
+                e = lt[bb & literal_mask];
+                refill();
                 out = copy_match(out, distance, length);
             } while (fast());
         }
@@ -436,8 +443,8 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         // ---- Careful loop: one item ----
         if (out >= window_end)
             continue;
-        b.fill(bits_);
-        huft_entry e = lt[b.bits & literal_mask];
+        fill();
+        huft_entry e = lt[bb & literal_mask];
         if (e & entry_link)
             e = follow(e, lt);
         if (e & entry_literal) {
@@ -451,17 +458,17 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         }
         if (e & entry_special)
             fail("bad code");
-        const unsigned length = entry_value(e) + extra_of(b.bits, e);
+        const unsigned length = entry_value(e) + extra_of(bb, e);
         consume(e);
-        b.fill(bits_);
-        huft_entry d = dt[b.bits & distance_mask];
+        fill();
+        huft_entry d = dt[bb & distance_mask];
         if (d & entry_link)
             d = follow(d, dt);
         if (d & entry_special)
             fail("bad code");
-        if (entry_bits(d) > b.count)
-            b.fill(bits_);
-        const unsigned distance = entry_value(d) + extra_of(b.bits, d);
+        if (entry_bits(d) > bc)
+            fill();
+        const unsigned distance = entry_value(d) + extra_of(bb, d);
         consume(d);
         out = copy_match(out, distance, length);
     }
