@@ -92,15 +92,21 @@ public:
     // A hot loop's copy of the bit buffer and its place in the view, in the
     // loop's own local variables, which this names: the decoder's byte
     // stores through its output pointer could alias the members and force a
-    // reload after each, and separate locals stay in registers. save()
-    // writes them back before a call that works on the bit_input itself,
-    // load() takes them up again after.
+    // reload after each, and separate locals stay in registers (a struct
+    // holding the copies was kept on the stack). save() writes them back
+    // before a call that works on the bit_input itself, load() takes them up
+    // again after.
     struct locals {
         word& bits;
         unsigned& count;
         const std::uint8_t*& in;   // next byte of the view for the bit buffer
         const std::uint8_t*& end;  // the view's end
 
+        // Names the locals and loads them from the source.
+        locals(word& b, unsigned& c, const std::uint8_t*& i, const std::uint8_t*& e, const bit_input& source)
+            : bits(b), count(c), in(i), end(e) {
+            load(source);
+        }
         void load(const bit_input& source) const {
             bits = source.bits;
             count = source.count;

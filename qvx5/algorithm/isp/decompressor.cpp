@@ -204,8 +204,7 @@ void decompressor::decode(stream::output& target, std::uint64_t limit) {
     unsigned bc;
     const std::uint8_t* in;
     const std::uint8_t* in_end;
-    const bit_input::locals b{bb, bc, in, in_end};
-    b.load(bits_);
+    const bit_input::locals b(bb, bc, in, in_end, bits_);
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
     const table* current = after_match_ ? &second_ : &first_;

@@ -312,8 +312,7 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     unsigned bc;
     const std::uint8_t* in;
     const std::uint8_t* in_end;
-    const bit_input::locals b{bb, bc, in, in_end};
-    b.load(bits_);
+    const bit_input::locals b(bb, bc, in, in_end, bits_);
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
 
