@@ -14,15 +14,10 @@
 
 namespace {
 
-void FillProgramPath() {
-    GetModuleFileNameA(nullptr, g_start.programPath, MAX_PATH);
-    lstrcpynA(g_start.programFolder, g_start.programPath, MAX_PATH);
+void FillProgramFolder() {
+    GetModuleFileNameA(nullptr, g_start.programFolder, MAX_PATH);
     if (char* slash = strrchr(g_start.programFolder, '\\'))
         *slash = '\0';
-    const char* name = strrchr(g_start.programPath, '\\');
-    lstrcpynA(g_start.programName, name ? name + 1 : g_start.programPath, MAX_PATH);
-    if (char* dot = strrchr(g_start.programName, '.'))
-        *dot = '\0';
 }
 
 int VersionClass() {
@@ -50,7 +45,7 @@ void RunMessageLoop(HWND main) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictLibrarySearch();
-    FillProgramPath();
+    FillProgramFolder();
     HMODULE commonControls = LoadCommonControls(ICC_TAB_CLASSES);
     HMODULE richEdit = LoadSystemLibrary(L"RICHED32.DLL");  // the Notification panel falls back without it
     CRichTextEditor::RegisterClipboardFormats();

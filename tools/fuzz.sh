@@ -5,6 +5,7 @@
 # target (one per tests/fuzz/fuzz_*.cpp).
 #   tools/fuzz.sh short   about 20 s per target (part of tools/test.sh)
 #   tools/fuzz.sh long    10 minutes per target
+#   tools/fuzz.sh short fuzz_deflate fuzz_zip   only the targets named
 # FUZZ_SECONDS overrides the time per target. New inputs found are kept in
 # $TOLVEX_BUILD/fuzz/corpus and reused by the next run; a crash, leak or
 # timeout stops the script with the target's log and a reproducer file.
@@ -13,22 +14,34 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 case "${1:-}" in
     short) seconds=${FUZZ_SECONDS:-20} ;;
     long) seconds=${FUZZ_SECONDS:-600} ;;
-    *) echo "usage: tools/fuzz.sh short|long" >&2; exit 2 ;;
+    *) echo "usage: tools/fuzz.sh short|long [TARGET...]" >&2; exit 2 ;;
 esac
+shift
 "$top/tools/setup.sh"
 
 build=${TOLVEX_BUILD:-$top/build}/fuzz
 flags=-fsanitize=fuzzer-no-link
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DTOLVEX_FUZZ=ON -DTOLVEX_SANITIZE=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=$flags -DCMAKE_CXX_FLAGS=$flags >/dev/null
-targets=$(cat "$build/tests/fuzz/targets.txt")
+all_targets=$(cat "$build/tests/fuzz/targets.txt")
+targets=$all_targets
+if [ $# -gt 0 ]; then
+    for target in "$@"; do
+        case " $(echo $all_targets) " in
+            *" $target "*) ;;
+            *) echo "fuzz: no target $target; there are: $(echo $all_targets)" >&2; exit 2 ;;
+        esac
+    done
+    targets=$*
+fi
 cmake --build "$build" -j "${JOBS:-2}" --target $targets seamaker_cli seatool fixtures >/dev/null
 fixtures=$build/fixtures
 
 # ---- Seeds -------------------------------------------------------------------------
 seeds=$build/seeds
 rm -rf "$seeds"
-for target in $targets; do
+# Every target's seeds are made (cheap), whichever targets run.
+for target in $all_targets; do
     mkdir -p "$seeds/$target"
 done
 # Small archives only: libFuzzer's input size follows the largest seed.

@@ -8,5 +8,3 @@
 // Asks SHFolder.dll's SHGetFolderPathW first (loaded for the request) and
 // falls back to the shell's item lists; empty when both fail.
 std::wstring GetShellFolderW(int csidl);
-// The same in the ANSI page, for callers that still take narrow paths.
-std::string GetShellFolder(int csidl);

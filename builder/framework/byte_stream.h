@@ -60,7 +60,6 @@ public:
     // Writes a file's buffered bytes through to the disk; a failure raises
     // CStepException (a write the system only finishes here can still fail).
     void Flush();
-    bool IsOpen() const { return m_kind != Kind::None; }
 
     // 64-bit where a file is behind the stream: an archive may pass 4 GiB.
     // Memory backings stay below 4 GiB (a 32-bit process's blocks).
@@ -103,7 +102,6 @@ private:
     enum class Kind { None, File, Memory, Fixed };
 
     void Grow(std::uint32_t needed);
-    std::uint8_t* MemoryBytes();  // the growable block, locked briefly by callers
     std::uint32_t Allocated() const;
 
     Kind m_kind = Kind::None;

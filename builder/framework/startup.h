@@ -1,5 +1,5 @@
 // What the builder learns once at start-up, before the main window exists:
-// its own path, the system's version class and the command line's requests.
+// its own folder, the system's version class and the command line's requests.
 #pragma once
 
 #include <windows.h>
@@ -7,9 +7,7 @@
 #include <string>
 
 struct CStartup {
-    char programPath[MAX_PATH] = "";
-    char programFolder[MAX_PATH] = "";
-    char programName[MAX_PATH] = "";  // file name without extension
+    char programFolder[MAX_PATH] = "";  // where tolvex.exe and its help file are
     // 1: 95 family below x.10; 2: other 95 family; 3: NT before 5.0;
     // 4: NT 5.0 and any NT x.0; 5: NT 5.x or later with a non-zero minor.
     int versionClass = 0;

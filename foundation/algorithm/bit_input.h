@@ -10,8 +10,9 @@
 // because 64-bit shifts there take two instructions and two of its few
 // registers; a decoder refills more often there.
 //
-// The state is public: a decoder's hot loop copies it into locals, works on
-// those and writes them back around the rare calls (a new view).
+// The state is public: a decoder's hot loop copies the bit buffer and its
+// place in the view into locals (bit_input::locals), works on those and
+// writes them back around the rare calls (a new view).
 //
 // Input that ends early is an error ("unexpected end of compressed data",
 // raised as algorithm::exception with the decoder's own `where`): past the
@@ -87,6 +88,52 @@ public:
     // The next view of the source (after consuming what was used).
     void fetch();
     [[noreturn]] void fail_truncated() const;
+
+    // A hot loop's copy of the bit buffer and its place in the view, in the
+    // loop's own local variables, which this names: the decoder's byte
+    // stores through its output pointer could alias the members and force a
+    // reload after each, and separate locals stay in registers (a struct
+    // holding the copies was kept on the stack). save() writes them back
+    // before a call that works on the bit_input itself, load() takes them up
+    // again after.
+    struct locals {
+        word& bits;
+        unsigned& count;
+        const std::uint8_t*& in;   // next byte of the view for the bit buffer
+        const std::uint8_t*& end;  // the view's end
+
+        // Names the locals and loads them from the source.
+        locals(word& b, unsigned& c, const std::uint8_t*& i, const std::uint8_t*& e, const bit_input& source)
+            : bits(b), count(c), in(i), end(e) {
+            load(source);
+        }
+        void load(const bit_input& source) const {
+            bits = source.bits;
+            count = source.count;
+            in = source.data + source.position;
+            end = source.data + source.length;
+        }
+        void save(bit_input& source) const {
+            source.bits = bits;
+            source.count = count;
+            source.position = std::size_t(in - source.data);
+        }
+        std::size_t left() const { return std::size_t(end - in); }
+        // One word load: at least word_bytes must be left.
+        void refill() const { in += refill_word(bits, count, in); }
+        // Fills to at least refilled_bits: from the view while a word is
+        // left, else through the source's slow path (a new view, the padding
+        // past the end and its check).
+        void fill(bit_input& source) const {
+            if (left() >= word_bytes) [[likely]] {
+                refill();
+            } else {
+                save(source);
+                source.refill_slow();
+                load(source);
+            }
+        }
+    };
 
     // ---- The source's view, the position in it, the bit buffer ----
     stream::input* in = nullptr;

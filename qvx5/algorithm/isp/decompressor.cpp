@@ -200,41 +200,28 @@ void decompressor::read_lengths(std::int16_t* lengths, unsigned count) {
 // refills once more on the way.
 
 void decompressor::decode(stream::output& target, std::uint64_t limit) {
-    word bb = bits_.bits;
-    unsigned bc = bits_.count;
-    const std::uint8_t* in = bits_.data;
-    std::size_t pos = bits_.position;
-    std::size_t in_len = bits_.length;
+    word bb;
+    unsigned bc;
+    const std::uint8_t* in;
+    const std::uint8_t* in_end;
+    const bit_input::locals b(bb, bc, in, in_end, bits_);
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
     const table* current = after_match_ ? &second_ : &first_;
     const entry* const literals = first_.data();
 
     auto save = [&] {
-        bits_.bits = bb;
-        bits_.count = bc;
-        bits_.position = pos;
+        b.save(bits_);
         out_.out = out;
     };
     auto load = [&] {
-        bb = bits_.bits;
-        bc = bits_.count;
-        in = bits_.data;
-        pos = bits_.position;
-        in_len = bits_.length;
+        b.load(bits_);
         out = out_.out;
         window_end = out_.window_end();
     };
     auto need = [&](unsigned n) {
-        if (bc >= n)
-            return;
-        if (in_len - pos >= bit_input::word_bytes) {
-            pos += bit_input::refill_word(bb, bc, in + pos);
-        } else {
-            save();
-            bits_.refill_slow();
-            load();
-        }
+        if (bc < n)
+            b.fill(bits_);
     };
     auto symbol = [&](const table& t) -> unsigned {
         need(table_bits);
@@ -244,9 +231,9 @@ void decompressor::decode(stream::output& target, std::uint64_t limit) {
             bc -= e.length;
             return e.symbol;
         }
-        save();
+        b.save(bits_);
         const unsigned s = decode_slow(t);
-        load();
+        b.load(bits_);
         return s;
     };
     auto extra = [&](unsigned n) {

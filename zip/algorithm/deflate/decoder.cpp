@@ -307,11 +307,12 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     const huft_entry* const lt = lit.table();
     const huft_entry* const dt = dist.table();
 
-    bit_buffer bb = bits_.bits;
-    unsigned bc = bits_.count;
     // Local copies: byte stores through `out` could alias the members.
-    const std::uint8_t* in = bits_.data + bits_.position;
-    const std::uint8_t* in_end = bits_.data + bits_.length;
+    bit_buffer bb;
+    unsigned bc;
+    const std::uint8_t* in;
+    const std::uint8_t* in_end;
+    const bit_input::locals b(bb, bc, in, in_end, bits_);
     std::uint8_t* out = out_.out;
     std::uint8_t* window_end = out_.window_end();
 
@@ -325,30 +326,17 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
         return table[entry_value(e) + low_bits(bb, entry_code_bits(e))];
     };
     auto save = [&] {
-        bits_.bits = bb;
-        bits_.count = bc;
-        bits_.position = std::size_t(in - bits_.data);
+        b.save(bits_);
         out_.out = out;
     };
     auto load = [&] {
-        bb = bits_.bits;
-        bc = bits_.count;
-        in = bits_.data + bits_.position;
-        in_end = bits_.data + bits_.length;
+        b.load(bits_);
         out = out_.out;
         window_end = out_.window_end();
     };
-    auto refill = [&] { in += bit_input::refill_word(bb, bc, in); };
-    auto fill = [&] {
-        if (std::size_t(in_end - in) >= bit_input::word_bytes) [[likely]] {
-            refill();
-        } else {
-            save();
-            bits_.refill_slow();
-            load();
-        }
-    };
-    auto fast = [&] { return std::size_t(in_end - in) >= fast_input && out < window_end; };
+    auto refill = [&] { b.refill(); };
+    auto fill = [&] { b.fill(bits_); };
+    auto fast = [&] { return b.left() >= fast_input && out < window_end; };
 
     for (;;) {
         if (out >= window_end) {

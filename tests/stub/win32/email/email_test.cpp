@@ -6,13 +6,14 @@
 // registry with reg.exe, as a recipient's mail program would have left them.
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
+#include <windows.h>
 #include <wincrypt.h>
 
 #include <cctype>
 
 #include "stub/resources/resource.h"
 #include "tests/stub/win32/sea_harness.h"
+#include "tests/support/win32/profile_folder.h"
 
 namespace {
 
@@ -536,10 +537,7 @@ TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
 // The whole road: the builder makes the SEA from a profile without a
 // window, and the SEA sends its e-mail in each of the four modes.
 TEST_F(StubEmail, ASeaFromTheBuilderSendsInEveryMode) {
-    char appdata[MAX_PATH] = "";
-    SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appdata);
-    const std::string profiles = std::string(appdata) + "\\Varrow Systems\\Tolvex";
-    SHCreateDirectoryExA(nullptr, profiles.c_str(), nullptr);
+    const std::string profiles = tolvex_test::profile_folder();
     struct mode_case {
         const char* request;
         const char* timing;
