@@ -3,21 +3,23 @@
 #include <commctrl.h>
 #include <ole2.h>
 
-#include <cstring>
 
 #include "builder/framework/command_line.h"
 #include "builder/framework/help.h"
 #include "builder/framework/main_window.h"
 #include "builder/framework/startup.h"
+#include "builder/framework/wide_text.h"
 #include "ui/rich_text_editor.h"
+#include "ui/shell_folder.h"
 #include "ui/system_library.h"
 
 namespace {
 
+// Wide: an install folder named in another script still finds the help file.
 void FillProgramFolder() {
-    GetModuleFileNameA(nullptr, g_start.programFolder, MAX_PATH);
-    if (char* slash = strrchr(g_start.programFolder, '\\'))
-        *slash = '\0';
+    const std::string path = Utf8(GetModuleFileW());
+    const std::size_t slash = path.rfind('\\');
+    g_start.programFolder = slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 int VersionClass() {

@@ -45,3 +45,10 @@ std::wstring GetShellFolderW(int csidl) {
     std::wstring path = FromFolderLibrary(csidl);
     return path.empty() ? FromItemList(csidl) : path;
 }
+
+std::wstring GetModuleFileW() {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    path.resize(length < path.size() ? length : 0);
+    return path;
+}

@@ -13,6 +13,7 @@
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
 #include "builder/framework/startup.h"
+#include "builder/framework/wide_text.h"
 #include "builder/resources/resource.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr DWORD kViewerStartMs = 5000;
 
 HANDLE viewerProcess = nullptr;  // the process the shell started for the help file
 
-std::string HelpFile() { return std::string(g_start.programFolder) + "\\SEAHelp.chm"; }
+std::string HelpFile() { return g_start.programFolder + "\\SEAHelp.chm"; }
 
 bool IsViewerCaption(HWND window) {
     char caption[256] = "";
@@ -114,13 +115,14 @@ void OpenHelp() {
         return;
     }
     const std::string file = HelpFile();
-    SHELLEXECUTEINFOA run{};
+    const std::wstring wide = Wide(file);
+    SHELLEXECUTEINFOW run{};
     run.cbSize = sizeof run;
     run.fMask = SEE_MASK_NOCLOSEPROCESS;
     run.hwnd = g_mainWindow;
-    run.lpFile = file.c_str();
+    run.lpFile = wide.c_str();
     run.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExA(&run))
+    if (ShellExecuteExW(&run))
         viewerProcess = run.hProcess;  // none when the file went to a program already running
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 struct CStartup {
-    char programFolder[MAX_PATH] = "";  // where tolvex.exe and its help file are
+    std::string programFolder;  // where tolvex.exe and its help file are, UTF-8
     // 1: 95 family below x.10; 2: other 95 family; 3: NT before 5.0;
     // 4: NT 5.0 and any NT x.0; 5: NT 5.x or later with a non-zero minor.
     int versionClass = 0;

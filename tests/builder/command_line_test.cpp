@@ -8,6 +8,7 @@
 #include "builder/resources/resource.h"
 #include "builder/framework/help.h"
 #include "builder/framework/startup.h"
+#include "builder/framework/wide_text.h"
 #include "settings/chunks.h"
 #include "tests/builder/builder_harness.h"
 #include "tests/support/qvx5/maker.h"
@@ -180,17 +181,25 @@ TEST(CommandLine, NoBrowseLocksTheArchiveField) {
 }
 
 TEST(HelpMenu, ViewHelpIsGreyedWithoutTheHelpFile) {
-    // In process: another process's menu cannot be read under Wine.
-    const std::string folder = work_folder("help");
-    lstrcpynA(g_start.programFolder, folder.c_str(), MAX_PATH);
-    HMENU menu = CreateMenu();
-    AppendMenuA(menu, MF_STRING, IDM_HELP, "View SEA Help...");
-    UpdateHelpMenu(menu);
-    EXPECT_TRUE(GetMenuState(menu, IDM_HELP, MF_BYCOMMAND) & MF_GRAYED);
-    write_file(folder + "\\SEAHelp.chm", "help");
-    UpdateHelpMenu(menu);
-    EXPECT_FALSE(GetMenuState(menu, IDM_HELP, MF_BYCOMMAND) & MF_GRAYED);
-    DestroyMenu(menu);
+    // In process: another process's menu cannot be read under Wine. The
+    // second folder's name is outside the ANSI page (Ελληνικά).
+    const std::string root = work_folder("help");
+    for (const std::string name : {"ascii", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC"}) {
+        const std::string folder = root + "\\" + name;
+        ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr)) << name;
+        g_start.programFolder = folder;
+        HMENU menu = CreateMenu();
+        AppendMenuA(menu, MF_STRING, IDM_HELP, "View SEA Help...");
+        UpdateHelpMenu(menu);
+        EXPECT_TRUE(GetMenuState(menu, IDM_HELP, MF_BYCOMMAND) & MF_GRAYED) << name;
+        HANDLE help = CreateFileW(Wide(folder + "\\SEAHelp.chm").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(help, INVALID_HANDLE_VALUE) << name;
+        CloseHandle(help);
+        UpdateHelpMenu(menu);
+        EXPECT_FALSE(GetMenuState(menu, IDM_HELP, MF_BYCOMMAND) & MF_GRAYED) << name;
+        DestroyMenu(menu);
+    }
 }
 
 TEST(HelpMenu, AboutAndArgumentsBoxesCloseWithOk) {

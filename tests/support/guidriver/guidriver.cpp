@@ -142,7 +142,11 @@ HWND wait_window(DWORD pid, const std::string& caption, const char* class_name, 
 }
 
 namespace {
-bool is_message_box(HWND window) { return class_of(window) == "#32770" && control(window, 0xFFFF); }
+// Found once it shows its text: a box seen between its creation and its
+// initialisation would read as empty.
+bool is_message_box(HWND window) {
+    return class_of(window) == "#32770" && control(window, 0xFFFF) && !control_text(window, 0xFFFF).empty();
+}
 }  // namespace
 
 HWND message_box(DWORD pid) {

@@ -190,7 +190,7 @@ std::string next_message(guidriver::process& run, int timeout_ms = guidriver::de
     // The e-mail dialog's own statics have the message box's text id too.
     HWND box = guidriver::wait_window_if(
         [](HWND w) {
-            return guidriver::class_of(w) == "#32770" && guidriver::control(w, 0xFFFF) &&
+            return guidriver::class_of(w) == "#32770" && !guidriver::message_box_text(w).empty() &&
                    !guidriver::control(w, IDC_EMAIL_SERVER_DETAILS);
         },
         run.id(), timeout_ms);
