@@ -26,9 +26,11 @@ yo::path free_name(const yo::path& target) {
 
 }  // namespace
 
-staged_file::staged_file(const yo::path& target, bool keep_broken)
-    : target_(target), temporary_(free_name(target)), keep_broken_(keep_broken) {
-    temporary_.create(false);
+staged_file::staged_file(const yo::path& target, bool keep_broken) : target_(target), keep_broken_(keep_broken) {
+    if (file_.emplace(target).data().create_new())
+        return;
+    file_.emplace(free_name(target)).create(false);
+    staged_ = true;
 }
 
 staged_file::~staged_file() {
@@ -41,11 +43,14 @@ staged_file::~staged_file() {
         } catch (const un::exception&) {
         }
     }
-    temporary_.remove(false);
+    file_->remove(false);
 }
 
 void staged_file::put_in_place() {
-    temporary_.move_onto(target_);
+    if (staged_)
+        file_->move_onto(target_);
+    else
+        file_->data().close(true);
     placed_ = true;
 }
 

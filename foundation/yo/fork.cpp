@@ -56,10 +56,20 @@ void fork::open() { adopt(sys::open(native(path()).c_str(), sys::mode::read), fa
 void fork::open_rw() { adopt(sys::open(native(path()).c_str(), sys::mode::read_write), false, "cannot open_rw"); }
 
 void fork::create(bool overwrite) {
-    sys::mode how = overwrite ? sys::mode::create_always : sys::mode::create_new;
+    if (!try_create(overwrite))
+        fail("cannot create");
+}
+
+bool fork::create_new() { return try_create(false); }
+
+bool fork::try_create(bool overwrite) {
     const yo::path where = path();
     made_folders::creating(where);
-    adopt(sys::open(native(where).c_str(), how), false, "cannot create");
+    const handle opened = sys::open(native(where).c_str(), overwrite ? sys::mode::create_always : sys::mode::create_new);
+    if (opened == sys::invalid_handle)
+        return false;
+    adopt(opened, false, "cannot create");
+    return true;
 }
 
 void fork::open_stdin() { adopt(sys::standard_handle(sys::standard::input), true, "cannot open stdin"); }

@@ -33,6 +33,10 @@ public:
     virtual void open();
     virtual void open_rw();
     virtual void create(bool overwrite);
+    // Creates the file only where no file (or folder) has its name, and
+    // opens it; false, with the system's last error set, when the system
+    // refuses.
+    bool create_new();
     virtual void open_stdin();
     virtual void open_stdout();
     virtual void open_stderr();
@@ -62,6 +66,7 @@ protected:
 
 private:
     void adopt(handle opened, bool standard, const char* what);
+    bool try_create(bool overwrite);
     // Raises for the last system error (returns only for a broken pipe).
     void fail(const char* what) const;
 

@@ -1,8 +1,12 @@
 // The format library every reader shares: which entry names are safe, where
-// an entry lands, the folders made for it, and how a file is opened as a SEA
-// or a plain archive.
+// an entry lands, the folders made for it, how an entry's file is written,
+// and how a file is opened as a SEA or a plain archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "foundation/format/entry_names.h"
 #include "foundation/format/folders.h"
 #include "foundation/format/sea.h"
+#include "foundation/format/staged_file.h"
 #include "foundation/un/exception.h"
 #include "foundation/yo/item.h"
 #include "settings/block.h"
@@ -131,6 +136,52 @@ TEST_F(CreateDirectories, ALevelThatCannotBeMadeRaisesAndKeepsWhatWasMade) {
     created.clear();
     EXPECT_THROW(format::create_directories(at("a\\file\\x"), &created), un::exception);
     EXPECT_TRUE(created.empty());
+}
+
+// A new file goes straight under its own name; a file the recipient has is
+// left as it was until the new one is put in place, and kept when it never
+// is.
+TEST(StagedFile, WritesANewFileInPlaceAndReplacesAnOldOneOnlyWhenPlaced) {
+    namespace fs = std::filesystem;
+    const fs::path root = "staged_test.tmp";
+    fs::remove_all(root);
+    fs::create_directory(root);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& e : fs::directory_iterator(root))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto text = [&](const char* name) {
+        std::ifstream in(root / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto target = [&](const char* name) { return yo::path(any::string((root / name).string())); };
+
+    {
+        format::staged_file staged(target("a.txt"), false);
+        staged.data().write("new", 3);
+        EXPECT_EQ(names(), std::vector<std::string>{"a.txt"}) << "a new file needs no temporary name";
+        staged.put_in_place();
+    }
+    EXPECT_EQ(text("a.txt"), "new");
+
+    for (bool place : {false, true}) {
+        format::staged_file staged(target("a.txt"), false);
+        staged.data().write("newer", 5);
+        staged.data().flush(true);
+        EXPECT_EQ(text("a.txt"), "new") << "the old file stays until the new one is placed";
+        EXPECT_EQ(names().size(), 2u);
+        if (place)
+            staged.put_in_place();
+    }
+    EXPECT_EQ(text("a.txt"), "newer");
+
+    { format::staged_file unplaced(target("b.txt"), false); }
+    { format::staged_file kept(target("c.txt"), true); }
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "c.txt"}));
+    fs::remove_all(root);
 }
 
 // A SEA in memory: a stub of 1024 bytes, a settings block, then the archive.
