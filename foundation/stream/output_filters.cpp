@@ -63,7 +63,10 @@ void buffered_output::flush_buffer() {
 }
 
 void buffered_output::write(const void* buffer, std::uint32_t count) {
-    if (count < capacity_) {
+    // A write of half the buffer or more into an empty buffer passes
+    // straight through: a decoder's whole windows are large already, and
+    // copying them would cost a pass over every byte for nothing.
+    if (count < capacity_ && (length_ != 0 || count < capacity_ / 2)) {
         if (capacity_ - length_ < count)
             flush_buffer();
         std::memcpy(buffer_ + length_, buffer, count);

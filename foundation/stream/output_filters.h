@@ -53,7 +53,8 @@ private:
 };
 
 // Gathers small writes into blocks of buffer_size bytes; writes of a whole
-// buffer or more go straight to the target. Destruction flushes the buffer
+// buffer or more, and of half a buffer or more while it is empty, go
+// straight to the target. Destruction flushes the buffer
 // to the target and swallows any error (call flush() to see them).
 class buffered_output : public output_filter {
 public:

@@ -434,6 +434,8 @@ TEST(BufferedOutput, BlockRhythm) {
         {"small writes arrive in whole buffers", std::vector<std::uint32_t>(20, 4096), {65536, 16384}},
         {"buffered bytes go before a large write", {100, 65536, 5}, {100, 65536, 5}},
         {"a write that does not fit flushes first", {60000, 6000}, {60000, 6000}},
+        {"half a buffer into an empty one goes straight through", {32768, 32768, 100}, {32768, 32768, 100}},
+        {"half a buffer joins bytes already buffered", {100, 32768, 32768}, {32868, 32768}},
     };
     for (const rhythm_case& c : cases) {
         recording_output target;
