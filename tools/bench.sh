@@ -98,7 +98,7 @@ echo "== qvx5_m15_extract"
 mixed=$build/bench-data/qvx5/mixed.bin
 qvx5_of() {  # method, archive[, more seatool options]
     if [ ! -s "$2" ]; then
-        "$seatool" qvx5 create --method "$1" $3 "$2.part" "$mixed" && mv "$2.part" "$2"
+        "$seatool" qvx5 create --method "$1" ${3:-} "$2.part" "$mixed" && mv "$2.part" "$2"
     fi
 }
 qvx5_of 15 "$data/mixed_m15.qvx"
