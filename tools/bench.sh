@@ -15,7 +15,8 @@
 #    big deflated entry against unzip -q on the host; the QVX5 stub on
 #    method-13 and method-15 SEAs of the mixed data against seatool on the
 #    host, and on one of the largest blocks the format allows;
-# each with its time and peak memory, each ratio with its goal.
+# each with its time and peak memory, each ratio with its goal; last, the
+# size of each stub against its goal.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=${TOLVEX_BUILD:-$top/build}
@@ -231,3 +232,10 @@ sea_of "$data/mixed_m15_e24.qvx" "$sea" wendlock_qvx5
 measure "stub under Wine, blocks of 16 MiB" wine "$sea"
 echo "stub peak / the format's need (96 MiB): $(ratio "$peak" $((96 * 1024))) (goal: at most 2)"
 rm -f "$sea" && rm -rf "$out"
+
+# ---- The stubs' size ---------------------------------------------------------------
+echo "== stub_size"
+for stub in wendlock_zip wendlock_qvx5; do
+    bytes=$(stat -c %s "$win32/stub/$stub.exe")
+    echo "$stub: $bytes bytes, $(ratio "$bytes" 1024) KiB (goal: at most 256 KiB)"
+done
