@@ -536,7 +536,8 @@ prices starting_prices() {
 
 // Slices of 128 KiB keep the path's memory small (2 MiB) and lose next to
 // nothing at their ends; 64 tree nodes per position find nearly every
-// match there is (0.05% smaller than 32, as much as 256).
+// match there is (0.05% smaller than 32, as much as 256). Mixed data stops
+// gaining after five parses; seven bound the time on any input.
 constexpr std::uint32_t slice = 1u << 17;
 constexpr unsigned search_depth = 64;
 constexpr unsigned take_whole = 258;
