@@ -536,12 +536,13 @@ prices starting_prices() {
 
 // Slices of 128 KiB keep the path's memory small (2 MiB) and lose next to
 // nothing at their ends; 64 tree nodes per position find nearly every
-// match there is (0.05% smaller than 32, as much as 256). Mixed data stops
-// gaining after five parses; seven bound the time on any input.
+// match there is (0.05% smaller than 32, as much as 256). Parses priced by
+// shares: the bench's mixed data stops gaining after four; five bound the
+// time on any input.
 constexpr std::uint32_t slice = 1u << 17;
 constexpr unsigned search_depth = 64;
 constexpr unsigned take_whole = 258;
-constexpr unsigned most_parses = 7;
+constexpr unsigned most_parses = 5;
 
 std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::uint32_t max_distance,
                                   const prices& price) {
@@ -707,18 +708,24 @@ void compress(stream::input& source, stream::output& target, int codes) {
     };
     if (codes == dynamic_codes || codes == choose_smallest) {
         // Each cheapest parse under the last parse's symbol shares gives
-        // better codes for the next, until a parse saves less than 1/2000.
+        // better codes for the next, until a parse saves less than 1/1000.
+        // A last parse priced by the best codes' own lengths, the bits
+        // they will really cost, gains about as much as two more.
         std::vector<token> tokens = cheapest_parse(data, window_size, starting_prices());
         for (unsigned parses = 1;; ++parses) {
             symbol_counts counts;
             count_tokens(tokens, counts);
             plan p = dynamic_plan(counts);
-            const bool worth_another = p.bits + p.bits / 2000 < best.bits;
+            const bool worth_another = p.bits + p.bits / 1000 < best.bits;
             consider(std::move(p), tokens);
             if (!worth_another || parses == most_parses)
                 break;
             tokens = cheapest_parse(data, window_size, prices_of(counts));
         }
+        tokens = cheapest_parse(data, window_size, prices_of(best));
+        symbol_counts counts;
+        count_tokens(tokens, counts);
+        consider(dynamic_plan(counts), tokens);
     }
     if (codes > 0 || (codes == choose_smallest && data.size() <= preset_trial_limit)) {
         // A preset's codes are fixed, so the cheapest parse under its prices
