@@ -365,6 +365,8 @@ bytes sample_text(std::size_t size) {
     return out;
 }
 
+constexpr std::size_t window_reach = isp::window_size;
+
 bytes sample_random(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     bytes out(size);
@@ -397,6 +399,39 @@ TEST(IspEncoder, RoundTripsWithEveryPresetAndDynamicCodes) {
             const bytes packed = compress(r.data, codes);
             EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes;
         }
+    }
+}
+
+// Noise (its first `doubled` bytes said twice) followed by a repeat of
+// some of it: the repeat costs a few bytes when the encoder finds it (one or
+// two matches), a byte a byte when the window does not reach it; either way
+// the stream decodes.
+TEST(IspEncoder, FindsEveryRepeatTheWindowReaches) {
+    struct row {
+        const char* why;
+        std::size_t noise, doubled, from, repeat;  // bytes [from, from + repeat) are repeated
+        bool reached;
+    };
+    const row rows[] = {
+        {"a repeat far longer than the longest match the finder looks for", 20000, 0, 0, 20000, true},
+        {"a repeat longer than the longest length", 40000, 0, 0, 40000, true},
+        {"at the window's full reach", window_reach, 0, 0, 1000, true},
+        {"one byte beyond its reach", window_reach + 1, 0, 0, 1000, false},
+        // The second copy is one match, so the parse looks for no match
+        // within it; the first is out of reach.
+        {"from within a long match", 63000, 5000, 7000, 1000, true},
+    };
+    for (const row& r : rows) {
+        bytes data = sample_random(r.noise, 5);
+        data.insert(data.begin() + long(r.doubled), data.begin(), data.begin() + long(r.doubled));
+        const std::size_t alone = compress(data, isp::dynamic_codes).size();
+        data.insert(data.end(), data.begin() + long(r.from), data.begin() + long(r.from + r.repeat));
+        const bytes packed = compress(data, isp::dynamic_codes);
+        EXPECT_TRUE(decode(packed).data == data) << r.why;
+        if (r.reached)
+            EXPECT_LT(packed.size(), alone + 16) << r.why;
+        else
+            EXPECT_GT(packed.size(), alone + r.repeat * 9 / 10) << r.why;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "qvx5/algorithm/isp/encoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <queue>
 #include <vector>
@@ -13,10 +14,16 @@ namespace {
 
 // ---- Matching ---------------------------------------------------------------------------
 //
-// Hash chains over 3-byte prefixes, positions kept in a ring of 65536 (more
-// than the window, so a chain is cut by distance before a slot is reused).
-// For every position the finder lists the nearest match of each longer
-// length (cost-based parsing, below, chooses among them).
+// A binary tree per hash of a 3-byte prefix: the positions in a bucket,
+// newest at the root, each node's left subtree the older suffixes that sort
+// below it and its right subtree those above. Searching for a position
+// while entering it as the new root walks from the newest candidate to
+// older ones and meets, for each length, the nearest position that matches
+// that far (the newest of the suffixes sharing a prefix with it is on the
+// path), so the finder lists every length at its nearest distance after a
+// few dozen nodes where a hash chain needs hundreds. Nodes live in a ring
+// of 65536 (more than the window, so a node is cut by distance before its
+// slot is reused).
 
 constexpr unsigned hash_bits = 16;
 constexpr std::uint32_t ring = 1u << 16;
@@ -39,43 +46,64 @@ class matcher {
 public:
     matcher(const std::vector<std::uint8_t>& data, std::uint32_t max_distance)
         : data_(data.data()), size_(std::uint32_t(data.size())), max_distance_(max_distance),
-          head_(1u << hash_bits, none), prev_(ring, none) {}
+          head_(1u << hash_bits, none), children_(2 * ring, none) {}
 
-    void insert(std::uint32_t pos) {
+    // Enters pos into its tree (every position must be entered, in order)
+    // and, with `matches`, stores every match at pos longer than the ones
+    // before it: for each length, the nearest distance that reaches it. At
+    // most `depth` nodes are looked at; a match of `nice` bytes ends the
+    // walk (and is stored at its full length). Returns the number stored.
+    unsigned enter(std::uint32_t pos, unsigned depth, unsigned nice, found* matches) {
         if (size_ - pos < shortest_match)
-            return;
-        const std::uint32_t h = hash(pos);
-        prev_[pos & (ring - 1)] = head_[h];
-        head_[h] = pos;
-    }
-
-    // Every match at pos (inserted) longer than the ones before it on the
-    // chain, nearest first: for each length, the nearest distance that
-    // reaches it. At most `depth` candidates are looked at; the walk stops
-    // at a match of `nice` bytes. Returns the number of matches stored.
-    unsigned find_all(std::uint32_t pos, unsigned depth, unsigned nice, found* matches) const {
-        const std::uint32_t limit = std::min<std::uint32_t>(size_ - pos, longest_match);
-        if (limit < shortest_match)
             return 0;
-        unsigned count = 0;
-        unsigned best = shortest_match - 1;
+        const std::uint32_t reach = std::min<std::uint32_t>(size_ - pos, longest_match);
+        const std::uint32_t limit = std::min<std::uint32_t>(reach, nice);
+        const std::uint32_t h = hash(pos);
+        std::uint32_t candidate = head_[h];
+        head_[h] = pos;
+        // Where the next candidate that sorts below (above) pos goes, and
+        // how far every candidate on that side is known to match.
+        std::uint32_t* below = &children_[2 * (pos & (ring - 1))];
+        std::uint32_t* above = below + 1;
+        unsigned below_length = 0, above_length = 0;
+        unsigned best = shortest_match - 1, count = 0;
         const std::uint8_t* here = data_ + pos;
-        for (std::uint32_t cand = prev_[pos & (ring - 1)]; cand != none && cand < pos && depth-- != 0;
-             cand = prev_[cand & (ring - 1)]) {
-            if (pos - cand > max_distance_)
-                break;
-            const std::uint8_t* there = data_ + cand;
-            if (there[best] != here[best] || there[0] != here[0] || there[1] != here[1])
-                continue;
-            const unsigned length = common(there, here, limit);
+        for (;;) {
+            if (candidate == none || pos - candidate > max_distance_ || depth-- == 0) {
+                *below = *above = none;
+                return count;
+            }
+            std::uint32_t* pair = &children_[2 * (candidate & (ring - 1))];
+            const std::uint8_t* there = data_ + candidate;
+            unsigned length = std::min(below_length, above_length);
+            length += common(there + length, here + length, limit - length);
             if (length > best) {
                 best = length;
-                matches[count++] = {length, pos - cand};
-                if (length >= nice || length == limit)
-                    break;
+                if (matches != nullptr) {
+                    const unsigned full =
+                        length < limit ? length : length + common(there + length, here + length, reach - length);
+                    matches[count++] = {full, pos - candidate};
+                }
+            }
+            if (length == limit) {
+                // Equal as far as the tree looks: pos takes the
+                // candidate's place and its subtrees.
+                *below = pair[0];
+                *above = pair[1];
+                return count;
+            }
+            if (there[length] < here[length]) {
+                *below = candidate;
+                below = &pair[1];
+                below_length = length;
+                candidate = *below;
+            } else {
+                *above = candidate;
+                above = &pair[0];
+                above_length = length;
+                candidate = *above;
             }
         }
-        return count;
     }
 
 private:
@@ -102,7 +130,7 @@ private:
     std::uint32_t size_;
     std::uint32_t max_distance_;
     std::vector<std::uint32_t> head_;
-    std::vector<std::uint32_t> prev_;
+    std::vector<std::uint32_t> children_;  // per ring slot: below, above
 };
 
 // ---- Symbols of tokens ----------------------------------------------------------------
@@ -430,13 +458,18 @@ plan dynamic_plan(const symbol_counts& c) {
 // whole and the positions it covers are not searched, which keeps long runs
 // cheap to parse.
 
+// Prices are in 1/16 bits: the parse between codes is priced by each
+// symbol's share (-log2), finer than whole code lengths, and the next
+// codes come out smaller.
+constexpr std::uint32_t price_scale = 16;
+
 struct prices {
     std::array<std::array<std::uint32_t, literal_symbols>, 2> symbol;  // per state
     std::array<std::uint32_t, max_distance_symbols> distance;          // with its extra bits
 
     std::uint32_t length(unsigned state, unsigned l) const {
         const length_code c = code_of_length(l);
-        return symbol[state][c.symbol] + c.extra_bits;
+        return symbol[state][c.symbol] + c.extra_bits * price_scale;
     }
     std::uint32_t distance_of(std::uint32_t d) const { return distance[distance_symbol(d)]; }
 };
@@ -445,17 +478,45 @@ struct prices {
 // codes may still take it in.
 constexpr std::uint32_t unused_price = 16;
 
+void add_distance_extra_bits(prices& p) {
+    for (unsigned d = 1; d < max_distance_symbols; ++d)
+        p.distance[d] += (d - 1) * price_scale;
+}
+
+// The prices of a plan's codes (a preset's).
 prices prices_of(const plan& p) {
     prices result;
     for (unsigned state = 0; state < 2; ++state) {
         const lengths& l = state == 0 ? p.first : p.second;
         for (unsigned s = 0; s < literal_symbols; ++s)
-            result.symbol[state][s] = l[s] > 0 ? std::uint32_t(l[s]) : unused_price;
+            result.symbol[state][s] = (l[s] > 0 ? std::uint32_t(l[s]) : unused_price) * price_scale;
     }
     for (unsigned d = 0; d < max_distance_symbols; ++d) {
-        const std::uint32_t code = d < p.distance.size() && p.distance[d] > 0 ? std::uint32_t(p.distance[d]) : unused_price;
-        result.distance[d] = code + (d == 0 ? 0 : d - 1);
+        const bool coded = d < p.distance.size() && p.distance[d] > 0;
+        result.distance[d] = (coded ? std::uint32_t(p.distance[d]) : unused_price) * price_scale;
     }
+    add_distance_extra_bits(result);
+    return result;
+}
+
+// The prices of symbols used `counts` times: -log2 of each one's share,
+// at least a bit; one unused is priced a little above the rarest.
+void share_prices(const std::uint64_t* counts, unsigned n, std::uint32_t* price) {
+    std::uint64_t total = 0;
+    for (unsigned s = 0; s < n; ++s)
+        total += counts[s];
+    const double all = std::log2(double(total) + 1);
+    for (unsigned s = 0; s < n; ++s) {
+        const double bits = counts[s] != 0 ? all - std::log2(double(counts[s])) : std::min(all + 1, double(unused_price));
+        price[s] = std::uint32_t(std::max(bits, 1.0) * price_scale + 0.5);
+    }
+}
+prices prices_of(const symbol_counts& c) {
+    prices result;
+    share_prices(c.first.data(), literal_symbols, result.symbol[0].data());
+    share_prices(c.second.data(), literal_symbols, result.symbol[1].data());
+    share_prices(c.distance.data(), max_distance_symbols, result.distance.data());
+    add_distance_extra_bits(result);
     return result;
 }
 
@@ -464,22 +525,24 @@ prices prices_of(const plan& p) {
 prices starting_prices() {
     prices result;
     for (auto& state : result.symbol) {
-        state.fill(7);
+        state.fill(7 * price_scale);
         for (unsigned s = 0; s < first_length_symbol; ++s)
-            state[s] = 8;
+            state[s] = 8 * price_scale;
     }
-    for (unsigned d = 0; d < max_distance_symbols; ++d)
-        result.distance[d] = 4 + (d == 0 ? 0 : d - 1);
+    result.distance.fill(4 * price_scale);
+    add_distance_extra_bits(result);
     return result;
 }
 
 // Slices of 128 KiB keep the path's memory small (2 MiB) and lose next to
-// nothing at their ends; 256 candidates per position find nearly all that
-// 4096 do, at a tenth of the time.
+// nothing at their ends; 64 tree nodes per position find nearly every
+// match there is (0.05% smaller than 32, as much as 256). Parses priced by
+// shares: the bench's mixed data stops gaining after four; five bound the
+// time on any input.
 constexpr std::uint32_t slice = 1u << 17;
-constexpr unsigned cheapest_passes = 2;
-constexpr unsigned search_depth = 256;
+constexpr unsigned search_depth = 64;
 constexpr unsigned take_whole = 258;
+constexpr unsigned most_parses = 5;
 
 std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::uint32_t max_distance,
                                   const prices& price) {
@@ -507,7 +570,6 @@ std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::ui
         path[0][state_in].cost = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint32_t pos = start + i;
-            m.insert(pos);
             const std::uint8_t byte = data[pos];
             for (unsigned state = 0; state < 2; ++state) {
                 const std::uint32_t here = path[i][state].cost;
@@ -517,9 +579,11 @@ std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::ui
                 if (c < path[i + 1][0].cost)
                     path[i + 1][0] = {c, token(byte), std::uint8_t(state)};
             }
-            if (pos < searched_to)
+            if (pos < searched_to) {
+                m.enter(pos, search_depth, take_whole, nullptr);
                 continue;
-            const unsigned count = m.find_all(pos, search_depth, take_whole, matches.data());
+            }
+            const unsigned count = m.enter(pos, search_depth, take_whole, matches.data());
             if (count == 0)
                 continue;
             const std::uint32_t room = n - i;
@@ -643,19 +707,25 @@ void compress(stream::input& source, stream::output& target, int codes) {
         }
     };
     if (codes == dynamic_codes || codes == choose_smallest) {
-        // Each cheapest parse under the last codes' prices gives better
-        // codes for the next.
+        // Each cheapest parse under the last parse's symbol shares gives
+        // better codes for the next, until a parse saves less than 1/1000.
+        // A last parse priced by the best codes' own lengths, the bits
+        // they will really cost, gains about as much as two more.
         std::vector<token> tokens = cheapest_parse(data, window_size, starting_prices());
-        for (unsigned pass = 0;; ++pass) {
+        for (unsigned parses = 1;; ++parses) {
             symbol_counts counts;
             count_tokens(tokens, counts);
             plan p = dynamic_plan(counts);
-            const prices price = prices_of(p);
+            const bool worth_another = p.bits + p.bits / 1000 < best.bits;
             consider(std::move(p), tokens);
-            if (pass == cheapest_passes)
+            if (!worth_another || parses == most_parses)
                 break;
-            tokens = cheapest_parse(data, window_size, price);
+            tokens = cheapest_parse(data, window_size, prices_of(counts));
         }
+        tokens = cheapest_parse(data, window_size, prices_of(best));
+        symbol_counts counts;
+        count_tokens(tokens, counts);
+        consider(dynamic_plan(counts), tokens);
     }
     if (codes > 0 || (codes == choose_smallest && data.size() <= preset_trial_limit)) {
         // A preset's codes are fixed, so the cheapest parse under its prices

@@ -6,10 +6,12 @@
 // back 1024 to 8192 bytes only, so they pay off for small inputs).
 // docs/qvx5.md describes the stream.
 //
-// The parse is chosen by cost: hash chains list every position's matches,
-// and the cheapest parse under the prices of the last codes (a shortest
-// path) gives the next codes, three times over; a preset's parse is the
-// cheapest under its own fixed codes. About 1 MB/s.
+// The parse is chosen by cost: binary trees list every position's matches
+// (each length at its nearest distance), and the cheapest parse under the
+// last parse's symbol shares (a shortest path) gives the next codes, until
+// a parse gains little, then once more under the best codes' own lengths
+// (five parses on mixed data); a preset's parse is the cheapest under its
+// own fixed codes. About 1 MB/s.
 //
 // The whole input is held in memory with its parsed symbols.
 #pragma once
