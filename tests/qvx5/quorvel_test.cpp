@@ -225,6 +225,14 @@ TEST(Quorvel, EncoderRoundTrips) {
                  b.push_back(std::uint8_t("abc"[i % 3]));
              return b;
          }()},
+        // Rows in many short cycles, in a block walked in pieces: the walk
+        // from the first row goes round its own cycle again and again.
+        {"whole periods, a block of 8000", [] {
+             bytes b;
+             for (int i = 0; i < 8000; ++i)
+                 b.push_back(std::uint8_t("abcd"[i % 4]));
+             return b;
+         }()},
         {"mixed kinds", mixed_data(300000, 1)},
         {"every byte value", [] {
              bytes b(256 * 40);

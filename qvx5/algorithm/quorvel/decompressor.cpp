@@ -8,10 +8,9 @@
 // count) instead of one at a time. The inverse block sort keeps each byte
 // beside the index of its successor in one 32-bit word (a block index has
 // at most 24 bits), so walking the block costs one memory access per byte;
-// those accesses miss the cache, so it walks each block from both ends at
-// once, and on one thread two blocks at once, four independent walks whose
-// misses overlap; with a second processor a worker walks one block while
-// the next is decoded (The stream, below). Output is staged in 64 KiB and
+// those accesses miss the cache, so it cuts each block's walk into sixteen
+// pieces walked side by side, whose misses overlap; with a second processor
+// a worker walks the blocks while the next are decoded (The stream, below). Output is staged in 64 KiB and
 // folded into the CRC-32 there.
 #include "qvx5/algorithm/quorvel/decompressor.h"
 
@@ -111,8 +110,9 @@ private:
     // ---- Blocks -----------------------------------------------------------------------
     //
     // A block's array holds the move-to-front output, then in place the
-    // sorted-back block; its transformation vector the successor and the
-    // predecessor of every row. Both are kept for later blocks and streams.
+    // sorted-back block; its transformation vector the successor of every
+    // row, then scratch space for the walks. Both are kept for later blocks
+    // and streams.
     struct block_slot {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::uint32_t capacity = 0;
@@ -121,15 +121,17 @@ private:
         std::uint32_t length = 0;
         std::uint32_t primary = 0;
         bool randomised = false;
-        // The two walks: the next row forward and backward, each above its byte.
-        std::uint32_t forward = 0, backward = 0;
+        // The walk's first step: the row it leads to above its byte.
+        std::uint32_t forward = 0;
     };
 
     void read_header();
     void decode_mtf_block(block_slot& slot);
     static void grow_block(block_slot& slot, std::uint64_t needed);
     void prepare_sort(block_slot& slot);
+    static void build_vector(block_slot& slot);
     static void walk(block_slot* const* slots, unsigned count);
+    static void walk_block(block_slot& slot);
     std::uint64_t run_length_output(const block_slot& slot, stream::output& out);
     std::uint64_t output_block(block_slot& slot, stream::output& out);
     std::uint64_t produce_in_turn(stream::output& out, std::uint64_t limit);
@@ -163,7 +165,6 @@ private:
     // Two batches of two: one decoded while the other is sorted back.
     std::array<block_slot, 4> slots_;
     std::array<batch, 2> batches_;
-    std::array<std::uint32_t, 256> counts_{};
 
     std::unique_ptr<std::uint8_t[]> staging_;
     std::uint32_t crc_ = stream::crc32::preset;
@@ -363,85 +364,159 @@ void decompressor::engine::decode_mtf_block(block_slot& slot) {
 }
 
 // Sorting a block back (its first `length` bytes, in place) from row
-// `primary`, the unrotated block, is two walks: forward from the block's
-// first byte through each row's successor, and backward from its last byte
-// through each row's predecessor. Each vector entry holds the row it leads
-// to above the row's byte. prepare_sort builds the vector and the walks'
-// first steps; walk() then runs the walks of one or two blocks in step.
+// `primary`, the unrotated block, is a walk through each row's successor:
+// each vector entry holds the row it leads to above the row's byte.
+// prepare_sort checks the block and makes room (on the decoding thread: it
+// may raise); build_vector, called by walk() on whichever thread walks,
+// builds the vector and the walk's first step.
+//
+// One walk waits on memory at every step, so walk() runs `walks` of them
+// side by side: the rows' cycle is cut at evenly spaced rows (marked in a
+// bitmap), each piece is walked into scratch space (the vector's second
+// half) until it meets the next mark, and the pieces are then joined in
+// the cycle's order. A piece longer than its share of the scratch space is
+// finished while joining.
 void decompressor::engine::prepare_sort(block_slot& slot) {
-    const std::uint32_t length = slot.length;
-    if (length == 0)
-        return;
-    if (slot.primary >= length)
+    if (slot.length != 0 && slot.primary >= slot.length)
         fail_overrun();
-    const std::uint8_t* const block = slot.bytes.get();
-    counts_.fill(0);
-    for (std::uint32_t i = 0; i < length; ++i)
-        ++counts_[block[i]];
-    std::uint32_t start = 0;
-    for (std::uint32_t& c : counts_) {
-        const std::uint32_t n = c;
-        c = start;
-        start += n;
-    }
-    if (slot.vector_capacity < length) {
+    if (slot.vector_capacity < slot.length) {
         slot.vector.reset();
         slot.vector = std::make_unique_for_overwrite<std::uint32_t[]>(2 * std::size_t(slot.capacity));
         slot.vector_capacity = slot.capacity;
     }
-    std::uint32_t* const next = slot.vector.get();
-    std::uint32_t* const previous = next + slot.vector_capacity;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t c = block[i];
-        const std::uint32_t row = counts_[c]++;
-        next[row] = i << 8 | c;
-        previous[i] = row << 8 | c;
-    }
-    slot.forward = next[slot.primary];
-    slot.backward = previous[slot.primary];
 }
 
-void decompressor::engine::walk(block_slot* const* slots, unsigned count) {
-    struct walker {
-        const std::uint32_t* next;
-        const std::uint32_t* previous;
-        std::uint8_t* head;
-        std::uint8_t* tail;
-        std::uint32_t forward, backward;
-        std::uint32_t steps;  // of each walk, one byte each
+void decompressor::engine::build_vector(block_slot& slot) {
+    const std::uint32_t length = slot.length;
+    const std::uint8_t* const block = slot.bytes.get();
+    std::array<std::uint32_t, 256> counts{};
+    for (std::uint32_t i = 0; i < length; ++i)
+        ++counts[block[i]];
+    std::uint32_t start = 0;
+    for (std::uint32_t& c : counts) {
+        const std::uint32_t n = c;
+        c = start;
+        start += n;
+    }
+    std::uint32_t* const next = slot.vector.get();
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint8_t c = block[i];
+        next[counts[c]++] = i << 8 | c;
+    }
+    slot.forward = next[slot.primary];
+}
 
-        void step() {
-            *head++ = std::uint8_t(forward);
-            forward = next[forward >> 8];
-            *--tail = std::uint8_t(backward);
-            backward = previous[backward >> 8];
+namespace {
+
+// Sixteen walks keep enough memory loads in flight; more gain nothing.
+constexpr unsigned walks = 16;
+
+}  // namespace
+
+void decompressor::engine::walk(block_slot* const* slots, unsigned count) {
+    for (unsigned n = 0; n < count; ++n) {
+        if (slots[n]->length != 0) {
+            build_vector(*slots[n]);
+            walk_block(*slots[n]);
         }
-        void finish() {
-            for (; steps != 0; --steps)
-                step();
-            if (head != tail)
-                *head = std::uint8_t(forward);  // the middle byte of an odd length
+    }
+}
+
+void decompressor::engine::walk_block(block_slot& s) {
+    const std::uint32_t length = s.length;
+    const std::uint32_t* const next = s.vector.get();
+    std::uint8_t* const out = s.bytes.get();
+    std::uint32_t entry = s.forward;
+    if (length < walks * 256) {
+        for (std::uint32_t i = 0; i < length; ++i) {
+            out[i] = std::uint8_t(entry);
+            entry = next[entry >> 8];
         }
+        return;
+    }
+    std::uint8_t* const scratch = reinterpret_cast<std::uint8_t*>(s.vector.get() + s.vector_capacity);
+    const std::size_t bitmap_bytes = length / 8 + 1;
+    std::uint8_t* const marks = scratch + 4 * std::size_t(s.vector_capacity) - bitmap_bytes;
+    std::memset(marks, 0, bitmap_bytes);
+    const std::uint32_t share = std::uint32_t((4 * std::size_t(s.vector_capacity) - bitmap_bytes) / walks);
+    struct piece {
+        std::uint32_t row;    // where it starts
+        std::uint32_t entry;  // the next step
+        std::uint8_t* at;
+        std::uint8_t* end;
+        unsigned to;          // the piece its end leads to
+        bool open;
     };
-    std::array<walker, 2> w;
-    for (unsigned n = 0; n < count; ++n) {
-        block_slot& s = *slots[n];
-        const std::uint32_t* const next = s.vector.get();
-        w[n] = {next, next + s.vector_capacity, s.bytes.get(), s.bytes.get() + s.length, s.forward, s.backward,
-                s.length / 2};
-    }
-    if (count == 2) {
-        const std::uint32_t together = std::min(w[0].steps, w[1].steps);
-        for (std::uint32_t i = together; i != 0; --i) {
-            w[0].step();
-            w[1].step();
+    std::array<piece, walks> p;
+    auto marked = [&](std::uint32_t row) { return (marks[row >> 3] >> (row & 7)) & 1; };
+    auto piece_at = [&](std::uint32_t row) {
+        unsigned k = 0;
+        while (k + 1 < walks && p[k].row != row)
+            ++k;
+        return k;
+    };
+    unsigned open = 0;
+    for (unsigned k = 0; k < walks; ++k) {
+        // Piece 0 starts at the primary row; a cut that falls on it is left out.
+        const std::uint32_t row = k == 0 ? s.primary : k * (length / walks);
+        p[k] = {row, next[row], scratch + std::size_t(k) * share, scratch + std::size_t(k + 1) * share, 0,
+                k == 0 || row != s.primary};
+        if (p[k].open) {
+            marks[row >> 3] |= std::uint8_t(1u << (row & 7));
+            ++open;
         }
-        w[0].steps -= together;
-        w[1].steps -= together;
     }
-    for (unsigned n = 0; n < count; ++n) {
-        if (slots[n]->length != 0)
-            w[n].finish();
+    while (open != 0) {
+        for (piece& w : p) {
+            if (!w.open)
+                continue;
+            *w.at++ = std::uint8_t(w.entry);
+            const std::uint32_t row = w.entry >> 8;
+            if (marked(row)) {
+                w.to = piece_at(row);
+                w.open = false;
+                --open;
+                continue;
+            }
+            w.entry = next[row];
+            if (w.at == w.end) {
+                w.to = walks;  // unfinished
+                w.open = false;
+                --open;
+            }
+        }
+    }
+    std::uint32_t done = 0;
+    unsigned joined = 0;  // one bit per piece
+    for (unsigned k = 0; done < length && !(joined >> k & 1);) {
+        joined |= 1u << k;
+        piece& w = p[k];
+        const std::uint8_t* const first = scratch + std::size_t(k) * share;
+        const std::uint32_t n = std::min(std::uint32_t(w.at - first), length - done);
+        std::memcpy(out + done, first, n);
+        done += n;
+        if (w.to == walks) {
+            for (entry = w.entry; done < length;) {
+                out[done++] = std::uint8_t(entry);
+                const std::uint32_t row = entry >> 8;
+                if (marked(row)) {
+                    w.to = piece_at(row);
+                    break;
+                }
+                entry = next[row];
+            }
+        }
+        k = w.to;
+        if (k >= walks)
+            break;
+    }
+    // The walk came back to the primary row early: the rows form several
+    // cycles (a block that repeats itself, or damage), and a walk from
+    // the primary row goes round its cycle again.
+    while (done < length) {
+        const std::uint32_t n = std::min(done, length - done);
+        std::memcpy(out + done, out, n);
+        done += n;
     }
 }
 
@@ -491,10 +566,8 @@ std::uint64_t decompressor::engine::run_length_output(const block_slot& slot, st
 // Decoding a block's symbols is one long chain through the arithmetic
 // decoder; sorting it back is independent of every other block. With a
 // second processor the two run side by side (produce_beside): the worker
-// walks a pair of blocks (four walks whose cache misses overlap; one block
-// alone, two walks, would take the worker as long as everything takes one
-// thread) while this thread writes the pair before and decodes the next
-// pair, and every stream and file is touched by this thread alone. Output
+// walks a pair of blocks while this thread writes the pair before and
+// decodes the next pair, and every stream and file is touched by this thread alone. Output
 // and errors come in the order of the one-thread path (produce_in_turn): a
 // block that fails to decode is raised only after every block before it
 // has been written. Blocks above 2^20 bytes (to bound memory) and
