@@ -58,7 +58,7 @@ constexpr std::uint32_t first_capacity = 1u << 16;
 // Two blocks are decoded before they are sorted back together while that
 // costs at most 2 × 5 × 2^22 bytes (40 MiB); larger blocks go one by one.
 constexpr unsigned largest_paired_exponent = 22;
-// With a worker, two pairs are in flight (4 × 9 × 2^20 bytes, 36 MiB, at
+// With a worker, two blocks are in flight (2 × 9 × 2^20 bytes, 18 MiB, at
 // the encoder's default blocks of 2^20); larger blocks decode in turn.
 constexpr unsigned largest_piped_exponent = 20;
 
@@ -162,8 +162,9 @@ private:
     bwt::decompressor_mtf_model mtf_;
 
     unsigned exponent_ = 0;
-    // Two batches of two: one decoded while the other is sorted back.
-    std::array<block_slot, 4> slots_;
+    // Two batches: one decoded while the other is sorted back (a pair each
+    // in turn, one block each beside the worker).
+    std::array<block_slot, 2> slots_;
     std::array<batch, 2> batches_;
 
     std::unique_ptr<std::uint8_t[]> staging_;
@@ -566,8 +567,9 @@ std::uint64_t decompressor::engine::run_length_output(const block_slot& slot, st
 // Decoding a block's symbols is one long chain through the arithmetic
 // decoder; sorting it back is independent of every other block. With a
 // second processor the two run side by side (produce_beside): the worker
-// walks a pair of blocks while this thread writes the pair before and
-// decodes the next pair, and every stream and file is touched by this thread alone. Output
+// walks a block while this thread writes the block before and decodes the
+// next one (a block at a time, so the pipe fills and drains in one block's
+// time), and every stream and file is touched by this thread alone. Output
 // and errors come in the order of the one-thread path (produce_in_turn): a
 // block that fails to decode is raised only after every block before it
 // has been written. Blocks above 2^20 bytes (to bound memory) and
@@ -659,15 +661,13 @@ std::uint64_t decompressor::engine::produce_in_turn(stream::output& out, std::ui
 
 std::uint64_t decompressor::engine::produce_beside(stream::output& out, std::uint64_t limit) {
     batches_[0].slots[0] = &slots_[0];
-    batches_[0].slots[1] = &slots_[1];
-    batches_[1].slots[0] = &slots_[2];
-    batches_[1].slots[1] = &slots_[3];
+    batches_[1].slots[0] = &slots_[1];
     std::uint64_t written = 0;
     do {
         batch& next = walking_ == &batches_[0] ? batches_[1] : batches_[0];
         bool last;
         try {
-            last = decode_batch(next, 2);
+            last = decode_batch(next, 1);
         } catch (...) {
             // The blocks before the damaged one are written first, as in turn.
             if (batch* const done = walking_) {

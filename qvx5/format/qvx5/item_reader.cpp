@@ -61,6 +61,13 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
     prepare();
     stream::window_input window(source, fork_->compressed_size);
     decrypting_input data(window, *fork_, password_);
+    // Method 15 checks its bytes by the CRC-32 its stream carries; the fork's
+    // CRC-16 is not compared for it, so it is not computed either.
+    if (fork_->method == method_quorvel) {
+        const std::uint64_t count = decoders_->decode(fork_->method, data, target);
+        target.flush();
+        return count;
+    }
     stream::crc16 crc;
     stream::check_output checked(target, crc);
     if (fork_->method == method_stored) {
@@ -72,7 +79,7 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
         decoders_->decode(fork_->method, data, checked);
     }
     checked.flush();
-    if (fork_->method != method_quorvel && fork_->check != 0 && crc.value() != fork_->check)
+    if (fork_->check != 0 && crc.value() != fork_->check)
         throw format::crc_exception("CRC mismatch, data is invalid", where);
     return checked.count();
 }
