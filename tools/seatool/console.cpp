@@ -105,7 +105,9 @@ std::string entry_name(const yo::path& path) {
     std::string name;
     bool first = true;
     for (const any::string& component : path.components()) {
-        name += (first ? "" : "/") + component.system();
+        if (!first)
+            name += '/';
+        name += component.system();
         first = false;
     }
     return name;
