@@ -139,13 +139,17 @@ TEST(SeatoolTest, ChecksEveryEntryAndNamesTheDamagedOnes) {
         {"--keep-broken " + (fixtures / "infozip_deflated.zip").string(), 2, "usage:", "another option of extract only"},
         {"--skip " + (fixtures / "infozip_deflated.zip").string(), 2, "usage:", "an option of extract only"},
     };
+    // Run from an empty folder, which must stay empty: test writes nothing.
+    const fs::path empty = work / "empty";
+    fs::remove_all(empty);
+    fs::create_directories(empty);
     for (const test_case& c : cases) {
-        const run_result r = run("test " + c.arguments);
+        const run_result r = run_command("cd '" + empty.string() + "' && " +
+                                         (build / "tools/seatool/seatool").string() + " test " + c.arguments);
         EXPECT_EQ(r.status, c.status) << c.reason << "\n" << r.output;
         EXPECT_NE(r.output.find(c.output), std::string::npos) << c.reason << "\n" << r.output;
     }
-    // Nothing was written beside the archives.
-    EXPECT_FALSE(fs::exists(fs::current_path() / "docs"));
+    EXPECT_TRUE(fs::is_empty(empty));
 }
 
 TEST(SeatoolExtract, AFileWhoseDataFailIsNotLeftBehindUnlessAsked) {
