@@ -34,7 +34,10 @@ def main():
         for line in f:
             for library in foreign:
                 # Members show as ".../libname.a(member.obj)"; an entry
-                # names a whole library or one member.
+                # names a whole library or one member. A link-time
+                # optimised link still lists every member it took in (the
+                # map's first part), though its code shows under the
+                # compiler's link-time objects.
                 if f"/{library}" + ("" if "(" in library else "(") in line:
                     refuse(path, f"links {line.strip()}, of {library}; "
                            "a stub carries its own reader and nothing of the builder or the tools")

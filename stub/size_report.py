@@ -4,13 +4,22 @@ prints its sections and the libraries and objects that fill them, largest
 first, so that every build shows what a change cost. Debug sections are
 left out (the stub is stripped).
 
-Usage: size_report.py program.map [TOP]
-  TOP  how many objects to list (default 12)
+A stub is optimised at link time: the linker's map then shows the
+compiler's link-time objects, not the libraries' members. Their code is
+traced back to the member whose bytecode holds each function (the map names
+every function's section, the objdump listing of each linked archive names
+the functions whose bytecode each member carries); their data and unwind
+tables stay with the link-time objects.
+
+Usage: size_report.py [--objdump OBJDUMP] program.map [TOP]
+  OBJDUMP  the objdump of the map's toolchain, for link-time objects
+  TOP      how many objects to list (default 12)
 """
+import argparse
 import collections
 import os
 import re
-import sys
+import subprocess
 
 # The sections a stripped program keeps.
 KEPT = (".text", ".data", ".rdata", ".eh_frame", ".bss", ".idata", ".CRT", ".tls", ".rsrc", ".reloc")
@@ -18,17 +27,81 @@ LINE = re.compile(r"^ (\.\S+)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
 OUTPUT = re.compile(r"^(\.\S+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)")
 
 
+MEMBER = re.compile(r"^(\S+\.a)\((\S+)\)")
+LINK_TIME = re.compile(r"\.ltrans\d*\.ltrans\.o$|\.ltrans\.o$")
+LINK_TIME_REST = ("(link-time: data and unwind tables)", "(link-time: data and unwind tables)")
+UNTRACED = ("(link-time: code not traced)", "(link-time: code not traced)")
+
+
+def library_name(archive):
+    library = os.path.basename(archive)
+    return "(the stub's own)" if library == "objects.a" else library
+
+
 def where(path):
     """(library, object) for an input file: 'libzip.a', 'decoder.cpp.obj'."""
     m = re.match(r"(.*)\((.*)\)$", path)
     library, member = (m.group(1), m.group(2)) if m else (path, "")
-    library = os.path.basename(library)
-    if library == "objects.a":
-        library = "(the stub's own)"
-    return library, member or library
+    return library_name(library), member or os.path.basename(library)
 
 
-def parse(lines):
+def function_key(name):
+    """A function's assembler name without what the compiler adds to its
+    copies (.constprop.0, .lto_priv.0, .part.0, the bytecode's .123.hash)
+    or to stdcall names (@16)."""
+    return re.sub(r"@\d+$", "", name.split(".", 1)[0].lstrip("_"))
+
+
+def linked_archives(lines):
+    """The archives the map says members were taken from."""
+    archives = []
+    for line in lines:
+        if line.startswith("Discarded input sections") or line.startswith("Memory Configuration"):
+            break
+        m = MEMBER.match(line)
+        if m and m.group(1) not in archives:
+            archives.append(m.group(1))
+    return archives
+
+
+def bytecode_functions(objdump, archives, base):
+    """function key -> {(library, member)} for the functions whose bytecode
+    the archives' members carry (one section each, .gnu.lto_NAME...)."""
+    owners = collections.defaultdict(set)
+    for archive in archives:
+        path = archive if os.path.isabs(archive) else os.path.join(base, archive)
+        if not os.path.exists(path):
+            continue
+        listing = subprocess.run([objdump, "-h", path], capture_output=True, text=True, errors="replace").stdout
+        member = None
+        for line in listing.splitlines():
+            m = re.match(r"^(\S+):\s+file format", line)
+            if m:
+                member = m.group(1)
+                continue
+            m = re.match(r"^\s*\d+\s+\.gnu\.lto_([^.\s]\S*)", line)
+            if m and member:
+                owners[function_key(m.group(1))].add((library_name(archive), member))
+    return owners
+
+
+def owner(section, owners):
+    """(library, object) for a link-time object's input section."""
+    m = re.match(r"^\.text(?:\.unlikely|\.hot|\.startup)?[$.](.+)$", section or "")
+    if not m:
+        return LINK_TIME_REST
+    found = owners.get(function_key(m.group(1)))
+    if not found:
+        return UNTRACED
+    libraries = {library for library, _ in found}
+    if len(found) == 1:
+        return next(iter(found))
+    if len(libraries) == 1:
+        return next(iter(libraries)), "(inline code of several members)"
+    return "(inline code of several libraries)", "(inline code of several libraries)"
+
+
+def parse(lines, owners=None):
     sections = collections.OrderedDict()  # output section -> size
     by_library = collections.Counter()
     by_object = collections.Counter()
@@ -53,11 +126,16 @@ def parse(lines):
         if not m or section not in KEPT or (m.group(1) is None and pending is None):
             pending = None
             continue
+        input_section = m.group(1) or pending
         pending = None
         size = int(m.group(3), 16)
         if size == 0 or section in (".bss", ".rsrc", ".reloc", ".idata"):
             continue
-        library, member = where(m.group(4).strip())
+        path = m.group(4).strip()
+        if owners is not None and LINK_TIME.search(path):
+            library, member = owner(input_section, owners)
+        else:
+            library, member = where(path)
         by_library[library] += size
         by_object[(library, member)] += size
         by_section_library[section][library] += size
@@ -65,10 +143,18 @@ def parse(lines):
 
 
 def main():
-    path = sys.argv[1]
-    top = int(sys.argv[2]) if len(sys.argv) > 2 else 12
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("--objdump")
+    arguments.add_argument("map")
+    arguments.add_argument("top", nargs="?", type=int, default=12)
+    options = arguments.parse_args()
+    path, top = options.map, options.top
     with open(path, errors="replace") as f:
-        sections, by_library, by_object, by_section_library = parse(f)
+        lines = f.readlines()
+    owners = None
+    if options.objdump and any(LINK_TIME.search(line.rstrip()) for line in lines):
+        owners = bytecode_functions(options.objdump, linked_archives(lines), os.path.dirname(os.path.abspath(path)))
+    sections, by_library, by_object, by_section_library = parse(lines, owners)
     name = os.path.basename(path).rsplit(".", 1)[0]
     print(f"{name}: sections " + ", ".join(f"{s} {n}" for s, n in sections.items() if n))
     print(f"{name}: by library (code, data, unwind tables):")
