@@ -28,7 +28,7 @@ OUTPUT = re.compile(r"^(\.\S+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)")
 
 
 MEMBER = re.compile(r"^(\S+\.a)\((\S+)\)")
-LINK_TIME = re.compile(r"\.ltrans\d*\.ltrans\.o$|\.ltrans\.o$")
+LINK_TIME = re.compile(r"\.ltrans\.o$")
 LINK_TIME_REST = ("(link-time: data and unwind tables)", "(link-time: data and unwind tables)")
 UNTRACED = ("(link-time: code not traced)", "(link-time: code not traced)")
 
