@@ -104,8 +104,10 @@ LPARAM centre_in(HWND panel, HWND control) {
 
 void click_well(HWND panel, int id) {
     const LPARAM at = centre_in(panel, GetDlgItem(panel, id));
-    PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageA(panel, WM_LBUTTONUP, 0, at);
+    // Sent, not posted: a message sent later (Create's click) is handled
+    // before any posted one still waiting, and would find the icon unchosen.
+    SendMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(panel, WM_LBUTTONUP, 0, at);
 }
 
 grid_windows grid_of(HWND email_panel) {

@@ -88,7 +88,9 @@ POINT centre(HWND control);
 // carries it.
 LPARAM centre_in(HWND panel, HWND control);
 // A click on a static well of the SEA Icon panel: the panel gets the button
-// messages (statics let them through) and hands them to the well.
+// messages (statics let them through) and hands them to the well, before
+// this returns. Not for the SEA icon well, whose press starts a drag that
+// waits for the button's release.
 void click_well(HWND panel, int id);
 
 // The E-Mail Notification panel's recipients grid: its own windows inside
