@@ -48,11 +48,19 @@ endfunction()
 # build of the other kind) and none failed exits with TOLVEX_SKIP_STATUS
 # (tests/support/skip_status.cpp), which ctest shows as "Skipped", not
 # "Passed"; tools/test.sh fails on any skipped test.
+#
+# Under Wine the programs run side by side (tools/test.sh: ctest -j), but
+# only one at a time may show windows: they share one desktop, its focus and
+# its keyboard. Every win32 test program holds the desktop unless it is
+# marked WINDOWLESS (it shows no window and drives none).
 set(TOLVEX_SKIP_STATUS 77)
 function(tolvex_test name)
-  cmake_parse_arguments(T "" "BROWSER_CASES" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWLESS" "BROWSER_CASES" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/skip_status.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
+  # Every test file reads the test framework's header first, and reading it
+  # was the larger part of compiling most of them.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   target_compile_definitions(${name} PRIVATE
     TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}"
     TOLVEX_SKIP_STATUS=${TOLVEX_SKIP_STATUS})
@@ -66,6 +74,12 @@ function(tolvex_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
+  if(WIN32 AND NOT T_WINDOWLESS)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
+    if(T_BROWSER_CASES)
+      set_property(TEST ${name}_browser APPEND PROPERTY RESOURCE_LOCK desktop)
+    endif()
+  endif()
 endfunction()
 
 # A finished program may import only the system's known DLLs, which Windows

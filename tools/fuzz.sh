@@ -3,12 +3,12 @@
 # $TOLVEX_BUILD/fuzz (default build/fuzz), seeds them from the test archives
 # (tests/fixtures/make_fixtures.py) and SEAs made from them, and runs each
 # target (one per tests/fuzz/fuzz_*.cpp).
-#   tools/fuzz.sh short   about 20 s per target (part of tools/test.sh)
+#   tools/fuzz.sh short   about 20 s per target, two at a time (part of tools/test.sh)
 #   tools/fuzz.sh long    10 minutes per target
 #   tools/fuzz.sh short fuzz_deflate fuzz_zip   only the targets named
 # FUZZ_SECONDS overrides the time per target. New inputs found are kept in
 # $TOLVEX_BUILD/fuzz/corpus and reused by the next run; a crash, leak or
-# timeout stops the script with the target's log and a reproducer file.
+# timeout fails the run with the target's log and a reproducer file.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 case "${1:-}" in
@@ -124,21 +124,43 @@ put("fuzz_smtp_reply", "refusing", b"".join(bytes([len(r)]) + r for r in replies
 PY
 
 # ---- Runs ----------------------------------------------------------------------------
+# Two targets at a time, one per core, each for its whole time: the targets
+# are dealt alternately to two queues that run side by side.
 mkdir -p "$build/logs" "$build/artifacts"
-for target in $targets; do
+run_target() {
+    target=$1
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
     log=$build/logs/$target.log
     # The ZIP target extracts below TMPDIR: keep that in the build tree.
-    rm -rf "$build/tmp" && mkdir -p "$build/tmp"
-    if (cd "$build/artifacts" && TMPDIR="$build/tmp" "$build/tests/fuzz/$target" -max_total_time="$seconds" \
+    scratch=$build/tmp/$target
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    if (cd "$build/artifacts" && TMPDIR="$scratch" "$build/tests/fuzz/$target" -max_total_time="$seconds" \
             -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$seeds/$target") >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "fuzz: $target clean: $runs runs in ${seconds}s, corpus $(ls "$corpus" | wc -l) inputs"
+        rm -rf "$scratch"
     else
         tail -n 40 "$log" >&2
         echo "fuzz: $target FAILED (log $log, reproducer in $build/artifacts)" >&2
-        exit 1
+        return 1
     fi
-done
+}
+run_queue() {  # every other target, from the first or the second
+    n=0
+    for target in $targets; do
+        if [ $((n % 2)) -eq "$1" ]; then
+            run_target "$target" || exit 1
+        fi
+        n=$((n + 1))
+    done
+}
+run_queue 0 &
+first=$!
+run_queue 1 &
+second=$!
+status=0
+wait "$first" || status=1
+wait "$second" || status=1
 rm -rf "$build/tmp"
+exit "$status"

@@ -27,17 +27,43 @@ run_ctest() {
     return "$result"
 }
 
+# Each phase's time, printed at the end: "name seconds" lines in $phase_log,
+# which the Wine part (run in a namespace of its own) appends to as well.
+phase_log=${TOLVEX_PHASE_LOG:-$(mktemp)}
+export TOLVEX_PHASE_LOG=$phase_log
+phase() {  # NAME COMMAND...: runs COMMAND, notes its time, keeps its status
+    phase_name=$1
+    shift
+    phase_start=$(date +%s)
+    phase_status=0
+    "$@" || phase_status=$?
+    echo "$phase_name $(($(date +%s) - phase_start))" >>"$phase_log"
+    return "$phase_status"
+}
+phase_times() {
+    echo "test.sh: phase times (seconds):"
+    awk '{ printf "  %-12s %5d\n", $1, $2; total += $2 } END { printf "  %-12s %5d\n", "total", total }' "$phase_log"
+    rm -f "$phase_log"
+}
+
 wine_tests() {
     . "$top/tools/wine-env.sh"
     wine_env "$build"
     wine_session_start
+    # No window manager runs on the test display, and for a managed window
+    # Wine waits 2 s for one at every hide; a recipient's desktop never
+    # costs that, so the tests' windows are unmanaged. The screenshot
+    # scripts share the prefix and set what they need themselves.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     # Wine's shell folder browser now and then drops a selection it was given
     # while it is still filling its tree. Only the cases that drive it (ctest
     # label "browser", see tolvex_test) get a second run, and a warning names
     # each case that needed it, so one that passes every other time shows in
     # the log; any other failure, intermittent or not, fails the run.
+    # Side by side: the programs that show windows take turns on the
+    # desktop (their "desktop" resource lock), the others run beside them.
     status=0
-    run_ctest --test-dir "$build/win32" --output-on-failure -LE browser || status=1
+    run_ctest --test-dir "$build/win32" --output-on-failure -j 3 -LE browser || status=1
     first_run="$build/win32/Testing/browser-first-run.log"
     if ! run_ctest --test-dir "$build/win32" --output-on-failure -L browser --output-log "$first_run"; then
         run_ctest --test-dir "$build/win32" --output-on-failure --rerun-failed || status=1
@@ -49,7 +75,11 @@ wine_tests() {
     exit "$status"
 }
 
-# The Wine part alone, inside the namespace (below).
+
+# The Wine part alone, as root or inside the namespace (below).
+if [ "${1:-}" = --wine ]; then
+    wine_tests
+fi
 if [ "${1:-}" = --wine-namespace ]; then
     PATH=$PATH:/usr/sbin:/sbin
     ip link set lo up
@@ -63,20 +93,23 @@ if [ "${1:-}" = --wine-namespace ]; then
     wine_tests
 fi
 
-"$top/tools/build.sh"
+phase build "$top/tools/build.sh" || { phase_times; exit 1; }
 
-run_ctest --test-dir "$build/host" --output-on-failure -j 2
+# Every phase runs whatever failed before it, so one run shows every
+# failure; the run fails if any did.
+status=0
+phase host run_ctest --test-dir "$build/host" --output-on-failure -j 2 || status=1
 
 # Short fuzzing runs of every fuzz target (clang, libFuzzer, sanitizers).
-if [ -x "$top/tools/fuzz.sh" ]; then
-    "$top/tools/fuzz.sh" short
-fi
+phase fuzz "$top/tools/fuzz.sh" short || status=1
 
 if [ "$(id -u)" -eq 0 ]; then
-    wine_tests
-fi
-if ! unshare --user --map-root-user --net --mount true 2>/dev/null; then
+    phase wine sh "$0" --wine || status=1
+elif unshare --user --map-root-user --net --mount true 2>/dev/null; then
+    phase wine unshare --user --map-root-user --net --mount sh "$0" --wine-namespace || status=1
+else
     echo "test.sh: the Wine tests need root, or a kernel that lets users make namespaces (unshare)" >&2
-    exit 1
+    status=1
 fi
-exec unshare --user --map-root-user --net --mount sh "$0" --wine-namespace
+phase_times
+exit "$status"

@@ -435,8 +435,11 @@ TEST(IspEncoder, FindsEveryRepeatTheWindowReaches) {
     }
 }
 
-TEST(IspEncoder, TwentyMegabytesOfMixedData) {
-    const bytes data = test_support::mixed_data(20u << 20, 11);
+// The least mixed data that reaches every limit of the encoder: past the
+// size up to which presets are tried (so none is), and two dozen parse
+// slices, each with a whole window of data behind it.
+TEST(IspEncoder, ThreeMegabytesOfMixedData) {
+    const bytes data = test_support::mixed_data(3u << 20, 11);
     const bytes packed = compress(data, isp::choose_smallest);
     EXPECT_LT(packed.size(), data.size() / 2);
     EXPECT_TRUE(decode(packed).data == data);

@@ -365,8 +365,8 @@ TEST(Smtp, LineBreaksInFieldsAreRefused) {
     EXPECT_EQ(talk.send(from, message()), outcome::sent);
 }
 
-// The SEA's wait for a silent server is a minute, set here once: the Wine
-// test sees it give up on one but cannot time it on a busy machine.
+// The SEA's wait for a silent server is a minute, set here once: under Wine
+// only a short limit is timed (tests/stub/win32/smtp_limit_test.cpp).
 TEST(Smtp, AReplyThatHasNotBegunInAMinuteIsNoAnswer) {
     EXPECT_EQ(smtp::timing{}.reply_ms, 60000);
     const std::deque<std::vector<std::string>> silent = {{}};  // a greeting that never comes

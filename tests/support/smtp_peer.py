@@ -8,7 +8,7 @@
 The servers, one per loopback address:
   127.0.0.1  offers AUTH LOGIN (login "robin", password "secret")
   127.0.0.2  offers no login
-  127.0.0.3  accepts connections and never answers
+  127.0.0.3  accepts connections, never answers and hangs up after 1 s
   127.0.0.4  nothing listens: connections are refused
   127.0.0.5  greets only after 2 s, and cuts off a client that speaks first
   127.0.0.6  sends every reply one byte at a time
@@ -189,14 +189,18 @@ def server_context(tls, name):
 
 
 class Silent(asyncio.Protocol):
-    """Takes the connection, records what comes and never says a word."""
+    """Takes the connection, records what comes, never says a word and hangs
+    up after a second: the SEA's answer to a mute server, without the
+    minute of its receive limit (which tests/stub/smtp_test.cpp pins, and
+    tests/stub/win32/smtp_limit_test.cpp shows Winsock keeping)."""
 
     def __init__(self, log_path):
         self.log_path = log_path
 
     def connection_made(self, transport):
         self.recorder = Recorder(self.log_path)
-        self.transport = transport  # kept open until the client goes
+        self.transport = transport
+        asyncio.get_running_loop().call_later(1.0, transport.close)
 
     def data_received(self, data):
         self.recorder.write(data)

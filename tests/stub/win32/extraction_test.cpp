@@ -191,8 +191,9 @@ TEST(StubExtraction, DamagedEntryShowsTheCrcMessage) {
         EXPECT_FALSE(wait_progress(run.id(), 0)) << "the progress dialog is gone before the message";
         EXPECT_TRUE(guidriver::click(box, IDOK));
         EXPECT_TRUE(ended_with(run, sea_failed));
-        if (existing)
+        if (existing) {
             EXPECT_EQ(read_file(out + "\\damaged.txt"), "the recipient's own");
+        }
         EXPECT_EQ(guidriver::matching(out, "*").size(), existing ? 1u : 0u) << "nothing else is left";
     }
 }

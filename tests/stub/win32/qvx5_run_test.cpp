@@ -39,8 +39,10 @@ TEST(Qvx5Stub, ExpandsEveryMethod) {
     for (const std::uint8_t method : {format::qvx5::method_isp, format::qvx5::method_quorvel}) {
         const std::string m = std::to_string(method);
         const folders f("qvx5 method " + m);
+        format::qvx5::write_options options;
+        options.method = method;
         const std::string sea = write_qvx5_sea(f.work, "method" + m, general(f.out),
-                                               test_support::sample_archive({method}));
+                                               test_support::sample_archive(options));
         guidriver::process run(command_for(sea));
         ASSERT_TRUE(ended_without_message(run)) << m << describe_windows(run.id());
         EXPECT_EQ(test_support::sample_difference(f.out), "") << m;

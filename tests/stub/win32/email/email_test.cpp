@@ -21,7 +21,7 @@ using namespace harness;
 
 constexpr const char* auth_server = "127.0.0.1";     // offers AUTH LOGIN
 constexpr const char* plain_server = "127.0.0.2";    // offers no login
-constexpr const char* silent_server = "127.0.0.3";   // never answers
+constexpr const char* silent_server = "127.0.0.3";   // never answers, hangs up after 1 s
 constexpr const char* closed_server = "127.0.0.4";   // refuses connections
 constexpr const char* slow_server = "127.0.0.5";     // greets after 2 s, cuts off a client that speaks first
 constexpr const char* bytes_server = "127.0.0.6";    // replies one byte at a time
@@ -512,22 +512,19 @@ TEST_F(StubEmail, TheAccountsOnOffer) {
     }
 }
 
-// A server that takes the connection and never greets: the conversation
-// gives up after a minute instead of holding the SEA forever. The minute
-// is checked on the host (tests/stub/smtp_test.cpp); here only that the SEA
-// waited it out, not how much longer a busy machine took.
+// A server that takes the connection and never greets: the SEA tells the
+// recipient and goes on. This server hangs up after a second; the minute a
+// SEA waits for one that never does is pinned on the host
+// (tests/stub/smtp_test.cpp), and Winsock's keeping of a receive limit is
+// shown in process (tests/stub/win32/smtp_limit_test.cpp).
 TEST_F(StubEmail, AServerThatNeverAnswersIsGivenUpOn) {
     set_accounts({{"Accounts\\00000001", silent_server, "Robin Reader", "robin@example.org"}});
     const email_sea sea = write_email_sea("silent", creator_email(settings::email_requested, settings::send_before));
     guidriver::process run(command_for(sea.path));
     HWND dialog = wait_email_dialog(run.id());
     ASSERT_TRUE(dialog);
-    const DWORD start = GetTickCount();
     ASSERT_TRUE(guidriver::click(dialog, IDOK));
-    // Five minutes only end a run that hangs.
-    EXPECT_EQ(next_message(run, 300000), std::string(error_box_caption) + "|No answer from the server named \"127.0.0.3\"");
-    const DWORD waited = GetTickCount() - start;
-    EXPECT_GE(waited, 59000u);
+    EXPECT_EQ(next_message(run), std::string(error_box_caption) + "|No answer from the server named \"127.0.0.3\"");
     EXPECT_EQ(next_message(run), "Stub test|E-mail notification could not be sent. Proceeding with expansion.");
     EXPECT_TRUE(ended_with_0(run));
     EXPECT_TRUE(extracted(sea));
