@@ -1,6 +1,7 @@
 #include "stub/app/win32/tls_channel.h"
 
 #include <wincrypt.h>
+#include <wininet.h>  // SECURITY_FLAG_IGNORE_REVOCATION, a flag of the SSL policy
 
 #include <algorithm>
 #include <vector>
@@ -18,6 +19,8 @@ constexpr std::size_t receive_size = 4096;
 // The protocols asked for: TLS 1.2 and 1.3, never an older system's default
 // of TLS 1.0 or even SSL 3.
 constexpr DWORD wanted_protocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT;
+constexpr DWORD older_protocols = SP_PROT_SSL2_CLIENT | SP_PROT_SSL3_CLIENT | SP_PROT_TLS1_0_CLIENT |
+                                  SP_PROT_TLS1_1_CLIENT;
 
 // What the chain's own trust status may hold and still be accepted: that
 // revocation could not be checked (no revocation server reachable). A
@@ -54,6 +57,7 @@ std::string certificate_reason(DWORD error) {
     case DWORD(CERT_E_CHAINING): return load_string(IDS_CERT_UNTRUSTED);
     case DWORD(CERT_E_CN_NO_MATCH): return load_string(IDS_CERT_OTHER_NAME);
     case DWORD(CERT_E_EXPIRED): return load_string(IDS_CERT_EXPIRED);
+    case DWORD(CERT_E_REVOKED):
     case DWORD(CRYPT_E_REVOKED): return load_string(IDS_CERT_REVOKED);
     default: return hex_code(error);
     }
@@ -197,9 +201,11 @@ bool tls_channel::verify_certificate(const std::string& server) {
         ssl.cbSize = sizeof ssl;
         ssl.dwAuthType = AUTHTYPE_SERVER;
         ssl.pwszServerName = &name[0];
+        // The policy would fail a certificate whose revocation could not be
+        // checked; the chain's own status decides revocation (below).
+        ssl.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION;
         CERT_CHAIN_POLICY_PARA policy{};
         policy.cbSize = sizeof policy;
-        policy.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
         policy.pvExtraPolicyPara = &ssl;
         CERT_CHAIN_POLICY_STATUS status{};
         status.cbSize = sizeof status;
@@ -222,7 +228,9 @@ bool tls_channel::verify_certificate(const std::string& server) {
 }
 
 // Credentials for TLS 1.2 and 1.3 only. Systems that know the newer form
-// need it for TLS 1.3; older ones (and Wine) take the older form.
+// need it for TLS 1.3; older ones take the older form, and so do those that
+// take the newer form but not its list of protocols (Wine 8 keeps its
+// defaults, TLS 1.0 among them).
 SECURITY_STATUS tls_channel::acquire_credentials() {
     char package[] = UNISP_NAME_A;
     // The certificate is checked here, against the server's name, rather
@@ -237,6 +245,13 @@ SECURITY_STATUS tls_channel::acquire_credentials() {
     current.pTlsParameters = &protocols;
     SECURITY_STATUS status = sspi_->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr,
                                                               &current, nullptr, nullptr, &credentials_, nullptr);
+    SecPkgCred_SupportedProtocols granted{};
+    if (status == SEC_E_OK &&
+        sspi_->QueryCredentialsAttributesA(&credentials_, SECPKG_ATTR_SUPPORTED_PROTOCOLS, &granted) == SEC_E_OK &&
+        (granted.grbitProtocol & older_protocols)) {
+        sspi_->FreeCredentialsHandle(&credentials_);
+        status = SEC_E_UNSUPPORTED_FUNCTION;
+    }
     if (status != SEC_E_OK) {
         SCHANNEL_CRED older{};
         older.dwVersion = SCHANNEL_CRED_VERSION;
