@@ -336,7 +336,7 @@ class Scripted(asyncio.Protocol):
         if self.buffer is None:
             return
         self.buffer += data
-        while b"\r\n" in self.buffer:
+        while self.buffer is not None and b"\r\n" in self.buffer:
             line, self.buffer = self.buffer.split(b"\r\n", 1)
             self.line(line)
 
