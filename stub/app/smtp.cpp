@@ -117,16 +117,20 @@ field unsafe_field(const envelope& from, const settings::email_settings& email) 
 }
 
 bool conversation::send_line(const std::string& line) {
-    return peer_.send(line.data(), line.size());
+    return peer_.send(line.data(), line.size(), times_.send_ms);
 }
 
 bool conversation::take_line(const std::string& line) {
-    if (in_ehlo_ && line.find("AUTH") != std::string::npos) {
-        auth_login_ = auth_login_ || line.find("LOGIN") != std::string::npos;
-        auth_plain_ = auth_plain_ || line.find("PLAIN") != std::string::npos;
+    if (in_ehlo_) {
+        // Keywords are not case sensitive: "250-starttls" offers TLS too.
+        const std::string keyword = AsciiUpper(line);
+        if (keyword.find("AUTH") != std::string::npos) {
+            auth_login_ = auth_login_ || keyword.find("LOGIN") != std::string::npos;
+            auth_plain_ = auth_plain_ || keyword.find("PLAIN") != std::string::npos;
+        }
+        if (keyword.size() >= 12 && keyword.compare(4, 8, "STARTTLS") == 0)
+            starttls_ = true;
     }
-    if (in_ehlo_ && line.size() >= 12 && line.compare(4, 8, "STARTTLS") == 0)
-        starttls_ = true;
     // The last line: its code not followed by "-" (a blank, or nothing).
     if (line.size() < 3 || !is_digit(line[0]) || !is_digit(line[1]) || !is_digit(line[2]) ||
         (line.size() > 3 && line[3] == '-'))
@@ -197,7 +201,7 @@ outcome conversation::command(const std::string& text, bool encode) {
 bool conversation::send_body(const settings::blob& message, const envelope& from) {
     const std::string body = expand_body(message, from);
     for (std::size_t at = 0; at < body.size(); at += body_piece_size)
-        if (!peer_.send(body.data() + at, std::min(body_piece_size, body.size() - at)))
+        if (!peer_.send(body.data() + at, std::min(body_piece_size, body.size() - at), times_.send_ms))
             return false;
     return true;
 }
@@ -213,7 +217,9 @@ outcome conversation::greet(const envelope& from) {
 }
 
 outcome conversation::start_tls(const envelope& from) {
-    const tls_result started = peer_.start_tls(from.server);
+    const tls_result started = peer_.start_tls(from.server, times_.handshake_ms);
+    if (started == tls_result::no_answer)
+        return outcome::no_answer;
     if (started != tls_result::started)
         return outcome::tls_failed;
     tls_ = true;

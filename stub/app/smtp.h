@@ -19,8 +19,10 @@
 //
 // Replies are read as lines, however the bytes arrive: a reply is over with
 // its last line, the one whose three-digit code is not followed by "-".
-// Bytes after it stay for the next reply. Each reply must be complete within
-// a time limit, so a server that stalls cannot hold the recipient's SEA.
+// Bytes after it stay for the next reply; EHLO's keywords are read without
+// regard to case. Each reply must be complete within a time limit, each
+// piece sent must be taken within one, and the TLS handshake must be done
+// within one, so a server that stalls cannot hold the recipient's SEA.
 //
 // Nothing the settings block or the account supplies may end a command or
 // a header line early: a CR, LF or NUL in an address, a name, the subject or
@@ -43,7 +45,7 @@ constexpr std::size_t line_capacity = 512;     // of a reply line, what is looke
 constexpr std::size_t command_capacity = 255;  // one formatted command, before CR LF
 constexpr std::size_t body_piece_size = 250;   // the message text goes out in pieces of this size
 
-enum class tls_result { started, failed, unverified };
+enum class tls_result { started, failed, unverified, no_answer };
 
 class channel {
 public:
@@ -51,16 +53,19 @@ public:
 
     virtual ~channel() = default;
     virtual connect_result connect(const std::string& server, int port) = 0;
-    // False when the bytes could not all be sent.
-    virtual bool send(const char* data, std::size_t size) = 0;
+    // False when the bytes could not all be sent within timeout_ms (a
+    // server that stops reading).
+    virtual bool send(const char* data, std::size_t size, int timeout_ms) = 0;
     // Waits up to timeout_ms for bytes; the count received, 0 when the
     // connection is closed or failed, -1 when nothing came in time.
     virtual int receive(char* buffer, std::size_t size, int timeout_ms) = 0;
-    // Starts TLS on the open connection: the handshake, and the server's
-    // certificate checked against the system's trusted roots and `server`.
-    // A channel without TLS cannot.
-    virtual tls_result start_tls(const std::string& server) {
+    // Starts TLS on the open connection: the handshake, complete within
+    // timeout_ms (no_answer otherwise), and the server's certificate checked
+    // against the system's trusted roots and `server`. A channel without
+    // TLS cannot.
+    virtual tls_result start_tls(const std::string& server, int timeout_ms) {
         (void)server;
+        (void)timeout_ms;
         return tls_result::failed;
     }
     // Why start_tls did not succeed, for the recipient.
@@ -71,7 +76,9 @@ public:
 };
 
 struct timing {
-    int reply_ms = 60000;  // a reply that is not complete by then is no answer
+    int reply_ms = 60000;      // a reply that is not complete by then is no answer
+    int send_ms = 60000;       // for one piece sent; a server that stops reading is no answer
+    int handshake_ms = 60000;  // for the whole TLS handshake, however its peer trickles
 };
 
 // Everything the message needs besides the creator's settings.

@@ -18,7 +18,7 @@ public:
     fuzzed_server(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     connect_result connect(const std::string&, int) override { return connect_result::connected; }
-    bool send(const char*, std::size_t) override { return true; }
+    bool send(const char*, std::size_t, int) override { return true; }
     int receive(char* buffer, std::size_t size, int) override {
         if (at_ >= size_)
             return -1;

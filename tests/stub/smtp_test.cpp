@@ -33,7 +33,8 @@ public:
         port_ = port;
         return on_connect_;
     }
-    bool send(const char* data, std::size_t size) override {
+    bool send(const char* data, std::size_t size, int timeout_ms) override {
+        send_limits.push_back(timeout_ms);
         sends.emplace_back(data, size);
         sent.append(data, size);
         return true;
@@ -59,14 +60,17 @@ public:
             pieces_.push_front(piece.substr(count));  // the rest comes with the next receive
         return int(count);
     }
-    smtp::tls_result start_tls(const std::string& server) override {
+    smtp::tls_result start_tls(const std::string& server, int timeout_ms) override {
         tls_server = server;
+        handshake_limit = timeout_ms;
         sent += "<TLS>";
         return handshake;
     }
 
     smtp::tls_result handshake = smtp::tls_result::started;  // what start_tls gives
     std::string tls_server;
+    int handshake_limit = 0;         // the time start_tls was given
+    std::vector<int> send_limits;    // the time each send was given
     std::string sent;                // everything, in order ("<TLS>" where TLS began)
     std::vector<std::string> sends;  // one entry per send call
     std::vector<int> waits;          // the time left for a reply when its first piece was awaited
@@ -307,7 +311,7 @@ TEST(Smtp, TheLimitHoldsForTheWholeReply) {
     class trickling_peer : public smtp::channel {
     public:
         connect_result connect(const std::string&, int) override { return connect_result::connected; }
-        bool send(const char*, std::size_t) override { return true; }
+        bool send(const char*, std::size_t, int) override { return true; }
         int receive(char* buffer, std::size_t, int timeout_ms) override {
             waits.push_back(timeout_ms);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -378,6 +382,71 @@ TEST(Smtp, AReplyThatHasNotBegunInAMinuteIsNoAnswer) {
     // before the first wait).
     ASSERT_EQ(peer.waits.size(), 1u);
     EXPECT_TRUE(peer.waits[0] > 59000 && peer.waits[0] <= 60000) << peer.waits[0];
+}
+
+// The other limits of the SEA's conversation, set here once: each piece
+// sent must be taken within a minute (a server that stops reading), and
+// the TLS handshake must be over within a minute however its peer trickles
+// (the Wine tests see both given up on, with short limits).
+TEST(Smtp, SendsAndTheHandshakeHaveAMinute) {
+    EXPECT_EQ(smtp::timing{}.send_ms, 60000);
+    EXPECT_EQ(smtp::timing{}.handshake_ms, 60000);
+    std::deque<std::vector<std::string>> replies = {{"220 hi\r\n"}, {"250-hi\r\n250 STARTTLS\r\n"}, {"220 Go\r\n"}};
+    const auto rest = accepting(2);
+    replies.insert(replies.end(), rest.begin() + 1, rest.end());
+    scripted_peer peer(replies);
+    smtp::conversation talk(peer);
+    ASSERT_EQ(talk.send(sender(), message()), outcome::sent);
+    EXPECT_EQ(peer.handshake_limit, 60000);
+    ASSERT_FALSE(peer.send_limits.empty());
+    for (int limit : peer.send_limits)
+        EXPECT_EQ(limit, 60000);
+
+    // A handshake not done in time is no answer, and ends the conversation.
+    scripted_peer stalled({{"220 hi\r\n"}, {"250-hi\r\n250 STARTTLS\r\n"}, {"220 Go\r\n"}});
+    stalled.handshake = smtp::tls_result::no_answer;
+    smtp::conversation stalled_talk(stalled, smtp::timing{100, 200, 300});
+    EXPECT_EQ(stalled_talk.send(sender(), message()), outcome::no_answer);
+    EXPECT_EQ(stalled.handshake_limit, 300);
+    EXPECT_EQ(stalled.sent, "EHLO mail.example\r\nSTARTTLS\r\n<TLS>");
+    for (int limit : stalled.send_limits)
+        EXPECT_EQ(limit, 200);
+}
+
+// EHLO's keywords are not case sensitive: a server that writes them in
+// lower or mixed case offers the same.
+TEST(Smtp, EhloKeywordsInAnyCase) {
+    const std::string envelope = "MAIL FROM:<robin@example.org>\r\n";
+    struct case_case {
+        const char* reason;
+        std::deque<std::vector<std::string>> replies;  // up to the login
+        int logins;                                    // login replies that follow
+        std::string start;
+    } cases[] = {
+        {"\"starttls\" in lower case: TLS, then PLAIN inside",
+         {{"220 hi\r\n"}, {"250-hi\r\n250-starttls\r\n250 auth login plain\r\n"}, {"220 Go\r\n"},
+          {"250-hi\r\n250 Auth Plain\r\n"}}, 1,
+         "EHLO mail.example\r\nSTARTTLS\r\n<TLS>EHLO mail.example\r\nAUTH PLAIN AHJvYmluAHNlY3JldA==\r\n" + envelope},
+        {"\"StartTLS\" in mixed case", {{"220 hi\r\n"}, {"250-hi\r\n250 StartTLS\r\n"}, {"220 Go\r\n"},
+          {"250-hi\r\n250 auth LOGIN\r\n"}}, 3,
+         "EHLO mail.example\r\nSTARTTLS\r\n<TLS>EHLO mail.example\r\nAUTH LOGIN\r\n"},
+        {"\"auth login\" without TLS", {{"220 hi\r\n"}, {"250-hi\r\n250 auth login\r\n"}}, 3,
+         "EHLO mail.example\r\nAUTH LOGIN\r\ncm9iaW4=\r\nc2VjcmV0\r\n" + envelope},
+    };
+    for (const auto& c : cases) {
+        auto replies = c.replies;
+        for (int i = 0; i < c.logins; ++i)
+            replies.push_back({i + 1 == c.logins ? "235 OK\r\n" : "334 go\r\n"});
+        const auto rest = accepting(2);
+        replies.insert(replies.end(), rest.begin() + 2, rest.end());
+        scripted_peer peer(replies);
+        smtp::envelope from = sender();
+        from.login_id = "robin";
+        from.login_password = "secret";
+        smtp::conversation talk(peer, quick);
+        EXPECT_EQ(talk.send(from, message()), outcome::sent) << c.reason << "\n" << peer.sent;
+        EXPECT_EQ(peer.sent.substr(0, c.start.size()), c.start) << c.reason;
+    }
 }
 
 TEST(Smtp, ConnectionFailuresAreNamed) {

@@ -19,6 +19,19 @@ and on 127.0.0.1 ("localhost"), with TLS (certificates below):
   port 2587  STARTTLS with a certificate for another name ("other.test")
   port 2588  STARTTLS with a certificate no trusted authority issued
   port 2589  AUTH PLAIN and LOGIN without TLS, no STARTTLS
+  port 2590  STARTTLS with a certificate for "localhost" from a second
+             authority that nobody trusts (sent alone: a partial chain)
+  port 2591  STARTTLS that speaks only TLS 1.0 and 1.1
+  port 2592  STARTTLS with a certificate its authority has revoked (the
+             revocation list is served on port 2580)
+  port 2593  STARTTLS with a certificate whose revocation list lies where
+             nothing answers (127.0.0.4)
+  port 2594  plain SMTP that stops reading once it has answered DATA
+  port 2595  offers STARTTLS, agrees, then trickles a handshake that never
+             ends, a byte every half second
+The last two hold the connection 30 s, then close it and leave
+DIR/127.0.0.1.<port>.closed, so a test can tell who gave up first.
+  port 2580  HTTP: the test authority's revocation list (DIR/tls/ca.crl)
 
 Each connection's bytes, exactly as the client sent them on the wire, go to
 DIR/<address>.log (DIR/<address>.<port>.log for the ports other than 25;
@@ -34,18 +47,23 @@ from a sender whose address begins with "bounce" is refused after its data
 The TLS servers' certificates are made once per DIR with openssl: a test
 authority (DIR/tls/ca.pem, and DIR/tls/ca.der for the test that makes the
 Wine prefix trust it), certificates it issued for "localhost" and for
-"other.test", and a self-signed one for "localhost" that nothing trusts.
+"other.test", two more for "localhost" that name where their revocation
+list is (one revoked in it), its revocation list, a self-signed one for
+"localhost" that nothing trusts, and a second authority's one for
+"localhost".
 
 Needs Debian's python3-aiosmtpd, which belongs to /usr/bin/python3.
 """
 import asyncio
 import errno
+import http.server
 import os
 import signal
 import socket
 import ssl
 import subprocess
 import sys
+import threading
 import time
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
@@ -158,32 +176,71 @@ def run_openssl(folder, *arguments):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+REVOCATION_PORT = 2580
+# Written to DIR/tls/done once the certificates are made; a folder made for
+# another set is made again.
+CERTIFICATE_SET = "2"
+
+
+def make_authority(tls, name, common_name):
+    run_openssl(tls, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".pem",
+                "-days", "3650", "-subj", "/CN=" + common_name,
+                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+
+
+def issue(tls, authority, name, host, extra=""):
+    """name.pem and name.key: a server certificate for host from authority."""
+    with open(os.path.join(tls, name + ".ext"), "w") as f:
+        f.write("subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n%s" % (host, extra))
+    run_openssl(tls, "req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
+                "-subj", "/CN=" + host)
+    run_openssl(tls, "x509", "-req", "-in", name + ".csr", "-CA", authority + ".pem", "-CAkey", authority + ".key",
+                "-CAcreateserial", "-out", name + ".pem", "-days", "3650", "-extfile", name + ".ext")
+
+
 def make_certificates(folder):
-    """The test authority and the servers' certificates, once per folder."""
+    """The test authorities and the servers' certificates, once per folder."""
     tls = os.path.join(folder, "tls")
-    if os.path.exists(os.path.join(tls, "done")):
+    done = os.path.join(tls, "done")
+    if os.path.exists(done) and open(done).read() == CERTIFICATE_SET:
         return tls
     os.makedirs(tls, exist_ok=True)
-    run_openssl(tls, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-                "-days", "3650", "-subj", "/CN=Tolvex Test Authority",
-                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    make_authority(tls, "ca", "Tolvex Test Authority")
     run_openssl(tls, "x509", "-in", "ca.pem", "-outform", "DER", "-out", "ca.der")
     for name in ("localhost", "other.test"):
-        with open(os.path.join(tls, name + ".ext"), "w") as f:
-            f.write("subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n" % name)
-        run_openssl(tls, "req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
-                    "-subj", "/CN=" + name)
-        run_openssl(tls, "x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                    "-CAcreateserial", "-out", name + ".pem", "-days", "3650", "-extfile", name + ".ext")
+        issue(tls, "ca", name, name)
+    list_at = "crlDistributionPoints=URI:http://%s:%d/ca.crl\n"
+    issue(tls, "ca", "revoked", "localhost", list_at % (ADDRESSES["auth"], REVOCATION_PORT))
+    issue(tls, "ca", "unreachable", "localhost", list_at % ("127.0.0.4", REVOCATION_PORT))
+    # The authority's revocation list, in which "revoked" is.
+    with open(os.path.join(tls, "ca.cnf"), "w") as f:
+        f.write("[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\ncrlnumber = crlnumber\n"
+                "default_md = sha256\ndefault_crl_days = 3650\n")
+    open(os.path.join(tls, "index.txt"), "w").close()
+    with open(os.path.join(tls, "crlnumber"), "w") as f:
+        f.write("01\n")
+    authority = ("-config", "ca.cnf", "-keyfile", "ca.key", "-cert", "ca.pem")
+    run_openssl(tls, "ca", *authority, "-revoke", "revoked.pem")
+    run_openssl(tls, "ca", *authority, "-gencrl", "-out", "ca.crl.pem")
+    run_openssl(tls, "crl", "-in", "ca.crl.pem", "-outform", "DER", "-out", "ca.crl")
     run_openssl(tls, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "untrusted.key",
                 "-out", "untrusted.pem", "-days", "3650", "-subj", "/CN=localhost",
                 "-addext", "subjectAltName=DNS:localhost", "-addext", "extendedKeyUsage=serverAuth")
-    open(os.path.join(tls, "done"), "w").close()
+    make_authority(tls, "stranger_ca", "Tolvex Stranger Authority")
+    issue(tls, "stranger_ca", "stranger", "localhost")
+    with open(done, "w") as f:
+        f.write(CERTIFICATE_SET)
     return tls
 
 
-def server_context(tls, name):
+def server_context(tls, name, old_protocols=False):
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    if old_protocols:
+        # Only what a client must no longer speak; OpenSSL 3 allows it
+        # only at security level 0.
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+        context.minimum_version = ssl.TLSVersion.TLSv1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
     context.load_cert_chain(os.path.join(tls, name + ".pem"), os.path.join(tls, name + ".key"))
     return context
 
@@ -213,9 +270,12 @@ class Scripted(asyncio.Protocol):
     time. It speaks just enough SMTP for one message and keeps the log and
     the mail the way the other servers do."""
 
-    def __init__(self, log_path, mail_path, greet_after=0.0, byte_by_byte=False):
+    def __init__(self, log_path, mail_path, greet_after=0.0, byte_by_byte=False, stall=None, closed_path=None):
         self.log_path, self.mail_path = log_path, mail_path
         self.greet_after, self.byte_by_byte = greet_after, byte_by_byte
+        # "reading": stops reading once DATA is answered; "handshake":
+        # agrees to STARTTLS and trickles a handshake that never ends.
+        self.stall, self.closed_path = stall, closed_path
 
     def connection_made(self, transport):
         self.recorder = Recorder(self.log_path)
@@ -231,6 +291,24 @@ class Scripted(asyncio.Protocol):
 
     def connection_lost(self, error):
         self.writer.cancel()
+        if getattr(self, "staller", None):
+            self.staller.cancel()
+
+    def start_stall(self):
+        """Holds the connection for 30 s, then closes it and says so."""
+        async def hold():
+            if self.stall == "handshake":
+                # A TLS record header announcing a long handshake message,
+                # then its body, a byte at a time.
+                self.transport.write(b"\x16\x03\x03\x40\x00")
+            for _ in range(60):
+                await asyncio.sleep(0.5)
+                if self.stall == "handshake":
+                    self.transport.write(b"\x02")
+            open(self.closed_path, "w").close()
+            self.transport.abort()
+
+        self.staller = asyncio.ensure_future(hold())
 
     def greet(self):
         self.greeted = True
@@ -262,7 +340,7 @@ class Scripted(asyncio.Protocol):
         if self.buffer is None:
             return
         self.buffer += data
-        while b"\r\n" in self.buffer:
+        while self.buffer is not None and b"\r\n" in self.buffer:
             line, self.buffer = self.buffer.split(b"\r\n", 1)
             self.line(line)
 
@@ -281,7 +359,12 @@ class Scripted(asyncio.Protocol):
         verb = command[:4].upper()
         address = command[command.find("<") + 1:command.rfind(">")] if "<" in command else ""
         if verb == "EHLO":
-            self.reply("250-peer.test\r\n250-8BITMIME\r\n250 HELP")
+            self.reply("250-peer.test\r\n250-8BITMIME\r\n" + ("250-STARTTLS\r\n" if self.stall == "handshake" else "") +
+                       "250 HELP")
+        elif verb == "STAR" and self.stall == "handshake":
+            self.reply("220 Go ahead")
+            self.buffer = None  # what follows is the client's handshake, not read
+            self.start_stall()
         elif verb == "HELO":
             self.reply("250 peer.test")
         elif verb == "MAIL":
@@ -296,6 +379,9 @@ class Scripted(asyncio.Protocol):
         elif verb == "DATA":
             self.data = []
             self.reply("354 End data with <CR><LF>.<CR><LF>")
+            if self.stall == "reading":
+                self.transport.pause_reading()
+                self.start_stall()
         elif verb == "QUIT":
             self.reply("221 Bye", close=True)
         else:
@@ -328,7 +414,10 @@ async def listen(loop, folder):
 
 # The TLS servers on 127.0.0.1: port, certificate, how TLS begins.
 TLS_SERVERS = [(587, "localhost", "starttls"), (465, "localhost", "implicit"), (2587, "other.test", "starttls"),
-               (2588, "untrusted", "starttls"), (2589, None, "none")]
+               (2588, "untrusted", "starttls"), (2589, None, "none"), (2590, "stranger", "starttls"),
+               (2591, "localhost", "old"), (2592, "revoked", "starttls"), (2593, "unreachable", "starttls")]
+# The servers that stall, on 127.0.0.1: port, how.
+STALLING_SERVERS = [(2594, "reading"), (2595, "handshake")]
 
 
 async def listen_tls(loop, folder, servers):
@@ -338,14 +427,52 @@ async def listen_tls(loop, folder, servers):
         base = os.path.join(folder, "%s.%d" % (address, port))
         smtp = recording(SMTP, base + ".log", base + ".inside.log")
         options = dict(hostname="peer.test", ident="test peer", authenticator=authenticate)
-        context = server_context(tls, certificate) if certificate else None
-        if start == "starttls":
+        context = server_context(tls, certificate, start == "old") if certificate else None
+        if start in ("starttls", "old"):
             options.update(tls_context=context, auth_require_tls=True)
         else:  # implicit TLS is TLS all the same; "none" offers its login in the clear
             options.update(auth_require_tls=False)
         factory = lambda smtp=smtp, options=options, mail=base + ".mail": smtp(Handler(mail), **options)
         servers.append(await loop.create_server(factory, address, port, reuse_address=True,
                                                 ssl=context if start == "implicit" else None))
+    for port, stall in STALLING_SERVERS:
+        base = os.path.join(folder, "%s.%d" % (address, port))
+        factory = lambda base=base, stall=stall: Scripted(base + ".log", base + ".mail", stall=stall,
+                                                          closed_path=base + ".closed")
+        servers.append(await loop.create_server(factory, address, port, reuse_address=True))
+    servers.append(serve_revocation_list(tls, address))
+
+
+class RevocationList(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(os.path.join(self.server.tls, "ca.crl"), "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/pkix-crl")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *arguments):
+        pass
+
+
+class HttpServer:
+    """The revocation list's server in a thread, closed like the others."""
+
+    def __init__(self, tls, address):
+        http.server.ThreadingHTTPServer.allow_reuse_address = True
+        self.server = http.server.ThreadingHTTPServer((address, REVOCATION_PORT), RevocationList)
+        self.server.tls = tls
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def serve_revocation_list(tls, address):
+    return HttpServer(tls, address)
 
 
 async def listen_all(loop, folder, servers):

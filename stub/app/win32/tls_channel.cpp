@@ -1,6 +1,7 @@
 #include "stub/app/win32/tls_channel.h"
 
 #include <wincrypt.h>
+#include <wininet.h>  // SECURITY_FLAG_IGNORE_REVOCATION, a flag of the SSL policy
 
 #include <algorithm>
 #include <vector>
@@ -13,9 +14,18 @@ namespace wendlock::self {
 
 namespace {
 
-// The time a handshake's peer has for each of its answers, as for a reply.
-constexpr int handshake_ms = 60000;
 constexpr std::size_t receive_size = 4096;
+
+// The protocols asked for: TLS 1.2 and 1.3, never an older system's default
+// of TLS 1.0 or even SSL 3.
+constexpr DWORD wanted_protocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT;
+constexpr DWORD older_protocols = SP_PROT_SSL2_CLIENT | SP_PROT_SSL3_CLIENT | SP_PROT_TLS1_0_CLIENT |
+                                  SP_PROT_TLS1_1_CLIENT;
+
+// What the chain's own trust status may hold and still be accepted: that
+// revocation could not be checked (no revocation server reachable). A
+// revoked certificate is an error bit of its own.
+constexpr DWORD revocation_unknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
 
 using get_chain_fn = BOOL(WINAPI*)(HCERTCHAINENGINE, PCCERT_CONTEXT, LPFILETIME, HCERTSTORE, PCERT_CHAIN_PARA, DWORD,
                                    LPVOID, PCCERT_CHAIN_CONTEXT*);
@@ -47,9 +57,26 @@ std::string certificate_reason(DWORD error) {
     case DWORD(CERT_E_CHAINING): return load_string(IDS_CERT_UNTRUSTED);
     case DWORD(CERT_E_CN_NO_MATCH): return load_string(IDS_CERT_OTHER_NAME);
     case DWORD(CERT_E_EXPIRED): return load_string(IDS_CERT_EXPIRED);
+    case DWORD(CERT_E_REVOKED):
+    case DWORD(CRYPT_E_REVOKED): return load_string(IDS_CERT_REVOKED);
     default: return hex_code(error);
     }
 }
+
+// The error a chain's trust status stands for, where the policy check saw
+// none (some systems' SSL policy passes a chain that ends at an authority
+// nobody trusts).
+DWORD chain_error(DWORD status) {
+    if (status & CERT_TRUST_IS_REVOKED)
+        return DWORD(CRYPT_E_REVOKED);
+    if (status & CERT_TRUST_IS_NOT_TIME_VALID)
+        return DWORD(CERT_E_EXPIRED);
+    if (status & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_CYCLIC))
+        return DWORD(CERT_E_CHAINING);
+    return status;
+}
+
+int time_left(DWORD deadline) { return int(deadline - GetTickCount()); }
 
 }  // namespace
 
@@ -77,22 +104,24 @@ bool tls_channel::load() {
     return sspi_ != nullptr;
 }
 
-bool tls_channel::receive_more(int timeout_ms) {
+bool tls_channel::receive_more(DWORD deadline) {
     char piece[receive_size];
-    const int count = plain_.receive(piece, sizeof piece, timeout_ms);
+    const int left = time_left(deadline);
+    const int count = left > 0 ? plain_.receive(piece, sizeof piece, left) : -1;
+    stalled_ = count < 0;
     if (count <= 0)
         return false;
     incoming_.append(piece, std::size_t(count));
     return true;
 }
 
-SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first) {
+SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first, DWORD deadline) {
     const DWORD wanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                          ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
     std::string name = server;
     bool need_more = false;
     for (;;) {
-        if (need_more && !receive_more(handshake_ms))
+        if (need_more && !receive_more(deadline))
             return SEC_E_INTERNAL_ERROR;
         SecBuffer in[2] = {{ULONG(incoming_.size()), SECBUFFER_TOKEN, incoming_.empty() ? nullptr : &incoming_[0]},
                            {0, SECBUFFER_EMPTY, nullptr}};
@@ -111,8 +140,10 @@ SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first) {
             continue;
         }
         if (out[0].cbBuffer && out[0].pvBuffer) {
-            const bool sent = plain_.send(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer);
+            const int left = time_left(deadline);
+            const bool sent = left > 0 && plain_.send(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer, left);
             sspi_->FreeContextBuffer(out[0].pvBuffer);
+            stalled_ = !sent;
             if (!sent)
                 return SEC_E_INTERNAL_ERROR;
         }
@@ -159,7 +190,10 @@ bool tls_channel::verify_certificate(const std::string& server) {
     chain_para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     DWORD error = 0;
-    if (!get_chain(nullptr, certificate, nullptr, certificate->hCertStore, &chain_para, 0, nullptr, &chain)) {
+    // Revocation is checked where the system can tell; a revocation server
+    // that cannot be reached leaves it unknown, which is accepted below.
+    if (!get_chain(nullptr, certificate, nullptr, certificate->hCertStore, &chain_para,
+                   CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain)) {
         error = GetLastError();
     } else {
         std::wstring name = wide(server);
@@ -167,6 +201,9 @@ bool tls_channel::verify_certificate(const std::string& server) {
         ssl.cbSize = sizeof ssl;
         ssl.dwAuthType = AUTHTYPE_SERVER;
         ssl.pwszServerName = &name[0];
+        // The policy would fail a certificate whose revocation could not be
+        // checked; the chain's own status decides revocation (below).
+        ssl.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION;
         CERT_CHAIN_POLICY_PARA policy{};
         policy.cbSize = sizeof policy;
         policy.pvExtraPolicyPara = &ssl;
@@ -176,6 +213,11 @@ bool tls_channel::verify_certificate(const std::string& server) {
             error = GetLastError();
         else
             error = status.dwError;
+        // The policy alone is not enough: the chain itself must be whole
+        // and trusted too.
+        const DWORD trust = chain->TrustStatus.dwErrorStatus & ~revocation_unknown;
+        if (error == 0 && trust != 0)
+            error = chain_error(trust);
         free_chain(chain);
     }
     free_certificate(certificate);
@@ -185,24 +227,62 @@ bool tls_channel::verify_certificate(const std::string& server) {
     return false;
 }
 
-smtp::tls_result tls_channel::start_tls(const std::string& server) {
+// Credentials for TLS 1.2 and 1.3 only. Systems that know the newer form
+// need it for TLS 1.3; older ones take the older form, and so do those that
+// take the newer form but not its list of protocols (Wine 8 keeps its
+// defaults, TLS 1.0 among them).
+SECURITY_STATUS tls_channel::acquire_credentials() {
+    char package[] = UNISP_NAME_A;
+    // The certificate is checked here, against the server's name, rather
+    // than left to the package's own defaults.
+    const DWORD flags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+    TLS_PARAMETERS protocols{};
+    protocols.grbitDisabledProtocols = ~wanted_protocols;
+    SCH_CREDENTIALS current{};
+    current.dwVersion = SCH_CREDENTIALS_VERSION;
+    current.dwFlags = flags;
+    current.cTlsParameters = 1;
+    current.pTlsParameters = &protocols;
+    SECURITY_STATUS status = sspi_->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr,
+                                                              &current, nullptr, nullptr, &credentials_, nullptr);
+    SecPkgCred_SupportedProtocols granted{};
+    if (status == SEC_E_OK &&
+        sspi_->QueryCredentialsAttributesA(&credentials_, SECPKG_ATTR_SUPPORTED_PROTOCOLS, &granted) == SEC_E_OK &&
+        (granted.grbitProtocol & older_protocols)) {
+        sspi_->FreeCredentialsHandle(&credentials_);
+        status = SEC_E_UNSUPPORTED_FUNCTION;
+    }
+    if (status != SEC_E_OK) {
+        SCHANNEL_CRED older{};
+        older.dwVersion = SCHANNEL_CRED_VERSION;
+        older.dwFlags = flags;
+        older.grbitEnabledProtocols = wanted_protocols;
+        status = sspi_->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &older, nullptr,
+                                                  nullptr, &credentials_, nullptr);
+    }
+    have_credentials_ = status == SEC_E_OK;
+    return status;
+}
+
+smtp::tls_result tls_channel::start_tls(const std::string& server, int timeout_ms) {
     problem_.clear();
     server_ = server;
+    stalled_ = false;
     if (!load()) {
         problem_ = load_string(IDS_TLS_UNAVAILABLE);
         return smtp::tls_result::failed;
     }
-    // The certificate is checked here, against the server's name, rather
-    // than left to the package's own defaults.
-    SCHANNEL_CRED wanted{};
-    wanted.dwVersion = SCHANNEL_CRED_VERSION;
-    wanted.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
-    char package[] = UNISP_NAME_A;
-    SECURITY_STATUS status = sspi_->AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &wanted,
-                                                              nullptr, nullptr, &credentials_, nullptr);
-    have_credentials_ = status == SEC_E_OK;
-    if (have_credentials_)
-        status = handshake(server, true);
+    SECURITY_STATUS status = acquire_credentials();
+    // What a system answers that has neither protocol (or has both turned off).
+    if (status == SEC_E_NO_AUTHENTICATING_AUTHORITY || status == SEC_E_ALGORITHM_MISMATCH) {
+        problem_ = load_string(IDS_TLS_NO_PROTOCOL);
+        return smtp::tls_result::failed;
+    }
+    // One deadline for the whole handshake, however its peer trickles.
+    if (status == SEC_E_OK)
+        status = handshake(server, true, GetTickCount() + DWORD(timeout_ms));
+    if (status != SEC_E_OK && stalled_)
+        return smtp::tls_result::no_answer;
     if (status != SEC_E_OK) {
         problem_ = load_string(IDS_TLS_FAILED) + server + load_string(IDS_TLS_FAILED_CODE) + hex_code(status) + ").";
         return smtp::tls_result::failed;
@@ -217,9 +297,10 @@ smtp::tls_result tls_channel::start_tls(const std::string& server) {
     return smtp::tls_result::started;
 }
 
-bool tls_channel::send(const char* data, std::size_t size) {
+bool tls_channel::send(const char* data, std::size_t size, int timeout_ms) {
     if (!active_)
-        return plain_.send(data, size);
+        return plain_.send(data, size, timeout_ms);
+    const DWORD deadline = GetTickCount() + DWORD(timeout_ms);
     std::vector<char> record(sizes_.cbHeader + sizes_.cbMaximumMessage + sizes_.cbTrailer);
     while (size > 0) {
         const std::size_t part = std::min<std::size_t>(size, sizes_.cbMaximumMessage);
@@ -231,7 +312,9 @@ bool tls_channel::send(const char* data, std::size_t size) {
         SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
         if (sspi_->EncryptMessage(&context_, 0, &list, 0) != SEC_E_OK)
             return false;
-        if (!plain_.send(record.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer))
+        const int left = time_left(deadline);
+        if (left <= 0 ||
+            !plain_.send(record.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer, left))
             return false;
         data += part;
         size -= part;
@@ -262,8 +345,11 @@ int tls_channel::receive(char* buffer, std::size_t size, int timeout_ms) {
                 }
                 incoming_ = extra;
                 // A server may send handshake messages after the handshake
-                // (new session tickets): they go back to the handshake.
-                if (status == SEC_I_RENEGOTIATE && handshake(server_, false) != SEC_E_OK)
+                // (new session tickets, a renegotiation): they go back to
+                // the handshake, and whatever certificate it ends with is
+                // checked as the first was.
+                if (status == SEC_I_RENEGOTIATE &&
+                    (handshake(server_, false, start + DWORD(timeout_ms)) != SEC_E_OK || !verify_certificate(server_)))
                     return 0;
                 continue;
             }

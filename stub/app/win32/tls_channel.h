@@ -1,8 +1,10 @@
 // TLS for the SMTP conversation through the system's own Secure Channel
 // (SSPI), over another channel (the Winsock socket). Until start_tls it
-// passes bytes through unchanged; after a handshake whose server
-// certificate was checked against the system's trusted roots and the server
-// name, every byte goes through the TLS records.
+// passes bytes through unchanged; after a handshake (TLS 1.2 or 1.3, within
+// one deadline) whose server certificate was checked against the system's
+// trusted roots, the server name and, where the system can tell,
+// revocation, every byte goes through the TLS records. A handshake the
+// server starts later is checked the same way.
 //
 // Secur32 and crypt32 are not on the system's known-DLL list: both are
 // loaded at run time from the system folder only, when the first
@@ -10,7 +12,10 @@
 #pragma once
 
 #define SECURITY_WIN32
+// The newer credentials form (SCH_CREDENTIALS), which TLS 1.3 needs.
+#define SCHANNEL_USE_BLACKLISTS
 #include <windows.h>
+#include <subauth.h>
 #include <security.h>
 #include <schannel.h>
 
@@ -28,19 +33,24 @@ public:
     tls_channel& operator=(const tls_channel&) = delete;
 
     connect_result connect(const std::string& server, int port) override { return plain_.connect(server, port); }
-    bool send(const char* data, std::size_t size) override;
+    bool send(const char* data, std::size_t size, int timeout_ms) override;
     int receive(char* buffer, std::size_t size, int timeout_ms) override;
-    smtp::tls_result start_tls(const std::string& server) override;
+    smtp::tls_result start_tls(const std::string& server, int timeout_ms) override;
     const std::string& tls_problem() const override { return problem_; }
 
 private:
     bool load();
-    // Feeds incoming_ to the handshake until it is complete; sends what it
-    // gives back. `first` starts a new one.
-    SECURITY_STATUS handshake(const std::string& server, bool first);
+    SECURITY_STATUS acquire_credentials();
+    // Feeds incoming_ to the handshake until it is complete, by the
+    // deadline (a GetTickCount value); sends what it gives back. `first`
+    // starts a new one.
+    SECURITY_STATUS handshake(const std::string& server, bool first, DWORD deadline);
+    // The server's certificate: a whole chain to a trusted root, for
+    // `server`, not revoked; problem_ says why not.
     bool verify_certificate(const std::string& server);
-    // Receives more ciphertext into incoming_; false when none came.
-    bool receive_more(int timeout_ms);
+    // Receives more ciphertext into incoming_ by the deadline; false when
+    // none came (stalled_ when none came in time).
+    bool receive_more(DWORD deadline);
 
     smtp::channel& plain_;
     HMODULE secur32_ = nullptr;
@@ -51,6 +61,7 @@ private:
     bool have_credentials_ = false;
     bool have_context_ = false;
     bool active_ = false;
+    bool stalled_ = false;  // the handshake's peer did not answer, or take our part, in time
     SecPkgContext_StreamSizes sizes_{};
     std::string server_;
     std::string incoming_;   // ciphertext received and not yet decrypted

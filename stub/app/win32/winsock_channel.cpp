@@ -31,30 +31,41 @@ smtp::channel::connect_result winsock_channel::connect(const std::string& server
     memcpy(&address.sin_addr, host->h_addr_list[0], sizeof address.sin_addr);
     if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return connect_result::refused;
+    // From here on no call blocks: a send that the server does not take
+    // waits only as long as it is given (receive waits in select anyway).
+    u_long non_blocking = 1;
+    if (ioctlsocket(socket_, FIONBIO, &non_blocking) != 0)
+        return connect_result::no_socket;
     return connect_result::connected;
 }
 
-bool winsock_channel::send(const char* data, std::size_t size) {
+bool winsock_channel::send(const char* data, std::size_t size, int timeout_ms) {
+    const DWORD start = GetTickCount();
     while (size > 0) {
-        int sent = ::send(socket_, data, int(size), 0);
-        if (sent <= 0)
+        const int sent = ::send(socket_, data, int(size), 0);
+        if (sent > 0) {
+            data += sent;
+            size -= std::size_t(sent);
+            continue;
+        }
+        // The server's window is full: wait for room, within what is left.
+        const int left = timeout_ms - int(GetTickCount() - start);
+        if (sent == 0 || WSAGetLastError() != WSAEWOULDBLOCK || left <= 0 || !wait(left, true))
             return false;
-        data += sent;
-        size -= std::size_t(sent);
     }
     return true;
 }
 
-bool winsock_channel::wait_readable(int timeout_ms) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket_, &readable);
+bool winsock_channel::wait(int timeout_ms, bool writable) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(socket_, &ready);
     timeval limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-    return select(0, &readable, nullptr, nullptr, &limit) > 0;
+    return select(0, writable ? nullptr : &ready, writable ? &ready : nullptr, nullptr, &limit) > 0;
 }
 
 int winsock_channel::receive(char* buffer, std::size_t size, int timeout_ms) {
-    if (!wait_readable(timeout_ms))
+    if (!wait(timeout_ms, false))
         return -1;
     int received = recv(socket_, buffer, int(size), 0);
     return received < 0 ? 0 : received;

@@ -22,6 +22,8 @@ struct winsock_functions {
     decltype(&::send) send;
     decltype(&::recv) recv;
     decltype(&::select) select;
+    decltype(&::ioctlsocket) ioctlsocket;
+    decltype(&::WSAGetLastError) last_error;
     decltype(&::shutdown) shutdown;
     decltype(&::closesocket) closesocket;
 };
@@ -46,7 +48,8 @@ bool bind_winsock() {
     if (bind(library, f.startup, "WSAStartup") && bind(library, f.cleanup, "WSACleanup") &&
         bind(library, f.socket, "socket") && bind(library, f.gethostbyname, "gethostbyname") &&
         bind(library, f.connect, "connect") && bind(library, f.send, "send") && bind(library, f.recv, "recv") &&
-        bind(library, f.select, "select") && bind(library, f.shutdown, "shutdown") &&
+        bind(library, f.select, "select") && bind(library, f.ioctlsocket, "ioctlsocket") &&
+        bind(library, f.last_error, "WSAGetLastError") && bind(library, f.shutdown, "shutdown") &&
         bind(library, f.closesocket, "closesocket")) {
         bound = f;
         is_bound = true;
@@ -84,6 +87,10 @@ int WINAPI recv(SOCKET s, char* buffer, int length, int flags) {
 int WINAPI select(int count, fd_set* readable, fd_set* writable, fd_set* failed, const PTIMEVAL limit) {
     return is_bound ? bound.select(count, readable, writable, failed, limit) : SOCKET_ERROR;
 }
+int WINAPI ioctlsocket(SOCKET s, long command, u_long* argument) {
+    return is_bound ? bound.ioctlsocket(s, command, argument) : SOCKET_ERROR;
+}
+int WINAPI WSAGetLastError() { return is_bound ? bound.last_error() : WSANOTINITIALISED; }
 int WINAPI shutdown(SOCKET s, int how) { return is_bound ? bound.shutdown(s, how) : SOCKET_ERROR; }
 int WINAPI closesocket(SOCKET s) { return is_bound ? bound.closesocket(s) : SOCKET_ERROR; }
 

@@ -86,6 +86,23 @@ bool trust_test_authority() {
     return added != FALSE;
 }
 
+// Forgets what the prefix remembers of earlier revocation checks. Wine 8
+// keeps each certificate's result on disk but reads a revoked one back as
+// good, so a certificate is checked afresh only by a prefix that has not met it.
+void forget_revocation_checks() {
+    char profile[MAX_PATH] = "";
+    GetEnvironmentVariableA("USERPROFILE", profile, sizeof profile);
+    const std::string folder = std::string(profile) + "\\AppData\\LocalLow\\Microsoft\\CryptnetUrlCache\\Content\\";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        DeleteFileA((folder + found.cFileName).c_str());
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 std::string mail_path(const std::string& server) {
     return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/" + server + ".mail");
 }
@@ -609,12 +626,24 @@ TEST_F(StubEmail, SecureConnections) {
         {"a login offered only in the clear", 2589, true, 0,
          "The server named \"localhost\" offers no secure connection, which this account requires. Nothing was sent.",
          "EHLO localhost\r\n", ""},
+        {"a certificate for the right name from an authority nobody trusts, sent without it (a partial chain)",
+         2590, false, 0,
+         "The server's certificate could not be verified: no authority that this computer trusts issued it.",
+         "EHLO localhost\r\nSTARTTLS\r\n", ""},
+        {"a server that speaks only TLS 1.0 and 1.1", 2591, true, 0, "Could not make a secure connection with server named \"localhost\" (error 0x80090304).",
+         "EHLO localhost\r\nSTARTTLS\r\n", ""},
+        {"a certificate its authority has revoked", 2592, true, 0,
+         "The server's certificate could not be verified: its authority has revoked it.",
+         "EHLO localhost\r\nSTARTTLS\r\n", ""},
+        {"a revocation list that cannot be fetched does not stop the message", 2593, true, 0, "",
+         "EHLO localhost\r\nSTARTTLS\r\n", login_inside},
     };
     for (const auto& c : cases) {
         set_accounts({{"Accounts\\00000001", tls_server, "Robin Reader", "robin@example.org", c.port, c.secure}});
         const int port = c.typed_port ? c.typed_port : c.port;
         for (const char* kind : {".log", ".inside.log", ".mail"})
             DeleteFileA(port_file(port, kind).c_str());
+        forget_revocation_checks();
         const email_sea sea = write_email_sea("tls", creator_email(settings::email_required, settings::send_before));
         guidriver::process run(command_for(sea.path));
         HWND dialog = wait_email_dialog(run.id(), "E-Mail Notification Required");
@@ -630,7 +659,7 @@ TEST_F(StubEmail, SecureConnections) {
         ASSERT_TRUE(guidriver::click(dialog, IDOK));
         std::string inside;
         if (c.error.empty()) {
-            ASSERT_TRUE(ended_without_message(run)) << c.reason << describe_windows(run.id());
+            ASSERT_TRUE(ended_without_message(run)) << c.reason << next_message(run);
             EXPECT_TRUE(extracted(sea)) << c.reason;
             guidriver::wait_until([&] { return (inside = read_file(port_file(port, ".inside.log"))).find("QUIT") !=
                                                std::string::npos; });
@@ -645,6 +674,30 @@ TEST_F(StubEmail, SecureConnections) {
         for (const char* secret : {"AUTH", "cm9iaW4", "c2VjcmV0", "AHJvYmluAHNlY3JldA", "MAIL", "robin", "secret"})
             EXPECT_EQ(wire.find(secret), std::string::npos) << c.reason << ": " << secret << " on the wire";
     }
+}
+
+// A system that has neither TLS 1.2 nor TLS 1.3 (here both turned off in
+// the prefix's Secure Channel settings) says so, and sends nothing.
+TEST_F(StubEmail, ASystemWithoutTls12Or13SaysSo) {
+    ASSERT_TRUE(trust_test_authority());
+    const std::string protocols = "\"HKLM\\SYSTEM\\CurrentControlSet\\Control\\SecurityProviders\\SCHANNEL\\Protocols";
+    for (const char* version : {"TLS 1.2", "TLS 1.3"})
+        run_reg("add " + protocols + "\\" + version + "\\Client\" /v Enabled /t REG_DWORD /d 0 /f");
+    set_accounts({{"Accounts\\00000001", tls_server, "Robin Reader", "robin@example.org", 587, 1}});
+    for (const char* kind : {".log", ".inside.log", ".mail"})
+        DeleteFileA(port_file(587, kind).c_str());
+    const email_sea sea = write_email_sea("old system", creator_email(settings::email_required, settings::send_before));
+    guidriver::process run(command_for(sea.path));
+    HWND dialog = wait_email_dialog(run.id(), "E-Mail Notification Required");
+    if (dialog && guidriver::click(dialog, IDOK))
+        expect_required_failure(run, sea,
+                                "This computer cannot make a secure connection: it has neither TLS 1.2 nor TLS 1.3.",
+                                "no TLS 1.2 or 1.3");
+    for (const char* version : {"TLS 1.2", "TLS 1.3"})
+        run_reg("delete " + protocols + "\\" + version + "\" /f");
+    ASSERT_TRUE(dialog) << describe_windows(run.id());
+    EXPECT_EQ(read_file(port_file(587, ".inside.log")), "") << "not a byte inside TLS";
+    EXPECT_EQ(read_file(port_file(587, ".log")).find("AUTH"), std::string::npos);
 }
 
 }  // namespace
