@@ -213,14 +213,14 @@ TEST(StagedFile, AFailedCreateNamesTheTarget) {
         {"every temporary name beside an old file is taken", root / "full" / "old.txt"},
     };
     for (const auto& c : cases) {
-        const std::string target = c.target.string();
+        const yo::path target(any::string(c.target.string()));
         std::string message = "no exception";
         try {
-            format::staged_file staged(yo::path(any::string(target)), false);
+            format::staged_file staged(target, false);
         } catch (const un::exception& e) {
             message = e.what();
         }
-        EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << c.reason << ": " << message;
+        EXPECT_NE(message.find("\"" + target.join().system() + "\""), std::string::npos) << c.reason << ": " << message;
         EXPECT_EQ(message.find(".~"), std::string::npos) << c.reason << ": " << message;
     }
     std::ifstream old(root / "full" / "old.txt");
