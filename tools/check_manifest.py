@@ -102,8 +102,8 @@ def main():
             else problems(manifest)
         if found:
             sys.stderr.write(f"{path}: {'; '.join(found)}. Without it Windows may start the program elevated "
-                             "when its name looks like an installer's; its resource script takes "
-                             "ui/program.manifest.\n")
+                             "when its name looks like an installer's; tolvex_program (cmake/tolvex.cmake) "
+                             "links ui/program.manifest into it.\n")
             failed = True
         else:
             print(f"{path}: carries its application manifest ({len(manifest)} bytes)")
