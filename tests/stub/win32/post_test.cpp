@@ -44,7 +44,8 @@ std::vector<std::string> new_batch_files(const std::set<std::string>& before) {
 
 // Each case's batch copies itself into the destination (batch.txt) before
 // its last line removes it; a file to open that is itself a batch takes
-// over and leaves ours behind, which is then read where it lies.
+// over and leaves ours behind, which is then read where it lies. Beside
+// that file lies Read.cmd, which an unquoted name would start instead.
 TEST(StubPost, EachOperationWritesItsBatchFileAndRunsItInTheDestination) {
     const std::string copy_itself = "copy \"%~f0\" batch.txt";
     const std::string removal = "del \"%~f0\"\r\n";
@@ -55,7 +56,7 @@ TEST(StubPost, EachOperationWritesItsBatchFileAndRunsItInTheDestination) {
         return blob;
     }();
     const std::string opened = "Read me & 100%.cmd";
-    const std::string opened_text = "copy \"%~f0\" opened.txt\r\n";
+    const std::string opened_text = "echo opened> opened.txt\r\n";
     struct post_case {
         const char* reason;
         settings::post_settings post;
@@ -79,6 +80,7 @@ TEST(StubPost, EachOperationWritesItsBatchFileAndRunsItInTheDestination) {
         const std::string out = folder + "\\out";
         CreateDirectoryA(out.c_str(), nullptr);
         write_file(out + "\\" + opened, opened_text);
+        write_file(out + "\\Read.cmd", "echo another file> opened.txt\r\n");
         const std::string sea = write_sea(folder, "post", block_with_post(out, post_payload(true, c.post)),
                                           "python_three.zip");
         const auto before = batch_files();
@@ -91,7 +93,7 @@ TEST(StubPost, EachOperationWritesItsBatchFileAndRunsItInTheDestination) {
             EXPECT_EQ(read_file(out + "\\batch.txt"), c.batch) << c.reason;
         } else {
             EXPECT_TRUE(guidriver::wait_until([&] { return exists(out + "\\opened.txt"); }, 10000)) << c.reason;
-            EXPECT_EQ(read_file(out + "\\opened.txt"), opened_text) << c.reason << ": another file was opened";
+            EXPECT_EQ(read_file(out + "\\opened.txt"), "opened\r\n") << c.reason << ": another file was opened";
             const auto added = new_batch_files(before);
             ASSERT_EQ(added.size(), 1u) << c.reason;
             EXPECT_EQ(read_file(added[0]), c.batch) << c.reason;
@@ -107,14 +109,19 @@ TEST(StubPost, EachOperationWritesItsBatchFileAndRunsItInTheDestination) {
 // starts from its tick count), and each run still finds a free one, runs
 // it and removes it, leaving the others' files as they were.
 TEST(StubPost, ABatchFileNeverReplacesAnotherAndIsRemovedAfterItsRun) {
-    const std::string temp = work_folder("post temp") + "\\";
+    // In the build tree, which the host reaches by its own path.
+    const std::string base = guidriver::windows_path(STUB_WORK);
+    CreateDirectoryA(base.c_str(), nullptr);
+    const std::string temp = base + "\\post temp\\";
     const std::string free_name = "BAT_5000.bat";
-    for (int n = 0; n < 10000; ++n) {
-        char name[16];
-        wsprintfA(name, "BAT_%04d.bat", n);
-        if (name != free_name)
-            write_file(temp + name, "another program's");
-    }
+    // Another program's files, empty: a batch written over one shows in its
+    // size. Made on the host: under Wine each new name is a search of the
+    // folder, ten thousand of them take minutes.
+    const std::string host_temp = "'" + guidriver::unix_path(temp) + "'";
+    ASSERT_EQ(guidriver::run_on_host("rm -rf " + host_temp + " && mkdir -p " + host_temp + " && cd " + host_temp +
+                                         " && for n in $(seq -w 0 9999); do [ $n = 5000 ] || : >BAT_$n.bat; done",
+                                     base),
+              0);
     struct temp_variables {
         std::string tmp = variable("TMP"), temp = variable("TEMP");
         temp_variables(const std::string& folder) {
@@ -147,8 +154,13 @@ TEST(StubPost, ABatchFileNeverReplacesAnotherAndIsRemovedAfterItsRun) {
             << run_number << ": the batch file was left";
     }
     std::size_t kept = 0;
-    for (const std::string& name : guidriver::matching(temp, "BAT_*.bat"))
-        kept += read_file(temp + name) == "another program's";
+    WIN32_FIND_DATAA found;
+    if (HANDLE search = FindFirstFileA((temp + "BAT_*.bat").c_str(), &found); search != INVALID_HANDLE_VALUE) {
+        do
+            kept += found.nFileSizeLow == 0 && found.nFileSizeHigh == 0;
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
     EXPECT_EQ(kept, 9999u);
 }
 

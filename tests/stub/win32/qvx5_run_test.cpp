@@ -129,8 +129,8 @@ TEST(Qvx5Stub, AFailedSwapLeavesTheOldFileAsItWas) {
         write_qvx5_sea(f.work, "held", general(f.out), qvx5_maker().file(windows_item("held.txt", 0x20), "new").finish());
     const std::string file = f.out + "\\held.txt";
     write_file(file, "old");
-    const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    ASSERT_TRUE(SetFileAttributesA(file.c_str(), attributes));
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    const DWORD attributes = GetFileAttributesA(file.c_str());
     HANDLE holder = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
