@@ -30,6 +30,11 @@ int VersionClass() {
         return version.dwMinorVersion < 10 ? 1 : 2;
     if (version.dwMajorVersion < 5)
         return 3;
+    // The manifest names Windows 8.1 and later, so they report their own
+    // version (10.0 on Windows 10 and 11); unnamed, they reported 6.2, and
+    // they keep the class that gave them.
+    if (version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion > 2))
+        return 5;
     return version.dwMinorVersion == 0 ? 4 : 5;
 }
 

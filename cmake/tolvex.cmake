@@ -82,11 +82,20 @@ function(tolvex_test name)
   endif()
 endfunction()
 
-# A finished program may import only the system's known DLLs, which Windows
-# never takes from the program's own folder (tools/check_imports.py holds the
-# list): the build fails, naming the library, when a program imports another.
-function(tolvex_check_imports target)
+# What every shipped program (the builder, both stubs) has in common: it
+# carries the application manifest (ui/program.manifest, through
+# ui/program_manifest.rc), without which Windows may start a program named
+# like an installer elevated, and once linked it passes two checks, which
+# fail the build naming what broke them:
+#  - it imports only the system's known DLLs, which Windows never takes from
+#    the program's own folder (tools/check_imports.py holds the list);
+#  - its manifest is there and says what it must (tools/check_manifest.py).
+function(tolvex_program target)
+  set(rc ${PROJECT_SOURCE_DIR}/ui/program_manifest.rc)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/ui/program.manifest)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_imports.py $<TARGET_FILE:${target}>
+    COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_manifest.py $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()

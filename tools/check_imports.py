@@ -23,51 +23,25 @@ import os
 import struct
 import sys
 
+from pe_file import IMPORT_DIRECTORY, NotAProgram, PeImage
+
 KNOWN_DLLS = {
     "advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
 }
 
-IMPORT_DIRECTORY = 1
-
-
-class NotAProgram(Exception):
-    pass
-
 
 def imported_libraries(data):
     """The names of the libraries in the import table, in table order."""
-    if data[:2] != b"MZ":
-        raise NotAProgram("no DOS header")
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        raise NotAProgram("no PE header")
-    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", data, optional)[0]
-    directories = optional + {0x10B: 96, 0x20B: 112}.get(magic, -1)
-    if directories < optional:
-        raise NotAProgram(f"unknown optional header magic {magic:#x}")
-    count = struct.unpack_from("<I", data, directories - 4)[0]
-    if count <= IMPORT_DIRECTORY:
-        return []
-    table = struct.unpack_from("<I", data, directories + 8 * IMPORT_DIRECTORY)[0]
-    section_table = optional + optional_size
-
-    def offset(rva):
-        for i in range(sections):
-            virtual_size, address, raw_size, raw = struct.unpack_from("<IIII", data, section_table + 40 * i + 8)
-            if address <= rva < address + max(virtual_size, raw_size):
-                return raw + rva - address
-        raise NotAProgram(f"address {rva:#x} lies in no section")
-
+    image = PeImage(data)
+    table = image.directory(IMPORT_DIRECTORY)[0]
     names = []
-    entry = offset(table) if table else None
+    entry = image.offset(table) if table else None
     while entry is not None:
         lookup, _, _, name, thunks = struct.unpack_from("<IIIII", data, entry)
         if lookup == 0 and name == 0 and thunks == 0:
             break
-        start = offset(name)
+        start = image.offset(name)
         names.append(data[start:data.index(b"\0", start)].decode("ascii"))
         entry += 20
     return names

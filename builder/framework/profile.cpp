@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "builder/framework/files.h"
@@ -55,9 +56,20 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    std::string data(GetFileSize(file, nullptr), '\0');
+    // A size the system cannot tell, or one past what one read takes (4 GiB
+    // and more, of which the low half alone would pass for the whole file),
+    // is no profile; nor one that does not fit in memory.
+    std::optional<std::string> data;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart < LONGLONG(MAXDWORD)) {
+        try {
+            data.emplace(std::size_t(size.QuadPart), '\0');
+        } catch (const std::bad_alloc&) {
+        }
+    }
     DWORD done = 0;
-    const bool whole = ReadFile(file, data.data(), DWORD(data.size()), &done, nullptr) && done == data.size();
+    const bool whole =
+        data && ReadFile(file, data->data(), DWORD(data->size()), &done, nullptr) && done == data->size();
     CloseHandle(file);
     if (!whole)
         return std::nullopt;

@@ -4,8 +4,9 @@
 // wrong and what to do (an archive that is neither .zip nor .qvx, no
 // temporary name, a missing stub, a failed read or write), quiet or not;
 // the temporary SEA is removed on every failure; a failed final copy is
-// reported instead of the success message; and
-// converting an archive never touches the archive until the SEA stands
+// reported instead of the success message; an old SEA is replaced by one
+// move of the complete new one, so a failure at any point leaves it whole;
+// and converting an archive never touches the archive until the SEA stands
 // complete at its target, so a failure halfway leaves the archive as it was.
 #include "builder/sea/create_sea.h"
 
@@ -20,6 +21,7 @@
 #include "builder/sea/request.h"
 #include "builder/sea/stub_resource.h"
 #include "builder/framework/wide_text.h"
+#include "ui/temp_name.h"
 
 namespace {
 
@@ -86,14 +88,37 @@ bool ReportWriteFailure(const std::string& temporary, unsigned long error) {
                   "\n\nMake room on that drive, or set TEMP to a folder you can write to, and press Create again.");
 }
 
-// Copies the finished temporary SEA to its target, never over an existing
-// file: with "Replace existing SEA" the old file is deleted first, and a
-// file still in the way gives the SEA a numbered name.
+// The finished SEA is copied into the target's folder under a name of its
+// own first (".~SEA" + four digits + ".tmp", the first one free), so that
+// the target is only ever replaced by a complete file; empty when the copy
+// fails, with the system's error kept.
+std::string CopyBeside(const std::string& temporary, const std::string& target) {
+    const std::string folder = target.substr(0, NameStart(target));
+    std::string beside;
+    const bool copied = CreateUnderFreeDigits([&](const std::string& digits) {
+        beside = folder + ".~SEA" + digits + ".tmp";
+        return CopyFileW(SystemPath(temporary).c_str(), SystemPath(beside).c_str(), TRUE) != FALSE;
+    });
+    return copied ? beside : std::string();
+}
+
+// Puts the finished SEA at its target with one move: with "Replace existing
+// SEA" one replacing move, so a failure at any point leaves the old SEA
+// whole. Never over an existing file otherwise: a file still in the way
+// (or one that cannot be replaced) gives the SEA a numbered name.
 bool PlaceSea(const std::string& temporary, std::string& target, bool replace) {
-    if (replace)
-        RemoveFile(target);
+    const std::string beside = CopyBeside(temporary, target);
+    if (beside.empty())
+        return false;
+    if (replace && MoveFileExW(SystemPath(beside).c_str(), SystemPath(target).c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
     target = MakeUniqueName(target);
-    return CopyFileW(SystemPath(temporary).c_str(), SystemPath(target).c_str(), TRUE) != FALSE;
+    if (MoveFileExW(SystemPath(beside).c_str(), SystemPath(target).c_str(), 0))
+        return true;
+    const DWORD error = GetLastError();
+    RemoveFile(beside);
+    SetLastError(error);
+    return false;
 }
 
 bool AssembleSea(CSeaRequest& request, bool quiet) {

@@ -1,6 +1,7 @@
 #include "foundation/format/staged_file.h"
 
 #include "foundation/un/exception.h"
+#include "foundation/yo/system_error.h"
 
 namespace format {
 
@@ -8,7 +9,8 @@ namespace {
 
 // Names already taken in a folder are passed over; ten thousand of them
 // in one folder would be another program's doing, and the last name tried
-// is then created whatever it finds, so its error is the one reported.
+// is then created whatever it finds, so its error is the one reported
+// (for the target).
 constexpr unsigned name_tries = 10000;
 unsigned next_number = 0;
 
@@ -29,7 +31,14 @@ yo::path free_name(const yo::path& target) {
 staged_file::staged_file(const yo::path& target, bool keep_broken) : target_(target), keep_broken_(keep_broken) {
     if (file_.emplace(target).data().create_new())
         return;
-    file_.emplace(free_name(target)).create(false);
+    // Only a name already taken means a file to stage beside; any other
+    // refusal (no such folder, access denied) is the target's own.
+    if (!yo::last_system_error().exists)
+        yo::throw_last_error(target, "cannot create", "yo::fork");
+    // The temporary name is ours, not the recipient's: a failure names the
+    // file they asked for.
+    if (!file_.emplace(free_name(target)).data().create_new())
+        yo::throw_last_error(target, "cannot create", "yo::fork");
     staged_ = true;
 }
 

@@ -19,9 +19,10 @@ public:
     // Creates the target if nothing has its name, else the temporary file
     // in the target's folder (which must exist), open for writing. Its name
     // is ".~" + four decimal digits + ".tmp": short, so a target whose name
-    // is near the system's limit still has a sibling. With keep_broken the
-    // bytes written so far stay under the target's name even when the data
-    // failed (seatool --keep-broken).
+    // is near the system's limit still has a sibling. A file that cannot be
+    // created raises yo::exception naming the target, never the temporary
+    // name. With keep_broken the bytes written so far stay under the
+    // target's name even when the data failed (seatool --keep-broken).
     staged_file(const yo::path& target, bool keep_broken);
     // Removes what was written unless it was put in place.
     ~staged_file();

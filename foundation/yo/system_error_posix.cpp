@@ -7,7 +7,7 @@ namespace yo {
 
 system_error last_system_error() {
     int code = errno;
-    return {std::uint32_t(code), std::strerror(code), code == EPIPE};
+    return {std::uint32_t(code), std::strerror(code), code == EPIPE, code == EEXIST};
 }
 
 void set_last_system_error(std::uint32_t code) { errno = int(code); }

@@ -10,7 +10,7 @@ system_error last_system_error() {
     if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                         sizeof text, nullptr))
         text[0] = '\0';
-    return {code, text, code == ERROR_BROKEN_PIPE};
+    return {code, text, code == ERROR_BROKEN_PIPE, code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS};
 }
 
 void set_last_system_error(std::uint32_t code) { SetLastError(code); }

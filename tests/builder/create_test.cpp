@@ -141,6 +141,32 @@ TEST(Create, ExistingSeasAreReplacedOrNumbered) {
     expect_sea(folder + "\\data.exe", read_file(archive), folder + "\\out");
 }
 
+// The old SEA is held open by another program that lets it be deleted (as
+// a virus scanner does): it cannot be replaced while open, and it stays
+// whole; the new SEA takes the next free name and nothing else is left.
+TEST(Create, AReplaceThatCannotCompleteLeavesTheOldSeaWhole) {
+    const std::string folder = work_folder("replace held");
+    const std::string archive = folder + "\\data.zip";
+    ASSERT_TRUE(CopyFileA(fixture("infozip_sample.zip").c_str(), archive.c_str(), FALSE));
+    const std::string old_sea = folder + "\\data.exe";
+    write_file(old_sea, "old SEA");
+    HANDLE holder = CreateFileA(old_sea.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    builder b;
+    fill_general(b, archive, ArchiveFolder, folder + "\\out");
+    ASSERT_TRUE(guidriver::set_check(b.general(), kReplace, true));
+    b.click_create();
+    const box shown = answer_box(b.pid());
+    CloseHandle(holder);
+    EXPECT_EQ(shown.caption, created_caption);
+    EXPECT_EQ(shown.text, folder + "\\data_1.exe");
+    EXPECT_EQ(read_file(old_sea), "old SEA");
+    expect_sea(folder + "\\data_1.exe", read_file(archive), folder + "\\out");
+    EXPECT_EQ(matching(folder, "*.exe").size(), 2u);
+    EXPECT_TRUE(matching(folder, ".~*").empty()) << "the copy beside the target was left";
+}
+
 TEST(Create, AConvertedArchiveThatCannotBeRemovedIsKeptAndReported) {
     const std::string folder = work_folder("read-only archive");
     const std::string archive = folder + "\\data.zip";

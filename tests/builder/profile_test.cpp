@@ -144,6 +144,32 @@ TEST(Profiles, HandEditedProfilesLoad) {
     EXPECT_EQ(guidriver::control_text(b.general(), kArchive), folder + "\\from command line.zip");
 }
 
+// A file of 4 GiB and more whose first bytes are a profile: the size's low
+// half alone would pass those bytes for the whole file.
+TEST(Profiles, AFileOfFourGibibytesAndMoreIsNoProfile) {
+    const std::string path = work_folder("huge profile") + "\\huge.txt";
+    const std::string text = profile_text({"Tolvex Profile, 1.0.0", "PANEL_ID=prop",
+                                           "DIALOG_TITLE=from the first bytes", "PANEL_END"});
+    write_file(path, text);
+    {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = (LONGLONG(1) << 32) + LONGLONG(text.size());  // sparse: no disk taken
+        EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+    }
+    guidriver::process run(quoted(tolvex_exe()) + " -profile " + quoted(path));
+    HWND box = guidriver::wait_message_box(run.id());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(guidriver::message_box_text(box).rfind("The profile \"" + path + "\" could not be read: " + path +
+                                                         " is not a profile file.", 0),
+              0u)
+        << guidriver::message_box_text(box);
+    guidriver::click(box, IDOK);
+    DeleteFileA(path.c_str());
+}
+
 TEST(Profiles, AMalformedCheckValueIsShownAndTheRestLoads) {
     clear_profiles();
     write_profile("Malformed", {"Tolvex Profile, 1.0.0", "PANEL_ID=prop", "REPLACE_EXISTING_SEA=MAYBE",

@@ -184,6 +184,50 @@ TEST(StagedFile, WritesANewFileInPlaceAndReplacesAnOldOneOnlyWhenPlaced) {
     fs::remove_all(root);
 }
 
+// A file that cannot be created is reported under the name the recipient
+// asked for: only a name already taken makes a temporary file, and a
+// temporary file that cannot be made is still the target's failure.
+TEST(StagedFile, AFailedCreateNamesTheTarget) {
+    namespace fs = std::filesystem;
+    const fs::path root = "staged_fail.tmp";
+    fs::remove_all(root);
+    fs::create_directory(root);
+    std::ofstream(root / "file") << "x";
+    std::ofstream(root / "old.txt") << "old";
+    {
+        fs::create_directory(root / "full");
+        std::ofstream(root / "full" / "old.txt") << "old";
+        for (int n = 0; n < 10000; ++n) {
+            std::string name = ".~0000.tmp";
+            for (int i = 5, rest = n; i > 1; --i, rest /= 10)
+                name[i] = char('0' + rest % 10);
+            std::ofstream(root / "full" / name);
+        }
+    }
+    const struct {
+        const char* reason;
+        fs::path target;
+    } cases[] = {
+        {"its folder is missing: no file to stage beside", root / "missing" / "a.txt"},
+        {"its folder is a file", root / "file" / "a.txt"},
+        {"every temporary name beside an old file is taken", root / "full" / "old.txt"},
+    };
+    for (const auto& c : cases) {
+        const yo::path target(any::string(c.target.string()));
+        std::string message = "no exception";
+        try {
+            format::staged_file staged(target, false);
+        } catch (const un::exception& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("\"" + target.join().system() + "\""), std::string::npos) << c.reason << ": " << message;
+        EXPECT_EQ(message.find(".~"), std::string::npos) << c.reason << ": " << message;
+    }
+    std::ifstream old(root / "full" / "old.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+    fs::remove_all(root);
+}
+
 // A SEA in memory: a stub of 1024 bytes, a settings block, then the archive.
 bytes make_sea(const std::string& archive, bool damage_block = false) {
     settings::memory_sink sink;

@@ -235,9 +235,17 @@ void archive::extract_file(const entry& file, const yo::path& inside, yo::direct
         }
         // Agreeing to replace a file includes one left read-only (or hidden)
         // by an earlier extraction, which the system would refuse to replace.
-        if (const auto attributes = item.attributes(); attributes && (*attributes & blocking_attributes))
-            item.set_attributes(yo::attribute::normal);
-        staged.put_in_place();
+        // When the swap fails the old file stays, and so do its attributes.
+        const auto attributes = item.attributes();
+        const bool cleared = attributes && (*attributes & blocking_attributes) &&
+                             item.set_attributes(yo::attribute::normal);
+        try {
+            staged.put_in_place();
+        } catch (const un::exception&) {
+            if (cleared)
+                item.set_attributes(*attributes);
+            throw;
+        }
     }
     item.set_times(std::nullopt, time_from_date(header.modified_date), std::nullopt);
     restore_attributes(item, header);

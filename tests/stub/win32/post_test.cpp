@@ -42,49 +42,126 @@ std::vector<std::string> new_batch_files(const std::set<std::string>& before) {
     return added;
 }
 
+// Each case's batch copies itself into the destination (batch.txt) before
+// its last line removes it; a file to open that is itself a batch takes
+// over and leaves ours behind, which is then read where it lies. Beside
+// that file lies Read.cmd, which an unquoted name would start instead.
 TEST(StubPost, EachOperationWritesItsBatchFileAndRunsItInTheDestination) {
-    const seamaker::bytes lines = [] {
-        const std::string text = "echo one> marker.txt\r\necho two>> marker.txt\r\ncd>> marker.txt";
+    const std::string copy_itself = "copy \"%~f0\" batch.txt";
+    const std::string removal = "del \"%~f0\"\r\n";
+    const seamaker::bytes lines = [&] {
+        const std::string text = "echo one> marker.txt\r\necho two>> marker.txt\r\n" + copy_itself;
         seamaker::bytes blob(text.begin(), text.end());
         blob.push_back(0);  // the panel writes the field's text with its zero byte
         return blob;
     }();
+    const std::string opened = "Read me & 100%.cmd";
+    const std::string opened_text = "echo opened> opened.txt\r\n";
     struct post_case {
         const char* reason;
         settings::post_settings post;
-        std::string batch;  // the file's exact bytes
+        std::string batch;   // the file's exact bytes
         std::string marker;  // what the batch leaves in the destination; empty: not checked
+        bool removed;        // the batch file is gone once it ran
     } cases[] = {
-        {"commands: the lines as they are, no line end added", {settings::run_commands, "", lines},
-         "echo one> marker.txt\r\necho two>> marker.txt\r\ncd>> marker.txt", "one\r\ntwo\r\n"},
-        {"command: the text and CR LF", {settings::run_command, "echo ran> marker.txt", {}},
-         "echo ran> marker.txt\r\n", "ran\r\n"},
-        {"expanded file: its name and CR LF", {settings::open_expanded_file, "no such document.none", {}},
-         "no such document.none\r\n", ""},
+        {"commands: the lines as they are, a line end and the removal added", {settings::run_commands, "", lines},
+         "echo one> marker.txt\r\necho two>> marker.txt\r\n" + copy_itself + "\r\n" + removal, "one\r\ntwo\r\n",
+         true},
+        {"command: as typed, CR LF and the removal", {settings::run_command, copy_itself, {}},
+         copy_itself + "\r\n" + removal, "", true},
+        {"file to open: exactly the named file, quoted, its % doubled", {settings::open_expanded_file, opened, {}},
+         "\"Read me & 100%%.cmd\"\r\n" + removal, "", false},
+        {"file to open, quoted by the creator: the same file",
+         {settings::open_expanded_file, "\"" + opened + "\"", {}}, "\"Read me & 100%%.cmd\"\r\n" + removal, "",
+         false},
     };
     for (const auto& c : cases) {
         const std::string folder = work_folder("post");
         const std::string out = folder + "\\out";
         CreateDirectoryA(out.c_str(), nullptr);
+        write_file(out + "\\" + opened, opened_text);
+        write_file(out + "\\Read.cmd", "echo another file> opened.txt\r\n");
         const std::string sea = write_sea(folder, "post", block_with_post(out, post_payload(true, c.post)),
                                           "python_three.zip");
         const auto before = batch_files();
         guidriver::process run(command_for(sea));
         ASSERT_TRUE(ended_without_message(run)) << c.reason;
-        EXPECT_EQ(tree_difference(fixture("three"), out), "") << c.reason << ": extracted first";
-        const auto added = new_batch_files(before);
-        ASSERT_EQ(added.size(), 1u) << c.reason;
-        EXPECT_EQ(read_file(added[0]), c.batch) << c.reason;
-        if (!c.marker.empty()) {
+        if (c.removed) {
             // The batch runs on after the stub has ended.
-            const std::string marker = out + "\\marker.txt";
-            EXPECT_TRUE(guidriver::wait_until([&] { return read_file(marker).size() >= c.marker.size(); }, 10000))
-                << c.reason;
-            EXPECT_EQ(read_file(marker).substr(0, c.marker.size()), c.marker) << c.reason;
+            EXPECT_TRUE(guidriver::wait_until([&] { return new_batch_files(before).empty(); }, 10000))
+                << c.reason << ": the batch file was left";
+            EXPECT_EQ(read_file(out + "\\batch.txt"), c.batch) << c.reason;
+        } else {
+            EXPECT_TRUE(guidriver::wait_until([&] { return exists(out + "\\opened.txt"); }, 10000)) << c.reason;
+            EXPECT_EQ(read_file(out + "\\opened.txt"), "opened\r\n") << c.reason << ": another file was opened";
+            const auto added = new_batch_files(before);
+            ASSERT_EQ(added.size(), 1u) << c.reason;
+            EXPECT_EQ(read_file(added[0]), c.batch) << c.reason;
+            DeleteFileA(added[0].c_str());
         }
-        for (const std::string& file : added)
-            DeleteFileA(file.c_str());
+        if (!c.marker.empty())
+            EXPECT_EQ(read_file(out + "\\marker.txt").substr(0, c.marker.size()), c.marker) << c.reason;
     }
+}
+
+// Two runs never share a batch file, nor take one that another program has
+// in the temporary folder: every name but one is taken here (the stub
+// starts from its tick count), and each run still finds a free one, runs
+// it and removes it, leaving the others' files as they were.
+TEST(StubPost, ABatchFileNeverReplacesAnotherAndIsRemovedAfterItsRun) {
+    // In the build tree, which the host reaches by its own path.
+    const std::string base = guidriver::windows_path(STUB_WORK);
+    CreateDirectoryA(base.c_str(), nullptr);
+    const std::string temp = base + "\\post temp\\";
+    const std::string free_name = "BAT_5000.bat";
+    // Another program's files, empty: a batch written over one shows in its
+    // size. Made on the host: under Wine each new name is a search of the
+    // folder, ten thousand of them take minutes.
+    const std::string host_temp = "'" + guidriver::unix_path(temp) + "'";
+    ASSERT_EQ(guidriver::run_on_host("rm -rf " + host_temp + " && mkdir -p " + host_temp + " && cd " + host_temp +
+                                         " && for n in $(seq -w 0 9999); do [ $n = 5000 ] || : >BAT_$n.bat; done",
+                                     base),
+              0);
+    struct temp_variables {
+        std::string tmp = variable("TMP"), temp = variable("TEMP");
+        temp_variables(const std::string& folder) {
+            SetEnvironmentVariableA("TMP", folder.c_str());
+            SetEnvironmentVariableA("TEMP", folder.c_str());
+        }
+        ~temp_variables() {
+            SetEnvironmentVariableA("TMP", tmp.empty() ? nullptr : tmp.c_str());
+            SetEnvironmentVariableA("TEMP", temp.empty() ? nullptr : temp.c_str());
+        }
+        static std::string variable(const char* name) {
+            char value[MAX_PATH] = "";
+            GetEnvironmentVariableA(name, value, MAX_PATH);
+            return value;
+        }
+    } isolated(temp);
+
+    const settings::post_settings command{settings::run_command, "echo ran>> marker.txt", {}};
+    for (int run_number = 1; run_number <= 2; ++run_number) {
+        const std::string folder = work_folder("post twice");
+        const std::string out = folder + "\\out";
+        CreateDirectoryA(out.c_str(), nullptr);
+        const std::string sea = write_sea(folder, "twice", block_with_post(out, post_payload(true, command)),
+                                          "python_three.zip");
+        guidriver::process run(command_for(sea));
+        ASSERT_TRUE(ended_without_message(run)) << run_number;
+        EXPECT_TRUE(guidriver::wait_until([&] { return read_file(out + "\\marker.txt") == "ran\r\n"; }, 10000))
+            << run_number;
+        EXPECT_TRUE(guidriver::wait_until([&] { return !exists(temp + free_name); }, 10000))
+            << run_number << ": the batch file was left";
+    }
+    std::size_t kept = 0;
+    WIN32_FIND_DATAA found;
+    if (HANDLE search = FindFirstFileA((temp + "BAT_*.bat").c_str(), &found); search != INVALID_HANDLE_VALUE) {
+        do
+            kept += found.nFileSizeLow == 0 && found.nFileSizeHigh == 0;
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    EXPECT_EQ(kept, 9999u);
 }
 
 // In folders the SEA made, which it tries to remove as it ends: the batch,

@@ -122,6 +122,38 @@ TEST(Qvx5Stub, ASecondRunAsksAndReplacesReadOnlyFiles) {
     SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The old file is held open by another program, so the new one cannot take
+// its place: the run says so, and the old file keeps its contents and the
+// attributes cleared for the swap.
+TEST(Qvx5Stub, AFailedSwapLeavesTheOldFileAsItWas) {
+    const folders f("qvx5 held");
+    const std::string sea =
+        write_qvx5_sea(f.work, "held", general(f.out), qvx5_maker().file(windows_item("held.txt", 0x20), "new").finish());
+    const std::string file = f.out + "\\held.txt";
+    write_file(file, "old");
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    const DWORD attributes = GetFileAttributesA(file.c_str());
+    HANDLE holder = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    guidriver::process run(command_for(sea));
+    HWND prompt = wait_error_box(run.id());
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(guidriver::message_box_text(prompt), file + " already exists. Overwrite it?");
+    EXPECT_TRUE(guidriver::click(prompt, IDOK));
+    ASSERT_TRUE(guidriver::wait_gone(prompt));
+    HWND box = wait_error_box(run.id());
+    ASSERT_TRUE(box);
+    EXPECT_NE(guidriver::message_box_text(box).find(file), std::string::npos) << guidriver::message_box_text(box);
+    EXPECT_TRUE(guidriver::click(box, IDOK));
+    EXPECT_TRUE(ended_with(run, sea_failed));
+    CloseHandle(holder);
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), attributes);
+    EXPECT_EQ(read_file(file), "old");
+    EXPECT_EQ(guidriver::matching(f.out), std::vector<std::string>{"held.txt"}) << "the new file was left";
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(Qvx5Stub, DamagedForkShowsTheCrcMessage) {
     const folders f("qvx5 crc");
     const std::string& out = f.out;

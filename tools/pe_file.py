@@ -1,0 +1,46 @@
+"""The parts of a 32- or 64-bit Windows program's PE image that the build's
+checks read: its data directories and the file offset of an address.
+
+Used by check_imports.py (the import table) and check_manifest.py (the
+resource tree).
+"""
+import struct
+
+IMPORT_DIRECTORY = 1
+RESOURCE_DIRECTORY = 2
+
+
+class NotAProgram(Exception):
+    pass
+
+
+class PeImage:
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b"MZ":
+            raise NotAProgram("no DOS header")
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise NotAProgram("no PE header")
+        self._sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+        optional = pe + 24
+        magic = struct.unpack_from("<H", data, optional)[0]
+        self._directories = optional + {0x10B: 96, 0x20B: 112}.get(magic, -1)
+        if self._directories < optional:
+            raise NotAProgram(f"unknown optional header magic {magic:#x}")
+        self._section_table = optional + optional_size
+
+    def directory(self, index):
+        """The address and size of a data directory; (0, 0) when absent."""
+        count = struct.unpack_from("<I", self.data, self._directories - 4)[0]
+        if count <= index:
+            return 0, 0
+        return struct.unpack_from("<II", self.data, self._directories + 8 * index)
+
+    def offset(self, rva):
+        """The file offset of a relative virtual address."""
+        for i in range(self._sections):
+            virtual_size, address, raw_size, raw = struct.unpack_from("<IIII", self.data, self._section_table + 40 * i + 8)
+            if address <= rva < address + max(virtual_size, raw_size):
+                return raw + rva - address
+        raise NotAProgram(f"address {rva:#x} lies in no section")
