@@ -442,10 +442,45 @@ void decoder::run(std::uint32_t stop) {
             continue;
         }
 
-        std::uint32_t len;
-        if (!bit(prob[layout::is_rep + state])) {
-            // ---- Match ----
-            len = length(prob + layout::match_length, pos_state);
+        // ---- Repeated match: which distance ----
+        const bool repeated = bit(prob[layout::is_rep + state]);
+        if (repeated) {
+            if (pos == 0 && empty)
+                fail("bad data");
+            if (!bit(prob[layout::is_rep_g0 + state])) {
+                if (!bit(prob[layout::is_rep0_long + state * position_states + pos_state])) {
+                    // One byte from the last distance.
+                    window[pos] = window[behind(rep0 + 1)];
+                    ++pos;
+                    ++processed;
+                    state = after_short_rep(state);
+                    continue;
+                }
+            } else {
+                std::uint32_t distance;
+                if (!bit(prob[layout::is_rep_g1 + state])) {
+                    distance = rep1;
+                } else {
+                    if (!bit(prob[layout::is_rep_g2 + state])) {
+                        distance = rep2;
+                    } else {
+                        distance = rep3;
+                        rep3 = rep2;
+                    }
+                    rep2 = rep1;
+                }
+                rep1 = rep0;
+                rep0 = distance;
+            }
+        }
+
+        // One length decoder for both kinds (each has its own probabilities).
+        const std::uint32_t len = length(prob + (repeated ? layout::rep_length : layout::match_length), pos_state);
+
+        if (repeated) {
+            state = after_rep(state);
+        } else {
+            // ---- Match: a new distance ----
             state = after_match(state);
             const unsigned length_class = len < length_classes ? len : length_classes - 1;
             const unsigned slot = tree(prob + layout::slot + (length_class << slot_bits), slot_bits);
@@ -481,37 +516,6 @@ void decoder::run(std::uint32_t stop) {
                 }
                 fail("bad data");
             }
-        } else {
-            // ---- Repeated match ----
-            if (pos == 0 && empty)
-                fail("bad data");
-            if (!bit(prob[layout::is_rep_g0 + state])) {
-                if (!bit(prob[layout::is_rep0_long + state * position_states + pos_state])) {
-                    // One byte from the last distance.
-                    window[pos] = window[behind(rep0 + 1)];
-                    ++pos;
-                    ++processed;
-                    state = after_short_rep(state);
-                    continue;
-                }
-            } else {
-                std::uint32_t distance;
-                if (!bit(prob[layout::is_rep_g1 + state])) {
-                    distance = rep1;
-                } else {
-                    if (!bit(prob[layout::is_rep_g2 + state])) {
-                        distance = rep2;
-                    } else {
-                        distance = rep3;
-                        rep3 = rep2;
-                    }
-                    rep2 = rep1;
-                }
-                rep1 = rep0;
-                rep0 = distance;
-            }
-            len = length(prob + layout::rep_length, pos_state);
-            state = after_rep(state);
         }
 
         // ---- Copy ----
