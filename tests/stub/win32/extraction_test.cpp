@@ -95,7 +95,7 @@ TEST(StubExtraction, LzmaArchivesExtract) {
         }
         p = data + (u16(p + 18) | std::size_t(u16(p + 20)) << 16);
     }
-    ASSERT_GE(patched, 6);
+    ASSERT_EQ(patched, 5) << "7-Zip stores the noise and the one-byte file; the others are LZMA";
     std::string folder = work_folder("lzma_dictionary");
     std::string out = folder + "\\out";
     CreateDirectoryA(out.c_str(), nullptr);
