@@ -9,6 +9,7 @@
 #  - one ZIP64 entry of 5 GiB through seatool (against unzip);
 #  - a method-15 archive of the QVX5 benchmark's mixed data extracted by
 #    seatool, against bzip2 -d writing the same bytes;
+#  - the same data as an LZMA ZIP extracted by seatool, against 7zz x;
 #  - under Wine, a 32-bit build (<build>/bench-win32): the decoder against
 #    zlib for Windows, and the real ZIP stub on both archives, the many files
 #    against a plain Win32 program copying the same tree; the stub on one
@@ -46,6 +47,23 @@ measure() {
     echo "$label: $seconds s, peak memory $((peak / 1024)) MiB"
 }
 ratio() { echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'; }
+# alternate ROUNDS: runs the two commands set in first() and second() in
+# turn, ROUNDS times, and leaves in $median_ratio the median of the rounds'
+# ratios (first / second). Other work on a shared machine comes and goes
+# over seconds; the two runs of one round see about the same load, so their
+# ratio is fair where a lone time is not.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+alternate() {
+    : >"$data/ratios.txt"
+    for round in $(seq "$1"); do
+        first
+        ours=$seconds
+        second
+        ratio "$ours" "$seconds" >>"$data/ratios.txt" && echo >>"$data/ratios.txt"
+    done
+    median_ratio=$(median <"$data/ratios.txt" | awk '{ printf "%.2f", $1 }')
+}
+rounds=${BENCH_ROUNDS:-5}
 
 # ---- Many files ------------------------------------------------------------------
 # The system's headers, less the names that differ only in case (Windows
@@ -108,6 +126,20 @@ ours=$seconds
 measure "bzip2 -d" sh -c 'bzip2 -d -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"
 echo "seatool method 15 / bzip2 -d time: $(ratio "$ours" "$seconds") (goal: at most 0.6 on two cores)"
 
+# ---- LZMA extraction -------------------------------------------------------------
+# The same mixed data as one LZMA entry (ZIP method 14) by 7-Zip, extracted
+# by seatool and by 7zz x from the same ZIP, each writing the 32 MiB file.
+echo "== zip_lzma_extract"
+lzma_zip=$data/mixed_lzma.zip
+if [ ! -s "$lzma_zip" ]; then
+    (cd "$(dirname "$mixed")" && 7zz a -tzip -mm=LZMA -bso0 -bsp0 "$lzma_zip.part.zip" "$(basename "$mixed")")
+    mv "$lzma_zip.part.zip" "$lzma_zip"
+fi
+first() { measure "seatool extract, LZMA" "$seatool" extract "$lzma_zip" "$out"; }
+second() { measure "7zz x" 7zz x -bso0 -bsp0 "-o$out" "$lzma_zip"; }
+alternate "$rounds"
+echo "seatool LZMA / 7zz x time: $median_ratio, the median of $rounds rounds (goal: at most 1.2)"
+
 rm -rf "$out"
 
 # ---- The 32-bit build under Wine ---------------------------------------------------
@@ -148,23 +180,6 @@ sea_of() {  # archive, SEA[, stub]: the stub, a settings block expanding into $o
     "$build/tests/support/seamaker/seamaker" --stub "$win32/stub/${3:-wendlock_zip}.exe" --archive "$1" --out "$2" \
         --path "$(windows "$out")" --create-path
 }
-# alternate ROUNDS: runs the two commands set in first() and second() in
-# turn, ROUNDS times, and leaves in $median_ratio the median of the rounds'
-# ratios (first / second). Other work on a shared machine comes and goes
-# over seconds; the two runs of one round see about the same load, so their
-# ratio is fair where a lone time is not.
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-alternate() {
-    : >"$data/ratios.txt"
-    for round in $(seq "$1"); do
-        first
-        ours=$seconds
-        second
-        ratio "$ours" "$seconds" >>"$data/ratios.txt" && echo >>"$data/ratios.txt"
-    done
-    median_ratio=$(median <"$data/ratios.txt" | awk '{ printf "%.2f", $1 }')
-}
-rounds=${BENCH_ROUNDS:-5}
 
 echo "== many_files (stub under Wine)"
 sea=$data/usr_include.exe

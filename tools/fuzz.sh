@@ -44,7 +44,8 @@ rm -rf "$seeds"
 for target in $all_targets; do
     mkdir -p "$seeds/$target"
 done
-# Small archives only: libFuzzer's input size follows the largest seed.
+# Small archives only: libFuzzer's input size follows the largest seed. (The
+# LZMA ones among them are 7zz_small_lzma and python_small_lzma.)
 find "$fixtures" -maxdepth 1 -name '*.zip' -type f -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
 head -c 1024 /dev/zero > "$build/stub.bin"
 for zip in stored encrypted stream; do
@@ -90,6 +91,24 @@ for root, _, files in os.walk(tree):
         for level, strategy in ((0, 0), (1, 0), (6, 0), (9, 0), (6, zlib.Z_FIXED), (6, zlib.Z_HUFFMAN_ONLY)):
             c = zlib.compressobj(level, zlib.DEFLATED, -15, 9, strategy)
             open(os.path.join(out, 'seed%03d' % n), 'wb').write(c.compress(data) + c.flush())
+            n += 1
+PY
+# The LZMA decoder's seeds: the small entries of the LZMA fixtures, each
+# behind the four bytes that stand for its header (fuzz_lzma.cpp).
+/usr/bin/python3 - "$fixtures" "$seeds/fuzz_lzma" <<'PY'
+import glob, os, struct, sys, zipfile
+fixtures, out = sys.argv[1], sys.argv[2]
+n = 0
+for archive in sorted(glob.glob(os.path.join(fixtures, '*lzma*.zip'))):
+    with zipfile.ZipFile(archive) as z, open(archive, 'rb') as f:
+        for info in z.infolist():
+            if info.compress_type != zipfile.ZIP_LZMA or not 0 < info.compress_size < 8192:
+                continue
+            f.seek(info.header_offset + 26)
+            name_length, extra_length = struct.unpack('<HH', f.read(4))
+            f.seek(info.header_offset + 30 + name_length + extra_length)
+            head = struct.pack('<B', info.flag_bits >> 1 & 1) + struct.pack('<I', info.file_size)[:3]
+            open(os.path.join(out, 'seed%03d' % n), 'wb').write(head + f.read(info.compress_size))
             n += 1
 PY
 # The builder's files and the mail server's side: a profile as the builder

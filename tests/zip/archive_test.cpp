@@ -107,6 +107,14 @@ TEST(ArchiveWalk, MethodsAreRefusedWhereTheyAreFound) {
               "format::zip::archive exception: unsupported compression method.");
     EXPECT_EQ(extract(build_zip({{"m7.txt", "data", 7, 20}})),
               "format::zip::archive exception: unsupported compression method.");
+    // Version 6.3 is LZMA's: for LZMA a decoder is tried (on four bytes that
+    // cannot even hold its header), for Deflate the entry is refused.
+    EXPECT_EQ(extract(build_zip({{"m14.txt", "data", 14, 63}})),
+              "algorithm::lzma::decompressor exception: unexpected end of compressed data.");
+    EXPECT_EQ(extract(build_zip({{"v63.txt", "data", 8, 63}})),
+              "format::zip::archive exception: unsupported compression method.");
+    EXPECT_EQ(extract(build_zip({{"m14v64.txt", "data", 14, 64}})),
+              "format::zip::archive exception: unsupported compression method.");
 }
 
 TEST(ArchiveWalk, DescriptorEntriesAcceptEitherStoredCrc) {

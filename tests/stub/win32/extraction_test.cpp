@@ -5,6 +5,7 @@
 
 #include "stub/resources/resource.h"
 #include "tests/stub/win32/sea_harness.h"
+#include "tests/support/byte_builder.h"
 
 namespace {
 
@@ -65,6 +66,81 @@ TEST(StubExtraction, Zip64ArchivesExtract) {
     guidriver::process piped(command_for(sea));
     ASSERT_TRUE(ended_with_0(piped));
     EXPECT_EQ(read_file(out + "\\piped"), read_file(fixture("tree\\docs\\deep\\nested\\text.txt")));
+}
+
+// LZMA entries (method 14) from both writers, with and without the end
+// marker, and with a 4 KiB dictionary, whose window wraps every 4 KiB.
+// Then the same archive claiming a 4 GiB dictionary for every entry: the
+// window follows the entry's size, so the 32-bit stub, which could not have
+// 4 GiB, extracts it all the same.
+TEST(StubExtraction, LzmaArchivesExtract) {
+    for (const char* archive : {"7zz_lzma_sized.zip", "python_lzma.zip", "7zz_lzma_small_window.zip"}) {
+        std::string folder = work_folder("lzma");
+        std::string out = folder + "\\out";
+        CreateDirectoryA(out.c_str(), nullptr);
+        std::string sea = write_sea(folder, "lzma", general(out), archive);
+        guidriver::process run(command_for(sea));
+        ASSERT_TRUE(ended_with_0(run)) << archive << describe_windows(run.id());
+        EXPECT_EQ(tree_difference(fixture("lzma"), out), "") << archive;
+    }
+
+    seamaker::bytes zip = seamaker::read_file(fixture("7zz_lzma_sized.zip"));
+    const auto u16 = [&](std::size_t p) { return unsigned(zip.at(p)) | unsigned(zip.at(p + 1)) << 8; };
+    int patched = 0;
+    for (std::size_t p = 0; u16(p) == 0x4B50 && u16(p + 2) == 0x0403;) {
+        const std::size_t data = p + 30 + u16(p + 26) + u16(p + 28);
+        if (u16(p + 8) == 14 && (u16(p + 18) | u16(p + 20)) != 0) {
+            std::fill(zip.begin() + std::ptrdiff_t(data) + 5, zip.begin() + std::ptrdiff_t(data) + 9, 0xFF);
+            ++patched;
+        }
+        p = data + (u16(p + 18) | std::size_t(u16(p + 20)) << 16);
+    }
+    ASSERT_EQ(patched, 5) << "7-Zip stores the noise and the one-byte file; the others are LZMA";
+    std::string folder = work_folder("lzma_dictionary");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    std::string sea = folder + "\\huge_dictionary.exe";
+    seamaker::write_file(sea, seamaker::assemble(stub_program(), seamaker::standard_block(general(out)), zip));
+    guidriver::process run(command_for(sea));
+    ASSERT_TRUE(ended_with_0(run)) << describe_windows(run.id());
+    EXPECT_EQ(tree_difference(fixture("lzma"), out), "");
+}
+
+// An LZMA entry that states 3 GiB and a 4 GiB dictionary needs a window of
+// 3 GiB, which a 32-bit program cannot have: the recipient is told so, and
+// nothing is left behind.
+TEST(StubExtraction, AnLzmaWindowBeyondMemoryFailsClearly) {
+    using test_support::byte_builder;
+    const std::string name = "huge.bin";
+    byte_builder data;
+    data.u8(9).u8(20).u16le(5).u8(0x5D).u32le(0xFFFFFFFF).text(std::string(16, '\0'));
+    const std::uint32_t size = std::uint32_t(data.bytes.size());
+    const std::uint32_t stated = 0xC0000000u;
+    byte_builder zip, central;
+    zip.text("PK\x03\x04").u16le(63).u16le(0).u16le(14).u16le(0).u16le(0x5021).u32le(0x12345678);
+    zip.u32le(size).u32le(stated).u16le(std::uint16_t(name.size())).u16le(0).text(name);
+    zip.bytes.insert(zip.bytes.end(), data.bytes.begin(), data.bytes.end());
+    central.text("PK\x01\x02").u16le(63).u16le(63).u16le(0).u16le(14).u16le(0).u16le(0x5021).u32le(0x12345678);
+    central.u32le(size).u32le(stated).u16le(std::uint16_t(name.size())).u16le(0).u16le(0).u16le(0).u16le(0);
+    central.u32le(0).u32le(0).text(name);
+    const std::uint32_t directory = std::uint32_t(zip.bytes.size());
+    zip.bytes.insert(zip.bytes.end(), central.bytes.begin(), central.bytes.end());
+    zip.text("PK\x05\x06").u16le(0).u16le(0).u16le(1).u16le(1).u32le(std::uint32_t(central.bytes.size()));
+    zip.u32le(directory).u16le(0);
+
+    std::string folder = work_folder("lzma_memory");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    std::string sea = folder + "\\huge.exe";
+    seamaker::write_file(sea, seamaker::assemble(stub_program(), seamaker::standard_block(general(out)), zip.bytes));
+    guidriver::process run(command_for(sea));
+    HWND box = wait_error_box(run.id());
+    ASSERT_TRUE(box) << describe_windows(run.id());
+    EXPECT_EQ(guidriver::message_box_text(box),
+              "algorithm::lzma::decompressor exception: not enough memory for the dictionary.");
+    EXPECT_TRUE(guidriver::click(box, IDOK));
+    EXPECT_TRUE(ended_with(run, sea_failed));
+    EXPECT_TRUE(guidriver::matching(out).empty());
 }
 
 TEST(StubExtraction, OverwritePromptNamesTheFileAndDecides) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
 #include "foundation/un/exception.h"
 #include "foundation/yo/item.h"
@@ -196,6 +197,37 @@ TEST(Producers, Zip64ExtraFieldWithPlainSizesExtracts) {
     EXPECT_EQ(std::string(got.begin(), got.end()), expected);
 }
 
+// LZMA (method 14) as each writer makes it, with and without the end
+// marker, with context bits and dictionaries other than the defaults
+// (tests/fixtures/make_fixtures.py): every file byte for byte, with its time.
+TEST(Producers, LzmaFromEveryWriterExtractsByteForByte) {
+    struct lzma_case {
+        const char* archive;
+        const char* why;
+    } cases[] = {
+        {"7zz_lzma_marker.zip", "7-Zip, end marker"},
+        {"7zz_lzma_sized.zip", "7-Zip, no end marker: the stream ends at the entry's size"},
+        {"7zz_lzma_fast.zip", "7-Zip's fastest level"},
+        {"7zz_lzma_small_window.zip", "a 4 KiB dictionary: the window wraps, matches reach across its end"},
+        {"7zz_lzma_lc8_lp4_pb4.zip", "the largest context bits: 3 million literal probabilities"},
+        {"7zz_lzma_lc0_lp2_pb0.zip", "no literal context, two position bits"},
+        {"python_lzma.zip", "zipfile: end marker, 8 MiB dictionary, window as large as each file"},
+        {"python_lzma_stream.zip", "zipfile unseekable: sizes only in the directory and descriptors"},
+        {"python_lzma_lc0_lp4_pb4.zip", "zipfile, four position bits, 64 KiB dictionary"},
+        {"python_lzma_lc4_lp0_pb0.zip", "zipfile, four context bits, 4 KiB dictionary"},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = scratch / c.archive;
+        const outcome r = extract(fixtures / c.archive, out);
+        EXPECT_EQ(r.error, "") << c.why;
+        expect_same_tree(fixtures / "lzma", out, c.why);
+        EXPECT_EQ(r.position_after, fs::file_size(fixtures / c.archive)) << c.why;
+    }
+    const fs::path out = scratch / "7zz_lzma.zip";
+    EXPECT_EQ(extract(fixtures / "7zz_lzma.zip", out).error, "");
+    EXPECT_TRUE(read_file(out / "docs/deep/nested/text.txt") == read_file(fixtures / "tree/docs/deep/nested/text.txt"));
+}
+
 TEST(Producers, UnsupportedFeaturesFailClearly) {
     struct unsupported_case {
         const char* archive;
@@ -203,7 +235,6 @@ TEST(Producers, UnsupportedFeaturesFailClearly) {
         std::string error;
     } cases[] = {
         {"7zz_bzip2.zip", "bzip2", "format::zip::archive exception: unsupported compression method."},
-        {"7zz_lzma.zip", "LZMA", "format::zip::archive exception: unsupported compression method."},
         {"7zz_aes.zip", "AES", "format::zip::archive exception: unsupported compression method."},
     };
     for (const auto& c : cases) {
@@ -342,6 +373,49 @@ TEST(Damage, CorruptedByteFailsTheCrcCheck) {
         FAIL() << "damage not detected";
     } catch (const format::crc_exception& e) {
         EXPECT_EQ(e.message(), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+    }
+}
+
+// Any byte of an LZMA stream changed: the entry fails with the decoder's
+// error or the CRC's, or (a byte the stream did not need) comes out whole;
+// never a crash, a hang or a wrong file kept.
+TEST(Damage, ChangedLzmaBytesAreCaught) {
+    const std::set<std::string> damage = {
+        "format::zip::item_reader exception: CRC mismatch, data is invalid.",
+        "algorithm::lzma::decompressor exception: bad data.",
+        "algorithm::lzma::decompressor exception: unexpected end of compressed data.",
+        "algorithm::lzma::decompressor exception: bad properties.",
+    };
+    for (const char* archive : {"7zz_lzma_sized.zip", "python_lzma.zip", "7zz_lzma_small_window.zip"}) {
+        const auto original = read_file(fixtures / archive);
+        // text.txt's local header: its name's first appearance.
+        const std::string name = "text.txt";
+        const auto at = std::search(original.begin(), original.end(), name.begin(), name.end());
+        ASSERT_NE(at, original.end());
+        const std::size_t local = std::size_t(at - original.begin()) - 30;
+        ASSERT_TRUE(std::equal(original.begin() + std::ptrdiff_t(local), original.begin() + std::ptrdiff_t(local) + 4,
+                               "PK\x03\x04")) << archive;
+        const std::size_t data = local + 30 + name.size() + (original[local + 28] | original[local + 29] << 8);
+        const std::size_t packed = std::size_t(original[local + 18] | original[local + 19] << 8 |
+                                               original[local + 20] << 16 | original[local + 21] << 24);
+        ASSERT_GT(packed, 1000u) << archive;
+        for (std::size_t i = 0; i < 20; ++i) {
+            auto bytes = original;
+            const std::size_t where = data + i * (packed - 1) / 19;
+            bytes[where] ^= std::uint8_t(1u << (i % 8));
+            const fs::path damaged = scratch / "lzma_damaged.zip";
+            write_file(damaged, bytes);
+            const std::string label = std::string(archive) + " byte " + std::to_string(where - data);
+            // A folder of its own each time: the file layer remembers the folders it made.
+            const fs::path out = scratch / ("lzma_damaged_" + std::string(archive) + std::to_string(i));
+            const outcome r = extract(damaged, out, "");
+            if (r.error.empty()) {
+                expect_same_tree(fixtures / "lzma", out, label + " (not needed)", false);
+            } else {
+                EXPECT_TRUE(damage.count(r.error)) << label << ": " << r.error;
+                EXPECT_FALSE(fs::exists(out / "text.txt")) << label << ": the damaged file stays";
+            }
+        }
     }
 }
 

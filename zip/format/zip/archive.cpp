@@ -135,13 +135,13 @@ bool archive::read_directory(std::vector<entry_record>& records,
             contradiction("the ZIP64 extra field of \"" + central_.shown_name() + "\" is too short");
         const bool zip64 = central_.zip64 || extent.zip64;
         const unsigned version = central_.version_needed & 0xFF;
-        const auto method = std::int16_t(central_.method);
-        if (version > version_zip64 || method > 8 || method == 7)
+        if (version > newest_version(central_.method, true) || !method_listed(central_.method))
             fail("unsupported compression method");
         check_name(central_);
         each(central_);
-        records.push_back({central_.local_offset, central_.compressed_size, central_.crc, central_.unix_host(), zip64,
-                           version > version_plain && !zip64, central_.shown_name()});
+        records.push_back({central_.local_offset, central_.compressed_size, central_.uncompressed_size, central_.crc,
+                           central_.unix_host(), zip64, version > newest_version(central_.method, false) && !zip64,
+                           central_.shown_name()});
     }
     return true;
 }
@@ -179,6 +179,7 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
         // The central directory is authoritative for these entries.
         local_.crc = record.crc;
         local_.compressed_size = record.compressed_size;
+        local_.uncompressed_size = record.uncompressed_size;
     }
     if (record.zip64 || local_.zip64) {
         // The entry's data lies between its local header and the directory.

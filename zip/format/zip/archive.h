@@ -56,10 +56,11 @@ private:
     struct entry_record {
         std::uint64_t local_offset;
         std::uint64_t compressed_size;
+        std::uint64_t uncompressed_size;  // an LZMA stream may end only there
         std::uint32_t crc;
         bool unix_host;  // how the local header's name is to be decoded
         bool zip64;      // the central directory shows ZIP64 records for it
-        bool version_unexplained;  // needs 2.1 to 4.5 with no ZIP64 record in the directory
+        bool version_unexplained;  // needs more than its method's version but no ZIP64 record shows
         std::string shown_name;    // for messages about contradictory ZIP64 records
     };
 

@@ -192,9 +192,8 @@ std::uint64_t local_header::read(stream::input& source, bool strict) {
 }
 
 bool local_header::is_valid() const {
-    const auto signed_method = std::int16_t(method);
-    const std::uint16_t newest = zip64 || zip64_archive_ ? version_zip64 : version_plain;
-    return signature_ == local_signature && signed_method <= 8 && signed_method != 7 && version_needed <= newest;
+    return signature_ == local_signature && method_listed(method) &&
+           version_needed <= newest_version(method, zip64 || zip64_archive_);
 }
 
 // ---- central_header ----------------------------------------------------------------

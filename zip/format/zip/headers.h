@@ -34,6 +34,9 @@ inline constexpr signature zip64_locator_signature = {'P', 'K', 6, 7};
 inline constexpr std::uint16_t flag_encrypted = 0x0001;
 inline constexpr std::uint16_t flag_descriptor = 0x0008;
 inline constexpr std::uint16_t flag_utf8 = 0x0800;  // name and comment are UTF-8
+// On an LZMA entry: the stream ends with an end marker (else after the
+// uncompressed size).
+inline constexpr std::uint16_t flag_lzma_end_marker = 0x0002;
 
 // The extra field that carries a UTF-8 name beside a name in the OEM page.
 inline constexpr std::uint16_t unicode_path_field = 0x7075;
@@ -47,6 +50,20 @@ inline constexpr std::uint16_t zip64_marker_16 = 0xFFFF;
 // traditional encryption, folders); 4.5 adds nothing but ZIP64 records.
 inline constexpr std::uint16_t version_plain = 20;
 inline constexpr std::uint16_t version_zip64 = 45;
+// LZMA (method 14) came with version 6.3.
+inline constexpr std::uint16_t method_lzma = 14;
+inline constexpr std::uint16_t version_lzma = 63;
+
+// The methods a directory may name: stored, the old methods 1 to 6 (the item
+// reader refuses them by name), Deflate and LZMA; and the newest version an
+// entry of the method may need.
+constexpr bool method_listed(std::uint16_t method) {
+    const auto m = std::int16_t(method);
+    return (m <= 8 && m != 7) || method == method_lzma;
+}
+constexpr std::uint16_t newest_version(std::uint16_t method, bool zip64) {
+    return method == method_lzma ? version_lzma : zip64 ? version_zip64 : version_plain;
+}
 // The high byte of "version made by" for archives written on Unix.
 inline constexpr std::uint8_t host_unix = 3;
 
@@ -119,8 +136,8 @@ public:
 
     // Returns 30 + name length + extra length.
     std::uint64_t read(stream::input& source, bool strict) override;
-    // Right signature, method (signed) at most 8 and not 7, version needed
-    // at most 2.0 (4.5 for a ZIP64 entry).
+    // Right signature, a listed method, version needed at most the
+    // method's newest (newest_version).
     bool is_valid() const override;
 
 private:

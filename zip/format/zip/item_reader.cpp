@@ -8,6 +8,7 @@
 #include "foundation/stream/transforms.h"
 #include "foundation/un/exception.h"
 #include "foundation/stream/decrypt_input.h"
+#include "zip/algorithm/lzma/decompressor.h"
 
 namespace format::zip {
 
@@ -46,6 +47,11 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
         if (!*inflater_)
             *inflater_ = std::make_unique<inflater>();
         (*inflater_)->inflate(data, checked);
+    } else if (header_->method == method_lzma) {
+        // Made per entry: its window follows the entry's size. It reads in
+        // blocks of its own and writes from its window, so no buffers.
+        algorithm::lzma::decompressor lzma(header_->uncompressed_size, (header_->flags & flag_lzma_end_marker) != 0);
+        stream::decompress_transform(lzma, 0, 0).process_full(data, checked);
     } else {
         throw format::exception("unsupported compression method", where);
     }

@@ -1,6 +1,6 @@
 // format::zip::item_reader: moves one entry's data from the archive to its
-// output: through decryption when the entry is encrypted, through the copy
-// or the Deflate transform, into a CRC-32 check.
+// output: through decryption when the entry is encrypted, through the copy,
+// the Deflate or the LZMA transform, into a CRC-32 check.
 //
 // Every entry's data is bounded by a window of its compressed size (for
 // entries with a data descriptor, the central directory's size, which the
