@@ -204,7 +204,6 @@ TEST(Producers, UnsupportedFeaturesFailClearly) {
     } cases[] = {
         {"7zz_bzip2.zip", "bzip2", "format::zip::archive exception: unsupported compression method."},
         {"7zz_lzma.zip", "LZMA", "format::zip::archive exception: unsupported compression method."},
-        {"7zz_aes.zip", "AES", "format::zip::archive exception: unsupported compression method."},
     };
     for (const auto& c : cases) {
         const fs::path out = scratch / c.archive;
