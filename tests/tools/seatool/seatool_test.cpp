@@ -94,7 +94,7 @@ TEST(Seatool, AesArchivesTakeThePasswordLikeTraditionalOnes) {
     fs::remove_all(out);
     run_result r = run("extract --quiet --password secret " + sea.string() + " " + out.string());
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(tree_difference(fixtures / "tree", out), "");
+    EXPECT_EQ(tree_difference(fixtures / "tree", out, false), "");  // ZIP folders keep no time
 
     fs::remove_all(out);
     r = run("extract --quiet --password secret " + (fixtures / "7zz_aes_mixed.zip").string() + " " + out.string());
