@@ -45,6 +45,9 @@ for target in $all_targets; do
     mkdir -p "$seeds/$target"
 done
 # Small archives only: libFuzzer's input size follows the largest seed.
+# They include 7-Zip's small AES archives (7zz_small_aes*: AES-256, AES-128
+# over Store, AES-192 beside a traditional entry), which the walk opens with
+# its password "secret".
 find "$fixtures" -maxdepth 1 -name '*.zip' -type f -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
 head -c 1024 /dev/zero > "$build/stub.bin"
 for zip in stored encrypted stream; do
