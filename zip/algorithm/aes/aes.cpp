@@ -7,6 +7,12 @@
 
 #include <array>
 
+#include "zip/algorithm/instructions.h"
+
+#ifdef TOLVEX_CRYPTO_INSTRUCTIONS
+#include <immintrin.h>
+#endif
+
 namespace algorithm {
 
 namespace {
@@ -82,6 +88,56 @@ std::uint32_t load_le(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
+void count_up(std::uint32_t* counter) {
+    // A 64-bit counter: 2^64 blocks are more than any entry holds.
+    if (++counter[0] == 0)
+        ++counter[1];
+}
+
+// ---- AES-NI counter mode ------------------------------------------------------------
+//
+// The round keys are the schedule's words in memory order, which is the
+// byte order the instructions take; so is the counter block. One AESENC
+// takes a few cycles to finish but a new one starts every cycle or so, so
+// eight independent counters keep the unit busy.
+
+#ifdef TOLVEX_CRYPTO_INSTRUCTIONS
+
+#define TOLVEX_AES_TARGET __attribute__((target("aes,sse2")))
+
+constexpr std::size_t lanes = 8;
+
+TOLVEX_AES_TARGET void xor_key_stream_ni(const std::uint32_t* keys, int rounds, std::uint32_t* counter,
+                                         std::uint8_t* data, std::size_t blocks) {
+    __m128i key[15];
+    for (int r = 0; r <= rounds; ++r)
+        key[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 4 * r));
+    const __m128i one = _mm_set_epi32(0, 0, 0, 1);
+    __m128i count = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counter));
+    while (blocks != 0) {
+        const std::size_t n = blocks < lanes ? blocks : lanes;
+        __m128i x[lanes];
+        for (std::size_t i = 0; i < n; ++i) {
+            count = _mm_add_epi64(count, one);
+            x[i] = _mm_xor_si128(count, key[0]);
+        }
+        for (int r = 1; r < rounds; ++r) {
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] = _mm_aesenc_si128(x[i], key[r]);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            auto* at = reinterpret_cast<__m128i*>(data + 16 * i);
+            const __m128i stream = _mm_aesenclast_si128(x[i], key[rounds]);
+            _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), stream));
+        }
+        data += 16 * n;
+        blocks -= n;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(counter), count);
+}
+
+#endif
+
 }  // namespace
 
 // The key expansion of FIPS-197 (section 5.2) on little-endian words, so
@@ -139,6 +195,26 @@ void aes::encrypt(const std::uint8_t* in, std::uint8_t* out) const {
     encrypt(words, words);
     for (int i = 0; i < 16; ++i)
         out[i] = std::uint8_t(words[i / 4] >> (8 * (i % 4)));
+}
+
+void aes::xor_key_stream_by_tables(std::uint32_t* counter, std::uint8_t* data, std::size_t blocks) const {
+    for (; blocks != 0; --blocks, data += block_size) {
+        count_up(counter);
+        std::uint32_t stream[4];
+        encrypt(counter, stream);
+        for (std::size_t b = 0; b < block_size; ++b)
+            data[b] ^= std::uint8_t(stream[b / 4] >> (8 * (b % 4)));
+    }
+}
+
+void aes::xor_key_stream(std::uint32_t* counter, std::uint8_t* data, std::size_t blocks) const {
+#ifdef TOLVEX_CRYPTO_INSTRUCTIONS
+    if (instructions::aes()) {
+        xor_key_stream_ni(keys_, rounds_, counter, data, blocks);
+        return;
+    }
+#endif
+    xor_key_stream_by_tables(counter, data, blocks);
 }
 
 }  // namespace algorithm

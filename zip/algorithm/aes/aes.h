@@ -7,6 +7,9 @@
 // join SubBytes, ShiftRows and MixColumns per byte, on 32-bit columns in
 // the machine's little-endian order. The tables are made from the S-box at
 // the first key (bss, not image bytes: the stub carries this).
+// Where the processor has AES-NI (algorithm::instructions), counter mode
+// encrypts eight counters at a time with it instead: the rounds of
+// independent blocks overlap in the pipeline.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +27,13 @@ public:
     void encrypt(const std::uint8_t* in, std::uint8_t* out) const;
     // The same on the block as four columns, byte 0 of each in the low bits.
     void encrypt(const std::uint32_t* in, std::uint32_t* out) const;
+
+    // Counter mode: for each of `blocks` blocks at `data`, counts `counter`
+    // up (a little-endian 64-bit number in its first two columns) and XORs
+    // its encryption into the block. With AES-NI where the processor has it.
+    void xor_key_stream(std::uint32_t* counter, std::uint8_t* data, std::size_t blocks) const;
+    // The same with the tables alone, whatever the processor has.
+    void xor_key_stream_by_tables(std::uint32_t* counter, std::uint8_t* data, std::size_t blocks) const;
 
 private:
     static constexpr int most_rounds = 14;

@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zip/algorithm/instructions.h"
+
+#ifdef TOLVEX_CRYPTO_INSTRUCTIONS
+#include <immintrin.h>
+#endif
+
 namespace algorithm {
 
 namespace {
@@ -30,11 +36,79 @@ std::uint32_t load_be(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
+// ---- SHA extensions ------------------------------------------------------------
+//
+// The state is kept as A..D in one register (A in the top lane, as the
+// instructions want it) and E in the top lane of another. Each SHA1RNDS4
+// takes four steps of one group; SHA1NEXTE makes the E of the next four
+// (A of four steps before, rotated) and adds it to their message words;
+// SHA1MSG1, an XOR and SHA1MSG2 make the next four words of the schedule
+// from the last sixteen, kept as a ring of four registers.
+
+#ifdef TOLVEX_CRYPTO_INSTRUCTIONS
+
+#define TOLVEX_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3,sse2")))
+
+struct sha_lanes {
+    __m128i abcd, before, e;  // before: abcd four steps ago
+    __m128i words[4];         // the schedule's last sixteen words
+};
+
+// Groups first..first+4 of four steps each, all with step function F.
+template <int F>
+TOLVEX_SHA_TARGET inline void twenty_steps(sha_lanes& s, int first) {
+#pragma GCC unroll 5
+    for (int i = first; i < first + 5; ++i) {
+        __m128i& w = s.words[i & 3];
+        if (i >= 4) {
+            w = _mm_sha1msg1_epu32(w, s.words[(i + 1) & 3]);
+            w = _mm_sha1msg2_epu32(_mm_xor_si128(w, s.words[(i + 2) & 3]), s.words[(i + 3) & 3]);
+        }
+        const __m128i e = i == 0 ? _mm_add_epi32(s.e, w) : _mm_sha1nexte_epu32(s.before, w);
+        s.before = s.abcd;
+        s.abcd = _mm_sha1rnds4_epu32(s.abcd, e, F);
+    }
+}
+
+TOLVEX_SHA_TARGET void compress_ni(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks) {
+    // Reverses a block's sixteen bytes: big-endian words, the first on top.
+    const __m128i reverse = _mm_set_epi64x(0x0001020304050607, 0x08090a0b0c0d0e0f);
+    sha_lanes s;
+    s.abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+    s.e = _mm_set_epi32(int(state[4]), 0, 0, 0);
+    for (; blocks != 0; --blocks, data += 64) {
+        const __m128i abcd = s.abcd, e = s.e;
+        for (int i = 0; i < 4; ++i)
+            s.words[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), reverse);
+        twenty_steps<0>(s, 0);
+        twenty_steps<1>(s, 5);
+        twenty_steps<2>(s, 10);
+        twenty_steps<3>(s, 15);
+        s.e = _mm_sha1nexte_epu32(s.before, e);
+        s.abcd = _mm_add_epi32(s.abcd, abcd);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(s.abcd, 0x1B));
+    state[4] = std::uint32_t(_mm_extract_epi32(s.e, 3));
+}
+
+#endif
+
 }  // namespace
 
 sha1::sha1() : state_{0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0} {}
 
-void sha1::compress(const std::uint8_t* block) {
+void sha1::compress(const std::uint8_t* data, std::size_t blocks) {
+#ifdef TOLVEX_CRYPTO_INSTRUCTIONS
+    if (instructions::sha()) {
+        compress_ni(state_, data, blocks);
+        return;
+    }
+#endif
+    for (; blocks != 0; --blocks, data += block_size)
+        compress_by_steps(data);
+}
+
+void sha1::compress_by_steps(const std::uint8_t* block) {
     // The message schedule kept as a ring of its last sixteen words.
     std::uint32_t w[16];
     for (int i = 0; i < 16; ++i)
@@ -83,10 +157,12 @@ void sha1::update(const void* data, std::size_t count) {
         held += take;
         if (held < block_size)
             return;
-        compress(pending_);
+        compress(pending_, 1);
     }
-    for (; count >= block_size; bytes += block_size, count -= block_size)
-        compress(bytes);
+    const std::size_t whole = count / block_size;
+    compress(bytes, whole);
+    bytes += whole * block_size;
+    count -= whole * block_size;
     if (count != 0)
         std::memcpy(pending_, bytes, count);
 }

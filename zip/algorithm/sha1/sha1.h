@@ -26,7 +26,10 @@ public:
 
 private:
     friend class hmac_sha1;
-    void compress(const std::uint8_t* block);
+    // `blocks` whole blocks, with the SHA extensions where the processor
+    // has them (algorithm::instructions).
+    void compress(const std::uint8_t* data, std::size_t blocks);
+    void compress_by_steps(const std::uint8_t* block);
 
     std::uint32_t state_[5];
     std::uint64_t length_ = 0;         // bytes given so far

@@ -34,30 +34,20 @@ void aes_cipher::start(stream::input& source, const std::string& password, unsig
     used_ = block_size;
 }
 
-void aes_cipher::next_key_stream() {
-    // A 64-bit counter: 2^64 blocks are more than any entry holds.
-    if (++counter_[0] == 0)
-        ++counter_[1];
-    std::uint32_t block[4];
-    aes_->encrypt(counter_, block);
-    for (std::size_t b = 0; b < block_size; ++b)
-        key_stream_[b] = std::uint8_t(block[b / 4] >> (8 * (b % 4)));
-}
-
 void aes_cipher::decrypt(std::uint8_t* buffer, std::size_t count) {
     // The code covers the bytes as stored.
     mac_.update(buffer, count);
     for (; count != 0 && used_ < block_size; --count)
         *buffer++ ^= key_stream_[used_++];
-    // Whole blocks: a fixed 16-byte loop the compiler turns into a few
-    // wide XORs.
-    for (; count >= block_size; buffer += block_size, count -= block_size) {
-        next_key_stream();
-        for (std::size_t b = 0; b < block_size; ++b)
-            buffer[b] ^= key_stream_[b];
-    }
+    // Whole blocks in place, the whole buffer in one call.
+    const std::size_t whole = count / block_size;
+    aes_->xor_key_stream(counter_, buffer, whole);
+    buffer += whole * block_size;
+    count -= whole * block_size;
     if (count != 0) {
-        next_key_stream();
+        // The key stream's next block, kept for the bytes that follow.
+        std::memset(key_stream_, 0, sizeof key_stream_);
+        aes_->xor_key_stream(counter_, key_stream_, 1);
         for (used_ = 0; used_ < count; ++used_)
             buffer[used_] ^= key_stream_[used_];
     }

@@ -47,9 +47,6 @@ public:
     bool authentic(stream::input& source);
 
 private:
-    // The key stream's next block: the counter, counted up and encrypted.
-    void next_key_stream();
-
     std::optional<algorithm::aes> aes_;
     algorithm::hmac_sha1 mac_;
     std::uint32_t counter_[4] = {};  // the block before the next one, as AES columns
