@@ -7,6 +7,8 @@
 #  - many files: the system's /usr/include zipped, extracted by seatool and
 #    by unzip -q;
 #  - one ZIP64 entry of 5 GiB through seatool (against unzip);
+#  - one entry of mixed data encrypted with AES-256 over Deflate, through
+#    seatool against the same archive unencrypted;
 #  - a method-15 archive of the QVX5 benchmark's mixed data extracted by
 #    seatool, against bzip2 -d writing the same bytes;
 #  - the same data as an LZMA ZIP extracted by seatool, against 7zz x;
@@ -108,6 +110,27 @@ check_big seatool
 ours=$seconds
 measure unzip unzip -q "$big" -d "$out"
 echo "seatool / unzip time: $(ratio "$ours" "$seconds") (goal: at most 1)"
+
+# ---- AES-256 over Deflate -------------------------------------------------------
+# One entry of 100 MB of mixed data (the system's headers and documentation
+# as a tar cut to that size), deflated by 7-Zip once plainly and once
+# encrypted with AES-256 (-mem=AES256, AE-2), each extracted by seatool, in
+# turn: the price of counter-mode decryption and the authentication code.
+echo "== aes256_deflate"
+aes_plain=$data/aes_plain.zip
+aes_locked=$data/aes256.zip
+if [ ! -s "$aes_locked" ]; then
+    tar cf - -C /usr include share/doc 2>/dev/null | head -c 100000000 >"$data/aes.tar"
+    rm -f "$aes_plain" "$aes_locked"
+    7zz a -bso0 -bsp0 -tzip -mm=Deflate -mx=5 "$aes_plain" "$data/aes.tar" >/dev/null
+    7zz a -bso0 -bsp0 -tzip -mm=Deflate -mx=5 -mem=AES256 -pbench "$aes_locked.part" "$data/aes.tar" >/dev/null
+    mv "$aes_locked.part" "$aes_locked"
+    rm -f "$data/aes.tar"
+fi
+first() { measure "seatool, AES-256 over Deflate" "$seatool" extract --quiet --password bench "$aes_locked" "$out"; }
+second() { measure "seatool, the same unencrypted" "$seatool" extract --quiet "$aes_plain" "$out"; }
+alternate "$rounds"
+echo "seatool AES-256 / unencrypted time: $median_ratio, the median of $rounds rounds (goal: at most 1.3)"
 
 # ---- Method 15 extraction --------------------------------------------------------
 # The QVX5 benchmark's mixed data (left by qvx5_bench above), archived with

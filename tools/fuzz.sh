@@ -44,8 +44,11 @@ rm -rf "$seeds"
 for target in $all_targets; do
     mkdir -p "$seeds/$target"
 done
-# Small archives only: libFuzzer's input size follows the largest seed. (The
-# LZMA ones among them are 7zz_small_lzma and python_small_lzma.)
+# Small archives only: libFuzzer's input size follows the largest seed.
+# They include the small LZMA archives (7zz_small_lzma, python_small_lzma)
+# and 7-Zip's small AES archives (7zz_small_aes*: AES-256, AES-128 over
+# Store, AES-192 beside a traditional entry), which the walk opens with its
+# password "secret".
 find "$fixtures" -maxdepth 1 -name '*.zip' -type f -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
 head -c 1024 /dev/zero > "$build/stub.bin"
 for zip in stored encrypted stream; do

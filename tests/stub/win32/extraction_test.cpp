@@ -199,45 +199,50 @@ TEST(StubExtraction, CancelInTheProgressDialogStopsSilently) {
     EXPECT_FALSE(exists(out + "\\third.txt"));
 }
 
+// The traditional cipher (Info-ZIP) and AES-256 (7-Zip) behave alike for
+// the recipient: one dialog, the same message for a wrong password.
 TEST(StubExtraction, PasswordDialogMasksAndChecksThePassword) {
-    std::string folder = work_folder("password");
-    std::string out = folder + "\\out";
-    CreateDirectoryA(out.c_str(), nullptr);
-    std::string sea = write_sea(folder, "secret", general(out), "infozip_secret.zip");
+    for (const char* archive : {"infozip_secret.zip", "7zz_secret_aes.zip"}) {
+        SCOPED_TRACE(archive);
+        std::string folder = work_folder("password");
+        std::string out = folder + "\\out";
+        CreateDirectoryA(out.c_str(), nullptr);
+        std::string sea = write_sea(folder, "secret", general(out), archive);
 
-    {  // the right password
-        guidriver::process run(command_for(sea));
-        HWND dialog = wait_password(run.id());
-        ASSERT_TRUE(dialog) << describe_windows(run.id());
-        LONG style = GetWindowLongA(guidriver::control(dialog, IDC_PASSWORD_EDIT), GWL_STYLE);
-        EXPECT_TRUE(style & ES_PASSWORD) << "what is typed must not be shown";
-        EXPECT_EQ(guidriver::control_text(dialog, IDC_PASSWORD_EDIT), "");
-        guidriver::set_control_text(dialog, 1022, password);
-        EXPECT_TRUE(guidriver::click(dialog, IDOK));
-        ASSERT_TRUE(ended_with_0(run));
-        EXPECT_EQ(read_file(out + "\\secret.txt"), read_file(fixture("secret\\secret.txt")));
-    }
-    DeleteFileA((out + "\\secret.txt").c_str());
-    {  // a wrong one: the reader's error, shown once
-        guidriver::process run(command_for(sea));
-        HWND dialog = wait_password(run.id());
-        ASSERT_TRUE(dialog);
-        guidriver::set_control_text(dialog, 1022, "not it");
-        EXPECT_TRUE(guidriver::click(dialog, IDOK));
-        HWND box = wait_error_box(run.id());
-        ASSERT_TRUE(box);
-        EXPECT_EQ(guidriver::message_box_text(box), "format::zip::encryption_header exception: bad password.");
-        EXPECT_TRUE(guidriver::click(box, IDOK));
-        ASSERT_TRUE(ended_with(run, sea_failed));
-        EXPECT_FALSE(exists(out + "\\secret.txt"));
-    }
-    {  // Cancel: nothing more is shown
-        guidriver::process run(command_for(sea));
-        HWND dialog = wait_password(run.id());
-        ASSERT_TRUE(dialog);
-        EXPECT_TRUE(guidriver::click(dialog, IDCANCEL));
-        ASSERT_TRUE(guidriver::wait_gone(dialog));
-        EXPECT_TRUE(ended_without_message(run, sea_cancelled));
+        {  // the right password
+            guidriver::process run(command_for(sea));
+            HWND dialog = wait_password(run.id());
+            ASSERT_TRUE(dialog) << describe_windows(run.id());
+            LONG style = GetWindowLongA(guidriver::control(dialog, IDC_PASSWORD_EDIT), GWL_STYLE);
+            EXPECT_TRUE(style & ES_PASSWORD) << "what is typed must not be shown";
+            EXPECT_EQ(guidriver::control_text(dialog, IDC_PASSWORD_EDIT), "");
+            guidriver::set_control_text(dialog, 1022, password);
+            EXPECT_TRUE(guidriver::click(dialog, IDOK));
+            ASSERT_TRUE(ended_with_0(run));
+            EXPECT_EQ(read_file(out + "\\secret.txt"), read_file(fixture("secret\\secret.txt")));
+        }
+        DeleteFileA((out + "\\secret.txt").c_str());
+        {  // a wrong one: the reader's error, shown once
+            guidriver::process run(command_for(sea));
+            HWND dialog = wait_password(run.id());
+            ASSERT_TRUE(dialog);
+            guidriver::set_control_text(dialog, 1022, "not it");
+            EXPECT_TRUE(guidriver::click(dialog, IDOK));
+            HWND box = wait_error_box(run.id());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(guidriver::message_box_text(box), "format::zip::encryption_header exception: bad password.");
+            EXPECT_TRUE(guidriver::click(box, IDOK));
+            ASSERT_TRUE(ended_with(run, sea_failed));
+            EXPECT_FALSE(exists(out + "\\secret.txt"));
+        }
+        {  // Cancel: nothing more is shown
+            guidriver::process run(command_for(sea));
+            HWND dialog = wait_password(run.id());
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(guidriver::click(dialog, IDCANCEL));
+            ASSERT_TRUE(guidriver::wait_gone(dialog));
+            EXPECT_TRUE(ended_without_message(run, sea_cancelled));
+        }
     }
 }
 

@@ -16,7 +16,7 @@ namespace harness {
 
 constexpr const char* error_caption = "Varrow Self-Extracting Archive";
 constexpr const char* dialog_caption = "Self-Extracting Archive";
-constexpr const char* password = "open sesame";  // of infozip_encrypted.zip
+constexpr const char* password = "open sesame";  // of infozip_secret.zip and 7zz_secret_aes.zip
 
 // A fixture made by tests/fixtures/make_fixtures.py, as a Windows path.
 std::string fixture(const std::string& name);

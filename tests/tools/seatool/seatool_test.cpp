@@ -85,6 +85,35 @@ TEST(Seatool, ExtractsTheArchiveOfASeaAndReportsErrors) {
     EXPECT_EQ(run("extract").status, 2);
 }
 
+// AES entries take --password as traditional ones do: a SEA of 7-Zip's
+// AES-256 archive comes back as the tree, an archive mixing both ciphers
+// with one password; a wrong password is status 3 and writes nothing.
+TEST(Seatool, AesArchivesTakeThePasswordLikeTraditionalOnes) {
+    const fs::path sea = make_sea(fixtures / "7zz_aes256_deflated.zip");
+    const fs::path out = work / "aes";
+    fs::remove_all(out);
+    run_result r = run("extract --quiet --password secret " + sea.string() + " " + out.string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(tree_difference(fixtures / "tree", out, false), "");  // ZIP folders keep no time
+
+    fs::remove_all(out);
+    r = run("extract --quiet --password secret " + (fixtures / "7zz_aes_mixed.zip").string() + " " + out.string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read_bytes(out / "docs/deep/nested/text.txt"), read_bytes(fixtures / "tree/docs/deep/nested/text.txt"));
+    EXPECT_EQ(read_bytes(out / "docs/readme.md"), read_bytes(fixtures / "tree/docs/readme.md"));
+
+    fs::remove_all(out);
+    r = run("extract --quiet --password wrong " + sea.string() + " " + out.string());
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_EQ(r.output, "seatool: wrong or missing password; give it with --password\n");
+    std::size_t files = 0;
+    if (fs::exists(out)) {
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            files += e.is_regular_file();
+    }
+    EXPECT_EQ(files, 0u);
+}
+
 // Errors read as a Linux user expects: the path as given (relative or
 // absolute, with slashes), the system's words without their number, no
 // class names; a password failure says how to give one.

@@ -235,7 +235,6 @@ TEST(Producers, UnsupportedFeaturesFailClearly) {
         std::string error;
     } cases[] = {
         {"7zz_bzip2.zip", "bzip2", "format::zip::archive exception: unsupported compression method."},
-        {"7zz_aes.zip", "AES", "format::zip::archive exception: unsupported compression method."},
     };
     for (const auto& c : cases) {
         const fs::path out = scratch / c.archive;

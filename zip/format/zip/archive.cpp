@@ -135,12 +135,13 @@ bool archive::read_directory(std::vector<entry_record>& records,
             contradiction("the ZIP64 extra field of \"" + central_.shown_name() + "\" is too short");
         const bool zip64 = central_.zip64 || extent.zip64;
         const unsigned version = central_.version_needed & 0xFF;
-        if (version > newest_version(central_.method, true) || !method_listed(central_.method))
+        if (version > newest_version(central_.method, true, central_.aes()) || !method_listed(central_.method))
             fail("unsupported compression method");
         check_name(central_);
         each(central_);
         records.push_back({central_.local_offset, central_.compressed_size, central_.uncompressed_size, central_.crc,
-                           central_.unix_host(), zip64, version > newest_version(central_.method, false) && !zip64,
+                           central_.unix_host(), zip64,
+                           version > newest_version(central_.method, false, central_.aes()) && !zip64,
                            central_.shown_name()});
     }
     return true;

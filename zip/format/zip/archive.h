@@ -60,7 +60,7 @@ private:
         std::uint32_t crc;
         bool unix_host;  // how the local header's name is to be decoded
         bool zip64;      // the central directory shows ZIP64 records for it
-        bool version_unexplained;  // needs more than its method's version but no ZIP64 record shows
+        bool version_unexplained;  // needs more than its method's version (or AES's) but no ZIP64 record shows
         std::string shown_name;    // for messages about contradictory ZIP64 records
     };
 

@@ -174,6 +174,27 @@ void entry_header::read_zip64(std::uint64_t* local_offset) {
         widen(*local_offset);
 }
 
+void entry_header::read_aes() {
+    aes_version = 0;
+    aes_key_size = 0;
+    if (method != method_aes || !encrypted())
+        return;
+    // Version (2 bytes), vendor "AE", key size code 1 to 3 (128, 192, 256
+    // bits), the data's method (2 bytes). Anything else leaves method 99,
+    // which the reader refuses as unsupported.
+    const auto field = extra_field(extra, aes_field);
+    if (!field || field->size() < 7)
+        return;
+    const std::uint8_t* p = field->data();
+    const auto version = std::uint16_t(load_le(p, 2));
+    const unsigned strength = p[4];
+    if ((version != 1 && version != 2) || p[2] != 'A' || p[3] != 'E' || strength < 1 || strength > 3)
+        return;
+    aes_version = std::uint8_t(version);
+    aes_key_size = std::uint8_t(8 + 8 * strength);
+    method = std::uint16_t(load_le(p + 5, 2));
+}
+
 // ---- local_header ------------------------------------------------------------------
 
 std::uint64_t local_header::read(stream::input& source, bool strict) {
@@ -186,6 +207,7 @@ std::uint64_t local_header::read(stream::input& source, bool strict) {
     read_name(in, name_length, strict);
     read_bytes(in, extra, extra_length);
     read_zip64(nullptr);
+    read_aes();
     decode_name(unix_host_);
     size_ = in.position();
     return size_;
@@ -193,7 +215,7 @@ std::uint64_t local_header::read(stream::input& source, bool strict) {
 
 bool local_header::is_valid() const {
     return signature_ == local_signature && method_listed(method) &&
-           version_needed <= newest_version(method, zip64 || zip64_archive_);
+           version_needed <= newest_version(method, zip64 || zip64_archive_, aes());
 }
 
 // ---- central_header ----------------------------------------------------------------
@@ -215,6 +237,7 @@ std::uint64_t central_header::read(stream::input& source, bool strict) {
     read_bytes(in, extra, extra_length);
     read_bytes(in, comment, comment_length);
     read_zip64(&local_offset);
+    read_aes();
     decode_name(unix_host());
     size_ = in.position();
     return size_;

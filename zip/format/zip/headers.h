@@ -45,24 +45,31 @@ inline constexpr std::uint16_t unicode_path_field = 0x7075;
 inline constexpr std::uint16_t zip64_field = 0x0001;
 inline constexpr std::uint32_t zip64_marker = 0xFFFFFFFFu;
 inline constexpr std::uint16_t zip64_marker_16 = 0xFFFF;
+// AES encryption: the method that says so, and the extra field that holds
+// its version (AE-1, AE-2), key size and the data's own method.
+inline constexpr std::uint16_t method_aes = 99;
+inline constexpr std::uint16_t aes_field = 0x9901;
 
 // "Version needed to extract": 2.0 is everything this reader decodes (Deflate,
-// traditional encryption, folders); 4.5 adds nothing but ZIP64 records.
+// traditional encryption, folders); 4.5 adds nothing but ZIP64 records; 5.1
+// adds AES encryption.
 inline constexpr std::uint16_t version_plain = 20;
 inline constexpr std::uint16_t version_zip64 = 45;
-// LZMA (method 14) came with version 6.3.
+// AES encryption came with version 5.1, LZMA (method 14) with 6.3.
+inline constexpr std::uint16_t version_aes = 51;
 inline constexpr std::uint16_t method_lzma = 14;
 inline constexpr std::uint16_t version_lzma = 63;
 
 // The methods a directory may name: stored, the old methods 1 to 6 (the item
 // reader refuses them by name), Deflate and LZMA; and the newest version an
-// entry of the method may need.
+// entry of the method may need (an AES entry's method is the one under the
+// cipher).
 constexpr bool method_listed(std::uint16_t method) {
     const auto m = std::int16_t(method);
     return (m <= 8 && m != 7) || method == method_lzma;
 }
-constexpr std::uint16_t newest_version(std::uint16_t method, bool zip64) {
-    return method == method_lzma ? version_lzma : zip64 ? version_zip64 : version_plain;
+constexpr std::uint16_t newest_version(std::uint16_t method, bool zip64, bool aes = false) {
+    return method == method_lzma ? version_lzma : aes ? version_aes : zip64 ? version_zip64 : version_plain;
 }
 // The high byte of "version made by" for archives written on Unix.
 inline constexpr std::uint8_t host_unix = 3;
@@ -77,11 +84,18 @@ class entry_header : public format::header {
 public:
     bool encrypted() const { return (flags & flag_encrypted) != 0; }
     bool has_descriptor() const { return (flags & flag_descriptor) != 0; }
+    bool aes() const { return aes_version != 0; }
+    // AE-2 stores no CRC: the authentication code is the check.
+    bool crc_checked() const { return aes_version != 2; }
     std::uint64_t size() const override { return size_; }
 
     std::uint16_t version_needed = 0;
     std::uint16_t flags = 0;
+    // For an AES entry (encrypted, method 99, a well-formed 0x9901 field),
+    // the method the data was compressed with, from that field.
     std::uint16_t method = 0;
+    std::uint8_t aes_version = 0;   // 1 or 2 for an AES entry, else 0
+    std::uint8_t aes_key_size = 0;  // in bytes: 16, 24 or 32
     std::uint16_t dos_time = 0;
     std::uint16_t dos_date = 0;
     yo::time modified;
@@ -116,6 +130,8 @@ protected:
     // extra field, in the field's order: uncompressed size, compressed size,
     // then (central headers) the local header's offset.
     void read_zip64(std::uint64_t* local_offset);
+    // Recognises AES encryption from the method and the 0x9901 field.
+    void read_aes();
 
     signature signature_{};
     std::uint64_t size_ = 0;
@@ -137,7 +153,7 @@ public:
     // Returns 30 + name length + extra length.
     std::uint64_t read(stream::input& source, bool strict) override;
     // Right signature, a listed method, version needed at most the
-    // method's newest (newest_version).
+    // method's newest (newest_version: 5.1 for an AES entry).
     bool is_valid() const override;
 
 private:

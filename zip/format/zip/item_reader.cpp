@@ -21,6 +21,12 @@ constexpr std::uint16_t method_deflated = 8;
 void item_reader::prepare(stream::input& source) {
     if (!header_->encrypted())
         return;
+    if (header_->aes()) {
+        if (header_->compressed_size < aes_cipher::overhead(header_->aes_key_size))
+            throw format::exception("entry too short for its encryption", where);
+        aes_.start(source, password_, header_->aes_key_size);
+        return;
+    }
     cipher_.set_password(password_);
     cipher_.init_keys();
     encryption_.expect(header_->has_descriptor() ? header_->time_check : std::uint8_t(header_->crc >> 24));
@@ -32,11 +38,15 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
     stream::check_output checked(target, crc);
 
     std::uint64_t amount = header_->compressed_size;
-    if (header_->encrypted())
+    if (header_->aes())
+        amount -= aes_cipher::overhead(header_->aes_key_size);  // prepare() saw that it fits
+    else if (header_->encrypted())
         amount = amount < encryption_.size() ? 0 : amount - encryption_.size();
     stream::window_input window(source, amount);
     std::optional<stream::decrypt_input> plain;
-    if (header_->encrypted())
+    if (header_->aes())
+        plain.emplace(window, aes_);
+    else if (header_->encrypted())
         plain.emplace(window, cipher_);
     stream::input& data = plain ? static_cast<stream::input&>(*plain) : window;
 
@@ -56,6 +66,12 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
         throw format::exception("unsupported compression method", where);
     }
     checked.flush();
+    if (header_->aes()) {
+        // The code covers the whole window, also what a decoder left.
+        plain->skip(stream::unknown);
+        if (!aes_.authentic(source))
+            throw format::crc_exception("authentication code mismatch, data is invalid", where);
+    }
     window.skip(window.remaining());
 
     std::optional<extended_header> descriptor;
@@ -65,7 +81,7 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
         descriptor->read(source, true);
     }
     const std::uint32_t value = crc.value();
-    if (value != header_->crc && !(descriptor && value == descriptor->crc))
+    if (header_->crc_checked() && value != header_->crc && !(descriptor && value == descriptor->crc))
         throw format::crc_exception("CRC mismatch, data is invalid", where);
     return checked.count();
 }

@@ -1,6 +1,7 @@
 // format::zip::item_reader: moves one entry's data from the archive to its
-// output: through decryption when the entry is encrypted, through the copy,
-// the Deflate or the LZMA transform, into a CRC-32 check.
+// output: through decryption when the entry is encrypted (the traditional
+// cipher or AES), through the copy, the Deflate or the LZMA transform, into a
+// CRC-32 check; an AES entry's authentication code is checked after its data.
 //
 // Every entry's data is bounded by a window of its compressed size (for
 // entries with a data descriptor, the central directory's size, which the
@@ -17,6 +18,7 @@
 #include "foundation/stream/output.h"
 #include "foundation/stream/transforms.h"
 #include "zip/algorithm/deflate/decompressor.h"
+#include "zip/format/zip/aes_cipher.h"
 #include "zip/format/zip/encryption_header.h"
 #include "zip/format/zip/headers.h"
 #include "zip/format/zip/traditional_cipher.h"
@@ -48,17 +50,20 @@ public:
         : header_(&header), password_(password), inflater_(&shared) {}
 
     // With the input at the entry's first data byte: for an encrypted entry,
-    // keys from the password and the 12-byte encryption header, checked
-    // ("bad password"). Nothing for other entries.
+    // keys from the password and the 12-byte encryption header (AES: the
+    // salt and the verifier), checked ("bad password"). Nothing for other
+    // entries.
     void prepare(stream::input& source);
-    // Moves the data, reads the data descriptor when there is one and checks
-    // the CRC-32; returns the number of bytes written.
+    // Moves the data, checks an AES entry's authentication code, reads the
+    // data descriptor when there is one and checks the CRC-32; returns the
+    // number of bytes written.
     std::uint64_t extract(stream::input& source, stream::output& target);
 
 private:
     const local_header* header_;
     traditional_cipher cipher_;
     encryption_header encryption_{cipher_};
+    aes_cipher aes_;
     std::string password_;
     std::unique_ptr<inflater>* inflater_;
 };
