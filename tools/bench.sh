@@ -9,6 +9,9 @@
 #  - one ZIP64 entry of 5 GiB through seatool (against unzip);
 #  - a method-15 archive of the QVX5 benchmark's mixed data extracted by
 #    seatool, against bzip2 -d writing the same bytes;
+#  - the same data in a ZIP by 7-Zip with BZip2 (method 12), extracted by
+#    seatool, against bzip2 -d; with Deflate64 (method 9) against Deflate,
+#    both through seatool;
 #  - under Wine, a 32-bit build (<build>/bench-win32): the decoder against
 #    zlib for Windows, and the real ZIP stub on both archives, the many files
 #    against a plain Win32 program copying the same tree; the stub on one
@@ -46,6 +49,23 @@ measure() {
     echo "$label: $seconds s, peak memory $((peak / 1024)) MiB"
 }
 ratio() { echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'; }
+# alternate ROUNDS: runs the two commands set in first() and second() in
+# turn, ROUNDS times, and leaves in $median_ratio the median of the rounds'
+# ratios (first / second). Other work on a shared machine comes and goes
+# over seconds; the two runs of one round see about the same load, so their
+# ratio is fair where a lone time is not.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+alternate() {
+    : >"$data/ratios.txt"
+    for round in $(seq "$1"); do
+        first
+        ours=$seconds
+        second
+        ratio "$ours" "$seconds" >>"$data/ratios.txt" && echo >>"$data/ratios.txt"
+    done
+    median_ratio=$(median <"$data/ratios.txt" | awk '{ printf "%.2f", $1 }')
+}
+rounds=${BENCH_ROUNDS:-5}
 
 # ---- Many files ------------------------------------------------------------------
 # The system's headers, less the names that differ only in case (Windows
@@ -108,6 +128,31 @@ ours=$seconds
 measure "bzip2 -d" sh -c 'bzip2 -d -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"
 echo "seatool method 15 / bzip2 -d time: $(ratio "$ours" "$seconds") (goal: at most 0.6 on two cores)"
 
+# ---- ZIP methods 12 and 9 ----------------------------------------------------------
+# The mixed data again, in ZIP archives 7-Zip writes (-mx=9: BZip2 blocks
+# of 900 kB, as bzip2 -9's), each extracted by seatool; the two sides of
+# each ratio take turns (median of the rounds).
+zip_of() {  # 7-Zip's method, archive
+    if [ ! -s "$2" ]; then
+        rm -f "$data/part.zip"
+        (cd "$(dirname "$mixed")" && 7zz a -bso0 -bsp0 -tzip -mm="$1" -mx=9 "$data/part.zip" mixed.bin >/dev/null)
+        mv "$data/part.zip" "$2"
+    fi
+}
+zip_of BZip2 "$data/mixed_bzip2.zip"
+zip_of Deflate64 "$data/mixed_deflate64.zip"
+zip_of Deflate "$data/mixed_deflate.zip"
+echo "== zip_bzip2_extract"
+first() { measure "seatool extract, method 12" "$seatool" extract "$data/mixed_bzip2.zip" "$out"; }
+second() { measure "bzip2 -d" sh -c 'bzip2 -d -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"; }
+alternate "$rounds"
+echo "seatool method 12 / bzip2 -d time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
+echo "== zip_deflate64_extract"
+first() { measure "seatool extract, method 9" "$seatool" extract "$data/mixed_deflate64.zip" "$out"; }
+second() { measure "seatool extract, method 8" "$seatool" extract "$data/mixed_deflate.zip" "$out"; }
+alternate "$rounds"
+echo "seatool method 9 / method 8 time: $median_ratio, the median of $rounds rounds (goal: at most 1.05)"
+
 rm -rf "$out"
 
 # ---- The 32-bit build under Wine ---------------------------------------------------
@@ -148,23 +193,6 @@ sea_of() {  # archive, SEA[, stub]: the stub, a settings block expanding into $o
     "$build/tests/support/seamaker/seamaker" --stub "$win32/stub/${3:-wendlock_zip}.exe" --archive "$1" --out "$2" \
         --path "$(windows "$out")" --create-path
 }
-# alternate ROUNDS: runs the two commands set in first() and second() in
-# turn, ROUNDS times, and leaves in $median_ratio the median of the rounds'
-# ratios (first / second). Other work on a shared machine comes and goes
-# over seconds; the two runs of one round see about the same load, so their
-# ratio is fair where a lone time is not.
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-alternate() {
-    : >"$data/ratios.txt"
-    for round in $(seq "$1"); do
-        first
-        ours=$seconds
-        second
-        ratio "$ours" "$seconds" >>"$data/ratios.txt" && echo >>"$data/ratios.txt"
-    done
-    median_ratio=$(median <"$data/ratios.txt" | awk '{ printf "%.2f", $1 }')
-}
-rounds=${BENCH_ROUNDS:-5}
 
 echo "== many_files (stub under Wine)"
 sea=$data/usr_include.exe

@@ -135,13 +135,13 @@ bool archive::read_directory(std::vector<entry_record>& records,
             contradiction("the ZIP64 extra field of \"" + central_.shown_name() + "\" is too short");
         const bool zip64 = central_.zip64 || extent.zip64;
         const unsigned version = central_.version_needed & 0xFF;
-        const auto method = std::int16_t(central_.method);
-        if (version > version_zip64 || method > 8 || method == 7)
+        const std::uint16_t known = method_version(central_.method);
+        if (known == 0 || version > std::max(known, version_zip64))
             fail("unsupported compression method");
         check_name(central_);
         each(central_);
         records.push_back({central_.local_offset, central_.compressed_size, central_.crc, central_.unix_host(), zip64,
-                           version > version_plain && !zip64, central_.shown_name()});
+                           version > known && !zip64, central_.shown_name()});
     }
     return true;
 }

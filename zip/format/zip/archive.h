@@ -59,7 +59,7 @@ private:
         std::uint32_t crc;
         bool unix_host;  // how the local header's name is to be decoded
         bool zip64;      // the central directory shows ZIP64 records for it
-        bool version_unexplained;  // needs 2.1 to 4.5 with no ZIP64 record in the directory
+        bool version_unexplained;  // needs more than its method, up to 4.5, with no ZIP64 record in the directory
         std::string shown_name;    // for messages about contradictory ZIP64 records
     };
 

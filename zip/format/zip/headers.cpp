@@ -192,9 +192,9 @@ std::uint64_t local_header::read(stream::input& source, bool strict) {
 }
 
 bool local_header::is_valid() const {
-    const auto signed_method = std::int16_t(method);
-    const std::uint16_t newest = zip64 || zip64_archive_ ? version_zip64 : version_plain;
-    return signature_ == local_signature && signed_method <= 8 && signed_method != 7 && version_needed <= newest;
+    const std::uint16_t known = method_version(method);
+    const std::uint16_t newest = std::max(zip64 || zip64_archive_ ? version_zip64 : version_plain, known);
+    return signature_ == local_signature && known != 0 && version_needed <= newest;
 }
 
 // ---- central_header ----------------------------------------------------------------

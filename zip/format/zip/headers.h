@@ -47,6 +47,19 @@ inline constexpr std::uint16_t zip64_marker_16 = 0xFFFF;
 // traditional encryption, folders); 4.5 adds nothing but ZIP64 records.
 inline constexpr std::uint16_t version_plain = 20;
 inline constexpr std::uint16_t version_zip64 = 45;
+
+// The newest "version needed to extract" an entry of `method` explains
+// without ZIP64 records: 2.0 for the methods of 2.0 (those not decoded here
+// fail at their entry), 2.1 for Deflate64, 4.6 for BZip2; 0 for a method
+// refused at once.
+constexpr std::uint16_t method_version(std::uint16_t method) {
+    const auto signed_method = std::int16_t(method);
+    if (signed_method == 9)
+        return 21;
+    if (signed_method == 12)
+        return 46;
+    return signed_method <= 8 && signed_method != 7 ? version_plain : 0;
+}
 // The high byte of "version made by" for archives written on Unix.
 inline constexpr std::uint8_t host_unix = 3;
 
