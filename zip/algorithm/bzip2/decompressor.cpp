@@ -72,6 +72,10 @@ std::uint32_t fold_crc(std::uint32_t reg, const std::uint8_t* data, std::uint32_
     return reg;
 }
 
+// What runs once a block or a stream (headers, tables) is marked cold: the
+// compiler keeps it small, the stubs' budget being what it is, and the
+// symbols' loop fast.
+
 // ---- Huffman tables ------------------------------------------------------------------
 //
 // A first level of 2^10 entries, each the symbol above its code length (0:
@@ -86,7 +90,7 @@ struct table {
     std::array<std::uint16_t, alphabet> sorted;
 };
 
-void build_table(table& t, const std::uint8_t* lengths, unsigned n) {
+[[gnu::cold]] void build_table(table& t, const std::uint8_t* lengths, unsigned n) {
     t.count.fill(0);
     for (unsigned i = 0; i < n; ++i)
         ++t.count[lengths[i]];
@@ -177,7 +181,7 @@ inline std::uint32_t decompressor::engine::take(unsigned n) {
 
 // ---- Blocks ------------------------------------------------------------------------
 
-void decompressor::engine::read_stream_header() {
+[[gnu::cold]] void decompressor::engine::read_stream_header() {
     const std::uint32_t magic = take(24);
     const std::uint32_t digit = take(8);
     if (magic != 0x425A68 || digit < '1' || digit > '9')  // "BZh"
@@ -187,7 +191,7 @@ void decompressor::engine::read_stream_header() {
 }
 
 // The next block, decoded and checked; false at the stream's end mark.
-bool decompressor::engine::decode(block& b) {
+[[gnu::cold]] bool decompressor::engine::decode(block& b) {
     const std::uint64_t mark = std::uint64_t(take(24)) << 24 | take(24);
     if (mark == stream_end_mark) {
         expected_combined_ = take(32);
@@ -211,7 +215,7 @@ bool decompressor::engine::decode(block& b) {
 }
 
 // The bytes used, the tables and the selectors.
-void decompressor::engine::read_tables(unsigned& used, unsigned& selectors) {
+[[gnu::cold]] void decompressor::engine::read_tables(unsigned& used, unsigned& selectors) {
     const std::uint32_t ranges = take(16);
     used = 0;
     for (unsigned r = 0; r < 16; ++r) {
@@ -372,7 +376,7 @@ std::uint64_t decompressor::engine::output(block& b, stream::output& out) {
 // After a stream's end mark and combined CRC the input is byte-aligned; a
 // stream that follows ("BZh") is decoded next.
 
-bool decompressor::engine::another_stream() {
+[[gnu::cold]] bool decompressor::engine::another_stream() {
     input_.count -= input_.count % 8;
     if (input_.count < 24)
         input_.fill();
