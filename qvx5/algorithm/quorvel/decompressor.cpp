@@ -59,7 +59,7 @@ constexpr unsigned largest_piped_exponent = 20;
 // The engine's small members are defined inline: the compiler inlines every
 // call anyway, and an out-of-line copy that nothing calls would still be
 // linked into the stub.
-class decompressor::engine : block_sort::pipeline::source {
+class decompressor::engine final : block_sort::pipeline::source {
 public:
     engine() : staging_(std::make_unique_for_overwrite<std::uint8_t[]>(staging_size)) {}
 

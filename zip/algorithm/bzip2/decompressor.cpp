@@ -122,7 +122,7 @@ struct table {
 
 }  // namespace
 
-class decompressor::engine : block_sort::pipeline::source {
+class decompressor::engine final : block_sort::pipeline::source {
 public:
     engine()
         : staging_(std::make_unique_for_overwrite<std::uint8_t[]>(staging_size)),
