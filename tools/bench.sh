@@ -12,6 +12,9 @@
 #  - a method-15 archive of the QVX5 benchmark's mixed data extracted by
 #    seatool, against bzip2 -d writing the same bytes;
 #  - the same data as an LZMA ZIP extracted by seatool, against 7zz x;
+#  - the same data in a ZIP by 7-Zip with BZip2 (method 12), extracted by
+#    seatool, against bzip2 -d; with Deflate64 (method 9) against Deflate,
+#    both through seatool;
 #  - under Wine, a 32-bit build (<build>/bench-win32): the decoder against
 #    zlib for Windows, and the real ZIP stub on both archives, the many files
 #    against a plain Win32 program copying the same tree; the stub on one
@@ -162,6 +165,30 @@ first() { measure "seatool extract, LZMA" "$seatool" extract "$lzma_zip" "$out";
 second() { measure "7zz x" 7zz x -bso0 -bsp0 "-o$out" "$lzma_zip"; }
 alternate "$rounds"
 echo "seatool LZMA / 7zz x time: $median_ratio, the median of $rounds rounds (goal: at most 1.2)"
+# ---- ZIP methods 12 and 9 ----------------------------------------------------------
+# The mixed data again, in ZIP archives 7-Zip writes (-mx=9: BZip2 blocks
+# of 900 kB, as bzip2 -9's), each extracted by seatool; the two sides of
+# each ratio take turns (median of the rounds).
+zip_of() {  # 7-Zip's method, archive
+    if [ ! -s "$2" ]; then
+        rm -f "$data/part.zip"
+        (cd "$(dirname "$mixed")" && 7zz a -bso0 -bsp0 -tzip -mm="$1" -mx=9 "$data/part.zip" mixed.bin >/dev/null)
+        mv "$data/part.zip" "$2"
+    fi
+}
+zip_of BZip2 "$data/mixed_bzip2.zip"
+zip_of Deflate64 "$data/mixed_deflate64.zip"
+zip_of Deflate "$data/mixed_deflate.zip"
+echo "== zip_bzip2_extract"
+first() { measure "seatool extract, method 12" "$seatool" extract "$data/mixed_bzip2.zip" "$out"; }
+second() { measure "bzip2 -d" sh -c 'bzip2 -d -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"; }
+alternate "$rounds"
+echo "seatool method 12 / bzip2 -d time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
+echo "== zip_deflate64_extract"
+first() { measure "seatool extract, method 9" "$seatool" extract "$data/mixed_deflate64.zip" "$out"; }
+second() { measure "seatool extract, method 8" "$seatool" extract "$data/mixed_deflate.zip" "$out"; }
+alternate "$rounds"
+echo "seatool method 9 / method 8 time: $median_ratio, the median of $rounds rounds (goal: at most 1.05)"
 
 rm -rf "$out"
 

@@ -114,6 +114,33 @@ for archive in sorted(glob.glob(os.path.join(fixtures, '*lzma*.zip'))):
             open(os.path.join(out, 'seed%03d' % n), 'wb').write(head + f.read(info.compress_size))
             n += 1
 PY
+# Deflate64 and BZip2: small files of the tree as 7-Zip writes them
+# (archives for the ZIP walk; their raw streams for the decoders), and
+# streams of the bzip2 program.
+small=$build/small_methods
+rm -rf "$small" && mkdir -p "$small"
+for method in Deflate64 BZip2; do
+    (cd "$fixtures/tree" && 7zz a -bso0 -bsp0 -tzip -mm=$method "$seeds/fuzz_zip/7zz_$method.zip" hello.txt \
+        docs/readme.md "with space.txt" >/dev/null)
+    (cd "$fixtures/sample" && 7zz a -bso0 -bsp0 -tzip -mm=$method "$small/$method.zip" . >/dev/null)
+done
+/usr/bin/python3 - "$small" "$seeds" <<'PY'
+import os, struct, sys, zipfile
+small, seeds = sys.argv[1], sys.argv[2]
+for method, target in (("Deflate64", "fuzz_deflate64"), ("BZip2", "fuzz_bzip2")):
+    path = os.path.join(small, method + ".zip")
+    raw = open(path, "rb").read()
+    for n, info in enumerate(zipfile.ZipFile(path).infolist()):
+        if info.compress_type in (9, 12):
+            at = info.header_offset
+            name, extra = struct.unpack("<HH", raw[at + 26:at + 30])
+            start = at + 30 + name + extra
+            open(os.path.join(seeds, target, "seed%d" % n), "wb").write(raw[start:start + info.compress_size])
+PY
+for file in $(find "$fixtures/sample" -type f -size -8k | LC_ALL=C sort); do
+    bzip2 -c -9 "$file" >"$seeds/fuzz_bzip2/$(basename "$file").bz2"
+done
+bzip2 -c -1 "$fixtures/tree/hello.txt" >"$seeds/fuzz_bzip2/hello1.bz2"
 # The builder's files and the mail server's side: a profile as the builder
 # writes it, an address book of two entries, an icon file of the builder's
 # layout (after the four bytes that choose the image size asked for), and

@@ -1,5 +1,6 @@
 // The Deflate decompressor on hand-made streams: output rhythm, window wrap,
-// the acceptance rules for odd code tables, and every error it raises.
+// the acceptance rules for odd code tables, and every error it raises; and
+// the codes only Deflate64 has.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,10 +51,11 @@ struct result {
     std::vector<std::uint64_t> produced;  // every produce() result
 };
 
+template <class Decompressor = algorithm::deflate::decompressor>
 result inflate(const std::vector<std::uint8_t>& compressed) {
     stream::memory_input in(compressed);
     recording_output out;
-    algorithm::deflate::decompressor d;
+    Decompressor d;
     d.start(in);
     result r;
     for (int guard = 0; guard < 1000; ++guard) {
@@ -300,6 +302,93 @@ TEST(Deflate, ErrorsNameTheirCause) {
                      decompressor + "unexpected end of compressed data"});
     for (const auto& c : cases)
         EXPECT_EQ(error_of(c.stream), c.error) << c.why;
+}
+
+// ---- Deflate64 ------------------------------------------------------------------
+//
+// One fixed block with what only Deflate64 has: length code 285 with 16
+// extra bits (its largest length and its smallest), distance codes 30 and
+// 31, after 70000 bytes of history; literals between the matches keep the
+// first ones in the decoder's fast loop, the last ones come in its careful
+// loop near the input's end. The expected bytes are copied one by one.
+struct deflate64_stream {
+    std::vector<std::uint8_t> compressed;
+    std::vector<std::uint8_t> expected;
+};
+
+deflate64_stream make_deflate64_stream() {
+    std::vector<std::uint8_t> data(70000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::uint8_t(i * 13 + i / 511);
+    bit_writer w;
+    w.stored({data.begin(), data.begin() + 40000}, false);
+    w.stored({data.begin() + 40000, data.end()}, false);
+    std::vector<std::uint8_t> expected = data;
+    auto copy = [&](unsigned length, unsigned distance) {
+        for (unsigned i = 0; i < length; ++i)
+            expected.push_back(expected[expected.size() - distance]);
+    };
+    auto literals = [&](unsigned n) {
+        for (unsigned i = 0; i < n; ++i) {
+            w.fixed_symbol('a' + i % 26);
+            expected.push_back(std::uint8_t('a' + i % 26));
+        }
+    };
+    w.block(true, 1);
+    for (int round = 0; round < 2; ++round) {
+        literals(round == 0 ? 80 : 1);
+        w.fixed_symbol(285);  // length 3 + 65535: the longest
+        w.bits(65535, 16);
+        w.code(31, 5);        // distances 49153..65536
+        w.bits(16383, 14);    // 65536: the farthest
+        copy(65538, 65536);
+        literals(round == 0 ? 80 : 1);
+        w.fixed_symbol(285);  // length 3: 285 with no extra value
+        w.bits(0, 16);
+        w.code(30, 5);        // distances 32769..49152
+        w.bits(5, 14);
+        copy(3, 32774);
+        literals(round == 0 ? 80 : 1);
+        w.fixed_symbol(284);  // lengths 227..257, as in Deflate
+        w.bits(30, 5);
+        w.code(31, 5);
+        w.bits(100, 14);
+        copy(257, 49253);
+    }
+    w.fixed_symbol(256);
+    return {w.bytes(), expected};
+}
+
+TEST(Deflate64, LongLengthsAndFarDistancesDecode) {
+    const deflate64_stream s = make_deflate64_stream();
+    const result r = inflate<algorithm::deflate::decompressor64>(s.compressed);
+    EXPECT_TRUE(r.bytes == s.expected);
+    EXPECT_EQ(r.writes.front(), 65536u) << "whole windows of 64 KiB";
+}
+
+TEST(Deflate64, DeflateRefusesItsCodes) {
+    // Method 8 has no distance codes 30 and 31.
+    const deflate64_stream s = make_deflate64_stream();
+    try {
+        inflate(s.compressed);
+        FAIL() << "no error";
+    } catch (const algorithm::exception& e) {
+        EXPECT_EQ(e.where() + ": " + e.what(), decompressor + "bad code");
+    }
+}
+
+TEST(Deflate64, EndingInsideTheLongLengthIsTruncation) {
+    bit_writer w;
+    w.block(true, 1);
+    w.fixed_symbol('x');
+    w.fixed_symbol(285);
+    w.bits(3, 4);  // 4 of its 16 extra bits
+    try {
+        inflate<algorithm::deflate::decompressor64>(w.bytes());
+        FAIL() << "no error";
+    } catch (const algorithm::exception& e) {
+        EXPECT_EQ(e.where() + ": " + e.what(), decompressor + "unexpected end of compressed data");
+    }
 }
 
 }  // namespace

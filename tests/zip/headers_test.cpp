@@ -192,9 +192,10 @@ TEST(LocalHeader, ValidityByMethodAndVersion) {
         std::uint16_t method, version;
         bool valid;
     } cases[] = {{0, 10, true}, {6, 20, true}, {8, 20, true}, {7, 20, false},
-                 {9, 20, false}, {8, 45, false}, {0xFFFF, 20, true} /* -1 as signed */,
+                 {8, 45, false}, {0xFFFF, 20, true} /* -1 as signed */,
                  {14, 63, true} /* LZMA needs 6.3 */, {14, 64, false}, {8, 63, false} /* 6.3 is LZMA's alone */,
-                 {13, 20, false}, {15, 20, false}};
+                 // Deflate64 needs 2.1, BZip2 4.6; more is not explained.
+                 {9, 21, true}, {9, 45, false}, {12, 46, true}, {12, 47, false}, {13, 20, false}, {15, 20, false}};
     for (const auto& c : cases)
         EXPECT_EQ(read_local("x", c.version, c.method).is_valid(), c.valid) << c.method << " " << c.version;
 }

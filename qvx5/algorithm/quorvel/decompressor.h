@@ -11,7 +11,7 @@
 // of up to 2^22 bytes, which are decoded two at a time (e = 22: 72 MiB;
 // e = 24: 144 MiB). On a machine with more than one processor, blocks of up
 // to 2^20 bytes go in pairs to a worker thread that sorts them back while
-// the next pair is decoded (foundation/algorithm/worker.h): four in flight,
+// the next pair is decoded (foundation/algorithm/block_sort.h): four in flight,
 // 36 MiB.
 #pragma once
 

@@ -143,6 +143,22 @@ TEST(StubExtraction, AnLzmaWindowBeyondMemoryFailsClearly) {
     EXPECT_TRUE(guidriver::matching(out).empty());
 }
 
+// The other methods 7-Zip and Python write: Deflate64 (far distances, long
+// lengths) and BZip2 (several blocks, long runs), byte for byte.
+TEST(StubExtraction, Deflate64AndBZip2ArchivesExtract) {
+    for (const char* archive : {"7zz_deflate64_methods.zip", "7zz_bzip2_methods.zip", "python_bzip2_methods.zip"}) {
+        std::string folder = work_folder("methods");
+        std::string out = folder + "\\out";
+        CreateDirectoryA(out.c_str(), nullptr);
+        std::string sea = write_sea(folder, "methods", general(out), archive);
+
+        guidriver::process run(command_for(sea));
+        ASSERT_TRUE(ended_with_0(run)) << archive;
+        EXPECT_TRUE(guidriver::top_windows(run.id()).empty()) << archive;
+        EXPECT_EQ(tree_difference(fixture("methods"), out), "") << archive;
+    }
+}
+
 TEST(StubExtraction, OverwritePromptNamesTheFileAndDecides) {
     std::string folder = work_folder("overwrite");
     std::string out = folder + "\\out";

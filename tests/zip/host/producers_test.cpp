@@ -134,6 +134,8 @@ TEST(Producers, EveryWriterExtractsToTheSourceTree) {
         {"python_stored.zip", ""},          {"python_stream.zip", ""},
         {"jar_deflated.zip", ""},           {"jar_stored.zip", ""},
         {"python_zip64_all.zip", ""},       {"python_zip64_stream.zip", ""},
+        {"7zz_deflate64.zip", ""},          {"7zz_bzip2.zip", ""},
+        {"python_bzip2.zip", ""},
     };
     for (const auto& c : cases) {
         const fs::path out = scratch / c.archive;
@@ -234,12 +236,23 @@ TEST(Producers, UnsupportedFeaturesFailClearly) {
         const char* why;
         std::string error;
     } cases[] = {
-        {"7zz_bzip2.zip", "bzip2", "format::zip::archive exception: unsupported compression method."},
+        {"7zz_ppmd.zip", "PPMd", "format::zip::archive exception: unsupported compression method."},
     };
     for (const auto& c : cases) {
         const fs::path out = scratch / c.archive;
         EXPECT_EQ(extract(fixtures / c.archive, out, "secret").error, c.error) << c.why;
         EXPECT_TRUE(fs::is_empty(out)) << c.why;
+    }
+}
+
+// What each method's decoder must get right (methods/: several BZip2
+// blocks, runs of every awkward length, Deflate64's far distances and long
+// lengths), as 7-Zip and Python write it.
+TEST(Producers, OtherMethodsExtractByteForByte) {
+    for (const char* archive : {"7zz_deflate64_methods.zip", "7zz_bzip2_methods.zip", "python_bzip2_methods.zip"}) {
+        const fs::path out = scratch / archive;
+        EXPECT_EQ(extract(fixtures / archive, out).error, "") << archive;
+        expect_same_tree(fixtures / "methods", out, archive, false);
     }
 }
 

@@ -26,17 +26,19 @@ constexpr const char* where = "algorithm::deflate::decompressor";
 // Derived from the rule of RFC 1951 rather than typed in: the 28 length codes
 // 257..284 come in groups of four sharing an extra-bit count (0 for the first
 // eight), each base following the previous base's range; code 285 is 258
-// exactly. The 30 distance codes come in pairs (0 extra bits for the first
-// four). Codes 286 and 287 exist only in fixed blocks and are invalid.
+// exactly (Deflate64: 3 plus 16 extra bits). The distance codes come in
+// pairs (0 extra bits for the first four); Deflate has 30 of them, Deflate64
+// all 32, the rule carried on. Codes 286 and 287 exist only in fixed blocks
+// and are invalid.
 
-constexpr unsigned distance_codes = 30;
+constexpr unsigned long_length_bits = 16;  // Deflate64's length code 285
 
 struct base_table {
     std::array<std::uint16_t, 32> base{};
     std::array<std::uint8_t, 32> extra{};
 };
 
-constexpr base_table make_length_table() {
+constexpr base_table make_length_table(bool long_lengths) {
     base_table t;
     unsigned base = 3;
     for (unsigned i = 0; i < 28; ++i) {
@@ -44,8 +46,10 @@ constexpr base_table make_length_table() {
         t.base[i] = std::uint16_t(base);
         base += 1u << t.extra[i];
     }
-    t.base[28] = 258;
-    t.extra[28] = 0;
+    // The 16 extra bits of Deflate64's code 285 can exceed what one refill
+    // leaves: its entry is special, and the hot loop reads them itself.
+    t.base[28] = std::uint16_t(long_lengths ? 3 : 258);
+    t.extra[28] = long_lengths ? op_long_base : 0;
     t.extra[29] = t.extra[30] = op_invalid;
     return t;
 }
@@ -53,7 +57,7 @@ constexpr base_table make_length_table() {
 constexpr base_table make_distance_table() {
     base_table t;
     unsigned base = 1;
-    for (unsigned i = 0; i < distance_codes; ++i) {
+    for (unsigned i = 0; i < 32; ++i) {
         t.extra[i] = std::uint8_t(i < 4 ? 0 : (i - 2) / 2);
         t.base[i] = std::uint16_t(base);
         base += 1u << t.extra[i];
@@ -61,10 +65,19 @@ constexpr base_table make_distance_table() {
     return t;
 }
 
-constexpr base_table length_table = make_length_table();
+constexpr base_table length_table = make_length_table(false);
+constexpr base_table long_length_table = make_length_table(true);
 constexpr base_table distance_table = make_distance_table();
 static_assert(length_table.base[27] == 227 && length_table.extra[27] == 5);
 static_assert(distance_table.base[29] + (1u << distance_table.extra[29]) - 1 == 32768);
+static_assert(distance_table.base[31] + (1u << distance_table.extra[31]) - 1 == 65536);
+static_assert(distance_table.extra[31] == deflate64_format::longest_distance_extra);
+static_assert(deflate64_format::longest_match == 3 + (1u << long_length_bits) - 1);
+
+template <class Format>
+constexpr const base_table& lengths_of() {
+    return Format::long_lengths ? long_length_table : length_table;
+}
 
 constexpr std::array<std::uint8_t, 19> code_length_order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                                              11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -83,11 +96,10 @@ constexpr std::uint32_t distance_mask = (1u << distance_lookup_bits) - 1;
 // ---- Buffer geometry ---------------------------------------------------------
 //
 // Output: several windows decoded in place so that the history is moved
-// only once per `windows_per_pass` windows (1 MiB: the move then costs 3%
-// of the output's bytes), with slack for a match (258) started just before
+// only once per pass of 1 MiB (the move then costs 3% of the output's bytes
+// for Deflate, 6% for Deflate64), with slack for a match started just before
 // the end.
-constexpr std::size_t windows_per_pass = 32;
-constexpr std::size_t longest_match = 258;
+constexpr std::size_t pass_bytes = 1 << 20;
 
 using bit_buffer = algorithm::bit_input::word;
 using algorithm::bit_input;
@@ -101,9 +113,12 @@ inline std::uint32_t low_bits(bit_buffer bits, unsigned n) { return bit_input::l
 
 }  // namespace
 
-decoder::decoder() : bits_(where), out_(window_size, windows_per_pass, longest_match) {}
+template <class Format>
+basic_decoder<Format>::basic_decoder()
+    : bits_(where), out_(window_size, pass_bytes / window_size, Format::longest_match) {}
 
-void decoder::start(stream::input& in) {
+template <class Format>
+void basic_decoder<Format>::start(stream::input& in) {
     bits_.start(in);
     out_.start();
     more_blocks_ = true;
@@ -111,12 +126,14 @@ void decoder::start(stream::input& in) {
 
 // ---- Output window ---------------------------------------------------------------
 
-void decoder::flush_window() {
+template <class Format>
+void basic_decoder<Format>::flush_window() {
     out_.flush(*sink_);
     written_ += window_size;
 }
 
-std::uint64_t decoder::decode(stream::output& out, std::uint64_t limit) {
+template <class Format>
+std::uint64_t basic_decoder<Format>::decode(stream::output& out, std::uint64_t limit) {
     sink_ = &out;
     written_ = 0;
     while (more_blocks_ && written_ < limit)
@@ -124,11 +141,13 @@ std::uint64_t decoder::decode(stream::output& out, std::uint64_t limit) {
     return written_;
 }
 
-std::size_t decoder::drain(stream::output& out) { return out_.drain(out); }
+template <class Format>
+std::size_t basic_decoder<Format>::drain(stream::output& out) { return out_.drain(out); }
 
 // ---- Block decoding --------------------------------------------------------------
 
-void decoder::decode_block() {
+template <class Format>
+void basic_decoder<Format>::decode_block() {
     const bool final = take(1) != 0;
     switch (take(2)) {
     case 0:
@@ -153,7 +172,8 @@ void decoder::decode_block() {
     }
 }
 
-void decoder::decode_stored() {
+template <class Format>
+void basic_decoder<Format>::decode_stored() {
     bits_.return_whole_bytes();
     std::uint8_t head[4];
     for (std::uint8_t& byte : head) {
@@ -183,25 +203,27 @@ void decoder::decode_stored() {
     }
 }
 
-void decoder::build_fixed_tables() {
+template <class Format>
+void basic_decoder<Format>::build_fixed_tables() {
     if (fixed_built_)
         return;
     std::array<std::uint8_t, 288> lengths;
     for (unsigned i = 0; i < 288; ++i)
         lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-    fixed_lit_.build(lengths.data(), 288, 257, length_table.base.data(), length_table.extra.data(),
-                     literal_lookup_bits);
+    const base_table& length = lengths_of<Format>();
+    fixed_lit_.build(lengths.data(), 288, 257, length.base.data(), length.extra.data(), literal_lookup_bits);
     lengths.fill(5);
-    fixed_dist_.build(lengths.data(), distance_codes, 0, distance_table.base.data(), distance_table.extra.data(),
-                      distance_lookup_bits);
+    fixed_dist_.build(lengths.data(), Format::distance_codes, 0, distance_table.base.data(),
+                      distance_table.extra.data(), distance_lookup_bits);
     fixed_built_ = true;
 }
 
-void decoder::decode_dynamic_tables() {
+template <class Format>
+void basic_decoder<Format>::decode_dynamic_tables() {
     const unsigned literals = take(5) + 257;
     const unsigned distances = take(5) + 1;
     const unsigned code_lengths = take(4) + 4;
-    if (literals > 286 || distances > distance_codes)
+    if (literals > 286 || distances > Format::distance_codes)
         fail("bad codeword lengths");
 
     std::array<std::uint8_t, 19> cl{};
@@ -209,7 +231,7 @@ void decoder::decode_dynamic_tables() {
         cl[code_length_order[i]] = std::uint8_t(take(3));
     lengths_.build(cl.data(), 19, 19, nullptr, nullptr, code_length_lookup_bits);
 
-    std::array<std::uint8_t, 286 + distance_codes> lengths{};
+    std::array<std::uint8_t, 286 + 32> lengths{};
     const unsigned total = literals + distances;
     unsigned previous = 0;
     for (unsigned i = 0; i < total;) {
@@ -246,8 +268,8 @@ void decoder::decode_dynamic_tables() {
         while (repeat-- != 0)
             lengths[i++] = std::uint8_t(value);
     }
-    lit_.build(lengths.data(), literals, 257, length_table.base.data(), length_table.extra.data(),
-               literal_lookup_bits);
+    const base_table& length = lengths_of<Format>();
+    lit_.build(lengths.data(), literals, 257, length.base.data(), length.extra.data(), literal_lookup_bits);
     dist_.build(lengths.data() + literals, distances, 0, distance_table.base.data(), distance_table.extra.data(),
                 distance_lookup_bits);
 }
@@ -276,6 +298,10 @@ void decoder::decode_dynamic_tables() {
 // The next entry is loaded and the buffer refilled before a match is copied,
 // so the copy overlaps them.
 //
+// Deflate64's code 285 comes as a special entry that consumes its code
+// alone; the loop refills and takes the 16 extra bits itself. Only that
+// variant's loop tests for it.
+//
 // Bit buffer and positions live in locals and go back to the members only
 // around the rare calls that need them. The output may run past the
 // window's end by a match or a few literals before the flush: the window's
@@ -286,16 +312,18 @@ namespace {
 // Consumes an entry's bits; the mask lets the shift compile to one
 // instruction (an entry consumes fewer bits than a word holds).
 constexpr unsigned shift_mask = bit_input::word_bits - 1;
-static_assert(15 + 13 <= shift_mask);
+static_assert(15 + deflate64_format::longest_distance_extra <= shift_mask);
 constexpr bool wide_buffer = bit_input::refilled_bits >= 56;
 static_assert(wide_buffer || bit_input::refilled_bits >= 24);
 // The fast loop's input margin: a turn refills at most five times (the
-// 32-bit build, a length and a distance both through sub-tables), each time
-// reading one word and moving on less than one.
-constexpr std::size_t fast_input = 5 * bit_input::word_bytes;
+// 32-bit build, a length and a distance both through sub-tables; six with
+// Deflate64's long length), each time reading one word and moving on less
+// than one.
+template <class Format>
+constexpr std::size_t fast_input = (Format::long_lengths ? 6 : 5) * bit_input::word_bytes;
 // A turn writes a match or at most four literals: the window's slack for
 // a match takes either.
-static_assert(longest_match >= 5);
+static_assert(deflate_format::longest_match >= 5);
 
 inline unsigned extra_of(bit_buffer before, huft_entry e) {
     return low_bits(before, entry_bits(e)) >> entry_code_bits(e);
@@ -303,7 +331,8 @@ inline unsigned extra_of(bit_buffer before, huft_entry e) {
 
 }  // namespace
 
-void decoder::decode_codes(const huft& lit, const huft& dist) {
+template <class Format>
+void basic_decoder<Format>::decode_codes(const huft& lit, const huft& dist) {
     const huft_entry* const lt = lit.table();
     const huft_entry* const dt = dist.table();
 
@@ -336,7 +365,14 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     };
     auto refill = [&] { b.refill(); };
     auto fill = [&] { b.fill(bits_); };
-    auto fast = [&] { return b.left() >= fast_input && out < window_end; };
+    auto fast = [&] { return b.left() >= fast_input<Format> && out < window_end; };
+    // Deflate64's code 285: its 16 extra bits after its code.
+    auto long_length = [&](huft_entry e) {
+        const unsigned length = entry_value(e) + low_bits(bb, long_length_bits);
+        bb >>= long_length_bits;
+        bc -= long_length_bits;
+        return length;
+    };
 
     for (;;) {
         if (out >= window_end) {
@@ -408,15 +444,29 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
                         save();
                         return;
                     }
-                    if (e & entry_special)
-                        fail("bad code");
+                    if (e & entry_special) {
+                        if constexpr (!Format::long_lengths)
+                            fail("bad code");
+                        else if (entry_bits(e) == 0)
+                            fail("bad code");
+                    }
                 }
-                const unsigned length = entry_value(e) + extra_of(before, e);
+                unsigned length;
+                if constexpr (Format::long_lengths) {
+                    if (e & entry_special) [[unlikely]] {
+                        refill();
+                        length = long_length(e);
+                    } else {
+                        length = entry_value(e) + extra_of(before, e);
+                    }
+                } else {
+                    length = entry_value(e) + extra_of(before, e);
+                }
                 if constexpr (!wide_buffer)
                     refill();
                 huft_entry d = dt[bb & distance_mask];
                 if constexpr (wide_buffer) {
-                    if (bc < 15 + 13 + literal_lookup_bits) [[unlikely]]
+                    if (bc < 15 + Format::longest_distance_extra + literal_lookup_bits) [[unlikely]]
                         refill();
                 }
                 if (d & entry_special) [[unlikely]] {
@@ -455,10 +505,17 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
             consume(e);
             break;
         }
-        if (e & entry_special)
-            fail("bad code");
-        const unsigned length = entry_value(e) + extra_of(bb, e);
-        consume(e);
+        unsigned length;
+        if (Format::long_lengths && (e & entry_special) && entry_bits(e) != 0) {
+            consume(e);
+            fill();
+            length = long_length(e);
+        } else {
+            if (e & entry_special)
+                fail("bad code");
+            length = entry_value(e) + extra_of(bb, e);
+            consume(e);
+        }
         fill();
         huft_entry d = dt[bb & distance_mask];
         if (d & entry_link)
@@ -473,5 +530,8 @@ void decoder::decode_codes(const huft& lit, const huft& dist) {
     }
     save();
 }
+
+template class basic_decoder<deflate_format>;
+template class basic_decoder<deflate64_format>;
 
 }  // namespace algorithm::deflate

@@ -1,5 +1,12 @@
 // algorithm::deflate::decoder: the Deflate (RFC 1951) engine behind
-// algorithm::deflate::decompressor.
+// algorithm::deflate::decompressor, and decoder64, the same engine for
+// Deflate64 (ZIP method 9) behind decompressor64.
+//
+// Deflate64 is Deflate with a 64 KiB window: distance codes 30 and 31
+// (14 extra bits each) reach that far, and length code 285 takes 16 extra
+// bits above a base of 3. The variant is a template parameter, so the
+// method-8 hot loop keeps its constant window and carries no test for the
+// other method's codes.
 //
 // Why it is fast: input is read where it lies, through the LSB-first bit
 // source the LZ77 decoders share (foundation/algorithm/bit_input.h): a view
@@ -17,8 +24,9 @@
 // never wrap, and matches are copied a machine word at a time into slack
 // space behind the write position.
 //
-// The output rhythm is fixed: the output receives whole windows of 32768
-// bytes while blocks are decoded, and the last partial window from drain().
+// The output rhythm is fixed: the output receives whole windows (32768
+// bytes; 65536 for Deflate64) while blocks are decoded, and the last
+// partial window from drain().
 //
 // Input that ends inside a block is an error ("unexpected end of compressed
 // data"): past the last input byte the bit buffer is padded with zero bytes,
@@ -39,11 +47,30 @@
 
 namespace algorithm::deflate {
 
-class decoder {
-public:
+// What sets the two methods apart.
+struct deflate_format {
     static constexpr std::size_t window_size = 32768;
+    static constexpr unsigned distance_codes = 30;
+    static constexpr unsigned longest_distance_extra = 13;
+    // Whether length code 285 is a base of 3 with 16 extra bits (else 258).
+    static constexpr bool long_lengths = false;
+    static constexpr std::size_t longest_match = 258;
+};
 
-    decoder();
+struct deflate64_format {
+    static constexpr std::size_t window_size = 65536;
+    static constexpr unsigned distance_codes = 32;
+    static constexpr unsigned longest_distance_extra = 14;
+    static constexpr bool long_lengths = true;
+    static constexpr std::size_t longest_match = 3 + 65535;
+};
+
+template <class Format>
+class basic_decoder {
+public:
+    static constexpr std::size_t window_size = Format::window_size;
+
+    basic_decoder();
 
     void start(stream::input& in);
     bool more_blocks() const { return more_blocks_; }
@@ -72,5 +99,10 @@ private:
     bool fixed_built_ = false;
     algorithm::zip::huft lit_, dist_, lengths_, fixed_lit_, fixed_dist_;
 };
+
+using decoder = basic_decoder<deflate_format>;
+using decoder64 = basic_decoder<deflate64_format>;
+extern template class basic_decoder<deflate_format>;
+extern template class basic_decoder<deflate64_format>;
 
 }  // namespace algorithm::deflate

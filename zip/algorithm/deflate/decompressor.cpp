@@ -2,12 +2,14 @@
 
 namespace algorithm::deflate {
 
-void decompressor::start(stream::input& source) {
+template <class Format>
+void basic_decompressor<Format>::start(stream::input& source) {
     algorithm::decompressor::start(source);
     engine_.start(source);
 }
 
-std::uint64_t decompressor::produce(stream::output& target, std::uint64_t limit) {
+template <class Format>
+std::uint64_t basic_decompressor<Format>::produce(stream::output& target, std::uint64_t limit) {
     if (engine_.more_blocks()) {
         const std::uint64_t written = engine_.decode(target, limit);
         target.flush();
@@ -19,5 +21,8 @@ std::uint64_t decompressor::produce(stream::output& target, std::uint64_t limit)
     target.flush();
     return rest;
 }
+
+template class basic_decompressor<deflate_format>;
+template class basic_decompressor<deflate64_format>;
 
 }  // namespace algorithm::deflate

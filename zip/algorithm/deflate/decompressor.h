@@ -1,8 +1,8 @@
 // algorithm::deflate::decompressor: ZIP method 8 behind the
-// algorithm::decompressor interface. The engine (decoder.h) reads compressed
-// bytes where the source holds them, through peek() and consume(), and
-// consumes exactly the Deflate stream; it hands the output over in whole
-// 32768-byte windows, then the last partial window.
+// algorithm::decompressor interface; decompressor64 is method 9 (Deflate64).
+// The engine (decoder.h) reads compressed bytes where the source holds them,
+// through peek() and consume(), and consumes exactly the Deflate stream; it
+// hands the output over in whole windows, then the last partial window.
 #pragma once
 
 #include "foundation/stream/decompressor.h"
@@ -10,13 +10,19 @@
 
 namespace algorithm::deflate {
 
-class decompressor : public algorithm::decompressor {
+template <class Format>
+class basic_decompressor : public algorithm::decompressor {
 public:
     void start(stream::input& source) override;
     std::uint64_t produce(stream::output& target, std::uint64_t limit) override;
 
 private:
-    decoder engine_;
+    basic_decoder<Format> engine_;
 };
+
+using decompressor = basic_decompressor<deflate_format>;
+using decompressor64 = basic_decompressor<deflate64_format>;
+extern template class basic_decompressor<deflate_format>;
+extern template class basic_decompressor<deflate64_format>;
 
 }  // namespace algorithm::deflate

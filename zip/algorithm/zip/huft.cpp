@@ -105,6 +105,8 @@ void huft::build(const std::uint8_t* lengths, unsigned n, unsigned simple, const
         const std::uint8_t ex = extra[symbol - simple];
         if (ex == op_invalid)
             return entry_invalid;
+        if (ex == op_long_base)
+            return make_entry(base[symbol - simple], entry_special, bits, bits);
         return make_entry(base[symbol - simple], 0, bits, bits + ex);
     };
 

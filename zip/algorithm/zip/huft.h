@@ -43,15 +43,18 @@ constexpr huft_entry make_entry(unsigned value, huft_entry kind, unsigned code_b
 }
 
 // Extra bits of a base: its `extra` field; op_invalid marks a symbol that
-// may not be used.
+// may not be used, op_long_base a base whose extra bits the decoder reads
+// itself: a special entry that consumes just the code, its value the base.
 constexpr std::uint8_t op_invalid = 99;
+constexpr std::uint8_t op_long_base = 98;
 
 class huft {
 public:
     // lengths[0..n): code length per symbol (0: unused). Symbols below
     // `simple` are literals (below 256) or end of block (256); symbol i from
     // `simple` on takes base[i - simple] and extra[i - simple] extra bits, an
-    // extra count of op_invalid marking a symbol that may not be used.
+    // extra count of op_invalid marking a symbol that may not be used
+    // (op_long_base: see above).
     // Raises algorithm::exception (where "algorithm::zip::huft") for an
     // over-subscribed code; an incomplete code is accepted, its unused
     // entries decode as invalid.

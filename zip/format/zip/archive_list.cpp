@@ -9,6 +9,10 @@ namespace {
 const char* method_name(std::uint16_t method) {
     static constexpr const char* names[] = {"stored", "shrunk", "reduced-1", "reduced-2", "reduced-3",
                                             "reduced-4", "imploded", "tokenized", "deflated"};
+    if (method == 9)
+        return "deflate64";
+    if (method == 12)
+        return "bzip2";
     if (method == method_lzma)
         return "lzma";
     return method < std::size(names) ? names[method] : "unknown";

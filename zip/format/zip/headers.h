@@ -55,21 +55,35 @@ inline constexpr std::uint16_t aes_field = 0x9901;
 // adds AES encryption.
 inline constexpr std::uint16_t version_plain = 20;
 inline constexpr std::uint16_t version_zip64 = 45;
-// AES encryption came with version 5.1, LZMA (method 14) with 6.3.
+// AES encryption came with version 5.1.
 inline constexpr std::uint16_t version_aes = 51;
 inline constexpr std::uint16_t method_lzma = 14;
-inline constexpr std::uint16_t version_lzma = 63;
 
-// The methods a directory may name: stored, the old methods 1 to 6 (the item
-// reader refuses them by name), Deflate and LZMA; and the newest version an
-// entry of the method may need (an AES entry's method is the one under the
-// cipher).
-constexpr bool method_listed(std::uint16_t method) {
-    const auto m = std::int16_t(method);
-    return (m <= 8 && m != 7) || method == method_lzma;
+// The newest "version needed to extract" an entry of `method` explains
+// without ZIP64 records: 2.0 for the methods of 2.0 (those not decoded here
+// fail at their entry), 2.1 for Deflate64, 4.6 for BZip2, 6.3 for LZMA; 0
+// for a method refused at once.
+constexpr std::uint16_t method_version(std::uint16_t method) {
+    const auto signed_method = std::int16_t(method);
+    if (signed_method == 9)
+        return 21;
+    if (signed_method == 12)
+        return 46;
+    if (method == method_lzma)
+        return 63;
+    return signed_method <= 8 && signed_method != 7 ? version_plain : 0;
 }
+constexpr bool method_listed(std::uint16_t method) { return method_version(method) != 0; }
+// The newest version an entry may need: its method's, or ZIP64's or AES's
+// where they apply and are newer (an AES entry's method is the one under
+// the cipher).
 constexpr std::uint16_t newest_version(std::uint16_t method, bool zip64, bool aes = false) {
-    return method == method_lzma ? version_lzma : aes ? version_aes : zip64 ? version_zip64 : version_plain;
+    std::uint16_t newest = method_version(method);
+    if (zip64 && newest < version_zip64)
+        newest = version_zip64;
+    if (aes && newest < version_aes)
+        newest = version_aes;
+    return newest;
 }
 // The high byte of "version made by" for archives written on Unix.
 inline constexpr std::uint8_t host_unix = 3;

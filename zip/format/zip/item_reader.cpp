@@ -16,7 +16,29 @@ namespace {
 constexpr const char* where = "format::zip::item_reader";
 constexpr std::uint16_t method_stored = 0;
 constexpr std::uint16_t method_deflated = 8;
+constexpr std::uint16_t method_deflate64 = 9;
+constexpr std::uint16_t method_bzip2 = 12;
 }  // namespace
+
+bool inflater::decodes(std::uint16_t method) {
+    return method == method_deflated || method == method_deflate64 || method == method_bzip2;
+}
+
+template <class Decoder>
+std::uint64_t inflater::run(std::unique_ptr<method_decoder<Decoder>>& part, stream::input& source,
+                            stream::output& target) {
+    if (!part)
+        part = std::make_unique<method_decoder<Decoder>>();
+    return part->transform.process_full(source, target);
+}
+
+std::uint64_t inflater::inflate(std::uint16_t method, stream::input& source, stream::output& target) {
+    if (method == method_deflate64)
+        return run(deflate64_, source, target);
+    if (method == method_bzip2)
+        return run(bzip2_, source, target);
+    return run(deflate_, source, target);
+}
 
 void item_reader::prepare(stream::input& source) {
     if (!header_->encrypted())
@@ -53,10 +75,10 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
     if (header_->method == method_stored) {
         stream::copy_transform copy;
         copy.process_partial(data, checked, amount);
-    } else if (header_->method == method_deflated) {
+    } else if (inflater::decodes(header_->method)) {
         if (!*inflater_)
             *inflater_ = std::make_unique<inflater>();
-        (*inflater_)->inflate(data, checked);
+        (*inflater_)->inflate(header_->method, data, checked);
     } else if (header_->method == method_lzma) {
         // Made per entry: its window follows the entry's size. It reads in
         // blocks of its own and writes from its window, so no buffers.

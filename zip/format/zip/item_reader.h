@@ -1,7 +1,8 @@
 // format::zip::item_reader: moves one entry's data from the archive to its
 // output: through decryption when the entry is encrypted (the traditional
-// cipher or AES), through the copy, the Deflate or the LZMA transform, into a
-// CRC-32 check; an AES entry's authentication code is checked after its data.
+// cipher or AES), through the copy or its method's decoder (inflater, or
+// LZMA's made per entry), into a CRC-32 check; an AES entry's authentication
+// code is checked after its data.
 //
 // Every entry's data is bounded by a window of its compressed size (for
 // entries with a data descriptor, the central directory's size, which the
@@ -17,6 +18,7 @@
 #include "foundation/stream/input.h"
 #include "foundation/stream/output.h"
 #include "foundation/stream/transforms.h"
+#include "zip/algorithm/bzip2/decompressor.h"
 #include "zip/algorithm/deflate/decompressor.h"
 #include "zip/format/zip/aes_cipher.h"
 #include "zip/format/zip/encryption_header.h"
@@ -25,26 +27,38 @@
 
 namespace format::zip {
 
-// What inflating needs beyond one entry: the Deflate decompressor and its
-// two 64 KiB buffers, about 430 KB together. The archive keeps one and
-// restarts it for each deflated entry, so an archive of many small files
-// does not allocate it per entry.
+// What decoding needs beyond one entry: per method, the decompressor and
+// its transform's two 64 KiB buffers (Deflate: about 430 KB together). The
+// archive keeps one and each method's part is made at its first entry and
+// restarted for the next ones, so an archive of many small files does not
+// allocate them per entry.
 class inflater {
 public:
     static constexpr std::uint32_t buffer_size = 65536;
 
-    std::uint64_t inflate(stream::input& source, stream::output& target) {
-        return transform_.process_full(source, target);
-    }
+    // Whether `method` is one decoded here.
+    static bool decodes(std::uint16_t method);
+    std::uint64_t inflate(std::uint16_t method, stream::input& source, stream::output& target);
 
 private:
-    algorithm::deflate::decompressor decoder_;
-    stream::decompress_transform transform_{decoder_, buffer_size, buffer_size};
+    // One method's decompressor with its transform.
+    template <class Decoder>
+    struct method_decoder {
+        Decoder decoder;
+        stream::decompress_transform transform{decoder, buffer_size, buffer_size};
+    };
+    template <class Decoder>
+    static std::uint64_t run(std::unique_ptr<method_decoder<Decoder>>& part, stream::input& source,
+                             stream::output& target);
+
+    std::unique_ptr<method_decoder<algorithm::deflate::decompressor>> deflate_;
+    std::unique_ptr<method_decoder<algorithm::deflate::decompressor64>> deflate64_;
+    std::unique_ptr<method_decoder<algorithm::bzip2::decompressor>> bzip2_;
 };
 
 class item_reader {
 public:
-    // `shared` is the archive's inflater, made here at the first deflated
+    // `shared` is the archive's inflater, made here at the first compressed
     // entry and kept there for the next ones.
     item_reader(const local_header& header, const std::string& password, std::unique_ptr<inflater>& shared)
         : header_(&header), password_(password), inflater_(&shared) {}

@@ -1,0 +1,298 @@
+// The shared block-sorting stages; block_sort.h explains them.
+#include "foundation/algorithm/block_sort.h"
+
+#include <algorithm>
+#include <array>
+
+namespace algorithm::block_sort {
+
+namespace {
+
+constexpr std::uint32_t first_capacity = 1u << 16;
+// Sixteen walks keep enough memory loads in flight; more gain nothing.
+constexpr unsigned walks = 16;
+
+}  // namespace
+
+void grow(block& b, std::uint64_t needed) {
+    std::uint32_t capacity = std::max(b.capacity, first_capacity);
+    while (capacity < needed)
+        capacity *= 2;
+    auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (b.capacity != 0)
+        std::memcpy(bigger.get(), b.bytes.get(), b.capacity);
+    b.bytes = std::move(bigger);
+    b.capacity = capacity;
+}
+
+// ---- Sorting back ------------------------------------------------------------------
+//
+// Sorting a block back (its first `length` bytes, in place) from row
+// `primary`, the unrotated block, is a walk through each row's successor:
+// each vector entry holds the row it leads to above the row's byte.
+// prepare checks the block and makes room (on the decoding thread);
+// build_vector, called by sort_back on whichever thread walks, builds the
+// vector and the walk's first step.
+//
+// One walk waits on memory at every step, so sort_back runs `walks` of them
+// side by side: the rows' cycle is cut at evenly spaced rows (marked in a
+// bitmap), each piece is walked into scratch space (the vector's second
+// half) until it meets the next mark, and the pieces are then joined in
+// the cycle's order. A piece longer than its share of the scratch space is
+// finished while joining.
+bool prepare(block& b) {
+    if (b.length != 0 && b.primary >= b.length)
+        return false;
+    if (b.vector_capacity < b.length) {
+        b.vector.reset();
+        b.vector = std::make_unique_for_overwrite<std::uint32_t[]>(2 * std::size_t(b.capacity));
+        b.vector_capacity = b.capacity;
+    }
+    return true;
+}
+
+namespace {
+
+void build_vector(block& slot) {
+    const std::uint32_t length = slot.length;
+    const std::uint8_t* const bytes = slot.bytes.get();
+    std::array<std::uint32_t, 256> counts{};
+    for (std::uint32_t i = 0; i < length; ++i)
+        ++counts[bytes[i]];
+    std::uint32_t start = 0;
+    for (std::uint32_t& c : counts) {
+        const std::uint32_t n = c;
+        c = start;
+        start += n;
+    }
+    std::uint32_t* const next = slot.vector.get();
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint8_t c = bytes[i];
+        next[counts[c]++] = i << 8 | c;
+    }
+    slot.forward = next[slot.primary];
+}
+
+void walk_block(block& s) {
+    const std::uint32_t length = s.length;
+    const std::uint32_t* const next = s.vector.get();
+    std::uint8_t* const out = s.bytes.get();
+    std::uint32_t entry = s.forward;
+    if (length < walks * 256) {
+        for (std::uint32_t i = 0; i < length; ++i) {
+            out[i] = std::uint8_t(entry);
+            entry = next[entry >> 8];
+        }
+        return;
+    }
+    std::uint8_t* const scratch = reinterpret_cast<std::uint8_t*>(s.vector.get() + s.vector_capacity);
+    const std::size_t bitmap_bytes = length / 8 + 1;
+    std::uint8_t* const marks = scratch + 4 * std::size_t(s.vector_capacity) - bitmap_bytes;
+    std::memset(marks, 0, bitmap_bytes);
+    const std::uint32_t share = std::uint32_t((4 * std::size_t(s.vector_capacity) - bitmap_bytes) / walks);
+    struct piece {
+        std::uint32_t row;    // where it starts
+        std::uint32_t entry;  // the next step
+        std::uint8_t* at;
+        std::uint8_t* end;
+        unsigned to;          // the piece its end leads to
+        bool open;
+    };
+    std::array<piece, walks> p;
+    auto marked = [&](std::uint32_t row) { return (marks[row >> 3] >> (row & 7)) & 1; };
+    auto piece_at = [&](std::uint32_t row) {
+        unsigned k = 0;
+        while (k + 1 < walks && p[k].row != row)
+            ++k;
+        return k;
+    };
+    unsigned open = 0;
+    for (unsigned k = 0; k < walks; ++k) {
+        // Piece 0 starts at the primary row; a cut that falls on it is left out.
+        const std::uint32_t row = k == 0 ? s.primary : k * (length / walks);
+        p[k] = {row, next[row], scratch + std::size_t(k) * share, scratch + std::size_t(k + 1) * share, 0,
+                k == 0 || row != s.primary};
+        if (p[k].open) {
+            marks[row >> 3] |= std::uint8_t(1u << (row & 7));
+            ++open;
+        }
+    }
+    while (open != 0) {
+        for (piece& w : p) {
+            if (!w.open)
+                continue;
+            *w.at++ = std::uint8_t(w.entry);
+            const std::uint32_t row = w.entry >> 8;
+            if (marked(row)) {
+                w.to = piece_at(row);
+                w.open = false;
+                --open;
+                continue;
+            }
+            w.entry = next[row];
+            if (w.at == w.end) {
+                w.to = walks;  // unfinished
+                w.open = false;
+                --open;
+            }
+        }
+    }
+    std::uint32_t done = 0;
+    unsigned joined = 0;  // one bit per piece
+    for (unsigned k = 0; done < length && !(joined >> k & 1);) {
+        joined |= 1u << k;
+        piece& w = p[k];
+        const std::uint8_t* const first = scratch + std::size_t(k) * share;
+        const std::uint32_t n = std::min(std::uint32_t(w.at - first), length - done);
+        std::memcpy(out + done, first, n);
+        done += n;
+        if (w.to == walks) {
+            for (entry = w.entry; done < length;) {
+                out[done++] = std::uint8_t(entry);
+                const std::uint32_t row = entry >> 8;
+                if (marked(row)) {
+                    w.to = piece_at(row);
+                    break;
+                }
+                entry = next[row];
+            }
+        }
+        k = w.to;
+        if (k >= walks)
+            break;
+    }
+    // The walk came back to the primary row early: the rows form several
+    // cycles (a block that repeats itself, or damage), and a walk from
+    // the primary row goes round its cycle again.
+    while (done < length) {
+        const std::uint32_t n = std::min(done, length - done);
+        std::memcpy(out + done, out, n);
+        done += n;
+    }
+}
+
+}  // namespace
+
+void sort_back(block* const* blocks, unsigned count) {
+    for (unsigned n = 0; n < count; ++n) {
+        if (blocks[n]->length != 0) {
+            build_vector(*blocks[n]);
+            walk_block(*blocks[n]);
+        }
+    }
+}
+
+// ---- The pipeline -----------------------------------------------------------------
+
+pipeline::pipeline() {
+    batches_[0].blocks[0] = &blocks_[0];
+    batches_[1].blocks[0] = &blocks_[1];
+}
+
+std::uint64_t pipeline::produce(source& from, stream::output& out, std::uint64_t limit, bool beside,
+                                unsigned at_once, bool& ended) {
+    ended = false;
+    if (beside && worker::useful())
+        return produce_beside(from, out, limit, ended);
+    return produce_in_turn(from, out, limit, at_once, ended);
+}
+
+// Decodes up to `at_once` blocks into the batch; true when the stream's
+// end came instead of a block.
+bool pipeline::decode_batch(source& from, batch& into, unsigned at_once) {
+    into.count = 0;
+    while (into.count < at_once) {
+        if (!from.decode(*into.blocks[into.count]))
+            return true;
+        ++into.count;
+    }
+    return false;
+}
+
+std::uint64_t pipeline::output_batch(source& from, batch& b, stream::output& out) {
+    std::uint64_t written = 0;
+    for (unsigned n = 0; n < b.count; ++n)
+        written += from.output(*b.blocks[n], out);
+    b.count = 0;
+    return written;
+}
+
+void pipeline::walk_batch(void* b) noexcept {
+    batch& one = *static_cast<batch*>(b);
+    sort_back(one.blocks, one.count);
+}
+
+std::uint64_t pipeline::produce_in_turn(source& from, stream::output& out, std::uint64_t limit, unsigned at_once,
+                                        bool& ended) {
+    batch& b = batches_[0];
+    b.blocks[0] = &blocks_[0];
+    b.blocks[1] = &blocks_[1];
+    std::uint64_t written = 0;
+    do {
+        bool last;
+        try {
+            last = decode_batch(from, b, at_once);
+        } catch (...) {
+            sort_back(b.blocks, b.count);
+            output_batch(from, b, out);
+            out.flush();
+            throw;
+        }
+        sort_back(b.blocks, b.count);
+        written += output_batch(from, b, out);
+        if (last) {
+            ended = true;
+            return written;
+        }
+    } while (written < limit);
+    out.flush();
+    return written;
+}
+
+std::uint64_t pipeline::produce_beside(source& from, stream::output& out, std::uint64_t limit, bool& ended) {
+    batches_[0].blocks[0] = &blocks_[0];
+    batches_[1].blocks[0] = &blocks_[1];
+    std::uint64_t written = 0;
+    do {
+        batch& next = walking_ == &batches_[0] ? batches_[1] : batches_[0];
+        bool last;
+        try {
+            last = decode_batch(from, next, 1);
+        } catch (...) {
+            // The blocks before the damaged one are written first, as in turn.
+            if (batch* const done = walking_) {
+                worker_.wait();
+                walking_ = nullptr;
+                output_batch(from, *done, out);
+            }
+            sort_back(next.blocks, next.count);
+            output_batch(from, next, out);
+            out.flush();
+            throw;
+        }
+        batch* const done = walking_;
+        if (done != nullptr) {
+            worker_.wait();
+            walking_ = nullptr;
+        }
+        if (next.count != 0) {
+            walking_ = &next;
+            worker_.start(walk_batch, &next);
+        }
+        if (done != nullptr)
+            written += output_batch(from, *done, out);
+        if (last) {
+            if (walking_ != nullptr) {
+                worker_.wait();
+                walking_ = nullptr;
+                written += output_batch(from, next, out);
+            }
+            ended = true;
+            return written;
+        }
+    } while (written < limit);
+    out.flush();
+    return written;
+}
+
+}  // namespace algorithm::block_sort
