@@ -1,6 +1,7 @@
 // format::zip::item_reader: moves one entry's data from the archive to its
 // output: through decryption when the entry is encrypted, through the copy
-// or the Deflate transform, into a CRC-32 check.
+// or the Deflate transform, into a CRC-32 check and a limit at the size the
+// header states (for an archive, the central directory's).
 //
 // Every entry's data is bounded by a window of its compressed size (for
 // entries with a data descriptor, the central directory's size, which the
@@ -52,7 +53,9 @@ public:
     // ("bad password"). Nothing for other entries.
     void prepare(stream::input& source);
     // Moves the data, reads the data descriptor when there is one and checks
-    // the CRC-32; returns the number of bytes written.
+    // the CRC-32 and the uncompressed size; returns the number of bytes
+    // written. More bytes than the size stop at the first block past it;
+    // either mismatch raises format::crc_exception.
     std::uint64_t extract(stream::input& source, stream::output& target);
 
 private:
