@@ -27,6 +27,43 @@ void check_output::put(std::uint8_t byte, std::uint64_t count) {
     blocks::put_run(byte, count, [this](const std::uint8_t* run, std::uint32_t n) { write(run, n); });
 }
 
+// --- limit_output ---
+
+void limit_output::write(const void* buffer, std::uint32_t count) {
+    if (count > left_) {
+        if (left_ != 0)
+            target().write(buffer, std::uint32_t(left_));
+        left_ = 0;
+        overflow();
+    }
+    target().write(buffer, count);
+    left_ -= count;
+}
+
+void limit_output::put(std::uint8_t byte) {
+    if (left_ == 0)
+        overflow();
+    target().put(byte);
+    --left_;
+}
+
+void limit_output::put(std::uint8_t byte, std::uint64_t count) {
+    if (count > left_) {
+        if (left_ != 0)
+            target().put(byte, left_);
+        left_ = 0;
+        overflow();
+    }
+    target().put(byte, count);
+    left_ -= count;
+}
+
+void limit_output::overflow() {
+    overflow_();
+    // Should the caller's handler return, the stream still ends here.
+    throw exception("more bytes than the stated size", "stream::limit_output");
+}
+
 // --- buffered_output ---
 
 buffered_output::buffered_output(output& target, std::uint32_t buffer_size)

@@ -52,6 +52,31 @@ private:
     std::uint64_t count_ = 0;
 };
 
+// Passes at most `limit` bytes to the target: the size an archive states
+// for an entry, so data that decode to more stop at the first block past
+// it instead of filling the disk. A write that would pass the limit hands
+// on the bytes that fit and calls `overflow`, which raises (the reader's
+// damage error). One comparison per block: decoders write in blocks.
+class limit_output : public output_filter {
+public:
+    limit_output(output& target, std::uint64_t limit, void (*overflow)())
+        : output_filter(target), left_(limit), overflow_(overflow) {}
+
+    using output::write;
+    void write(const void* buffer, std::uint32_t count) override;
+    void put(std::uint8_t byte) override;
+    void put(std::uint8_t byte, std::uint64_t count) override;
+
+    // Whether exactly `limit` bytes went through.
+    bool full() const { return left_ == 0; }
+
+private:
+    [[noreturn]] void overflow();
+
+    std::uint64_t left_;
+    void (*overflow_)();
+};
+
 // Gathers small writes into blocks of buffer_size bytes; writes of a whole
 // buffer or more, and of half a buffer or more while it is empty, go
 // straight to the target. Destruction flushes the buffer

@@ -577,6 +577,59 @@ TEST(CheckOutput, PassesEverythingAndCountsWithEitherCheck) {
     }
 }
 
+// A limit of 10 bytes, however they are written: what fits reaches the
+// target, nothing past it does, and the first write past it raises.
+TEST(LimitOutput, PassesWhatFitsAndRaisesAtTheFirstBytePast) {
+    struct limit_case {
+        const char* why;
+        void (*writes)(output& out);
+        std::size_t passed;
+        bool raised;
+        bool full;
+    } cases[] = {
+        {"one block of exactly the limit", [](output& out) { out.write("0123456789", 10); }, 10, false, true},
+        {"two blocks that end at the limit",
+         [](output& out) {
+             out.write("0123", 4);
+             out.write("456789", 6);
+         },
+         10, false, true},
+        {"fewer bytes", [](output& out) { out.write("012345678", 9); }, 9, false, false},
+        {"a block that crosses the limit", [](output& out) { out.write("0123456789A", 11); }, 10, true, true},
+        {"a run that crosses the limit",
+         [](output& out) {
+             out.write("012345", 6);
+             out.put(0, 5);
+         },
+         10, true, true},
+        {"single bytes, one past the limit",
+         [](output& out) {
+             for (int i = 0; i < 11; ++i)
+                 out.put(std::uint8_t(i));
+         },
+         10, true, true},
+        {"a write after the limit was reached",
+         [](output& out) {
+             out.write("0123456789", 10);
+             out.write("A", 1);
+         },
+         10, true, true},
+    };
+    for (const limit_case& c : cases) {
+        recording_output target;
+        limit_output limited(target, 10, [] { throw format::crc_exception("past the limit", "test"); });
+        bool raised = false;
+        try {
+            c.writes(limited);
+        } catch (const format::crc_exception&) {
+            raised = true;
+        }
+        EXPECT_EQ(target.data.size(), c.passed) << c.why;
+        EXPECT_EQ(raised, c.raised) << c.why;
+        EXPECT_EQ(limited.full(), c.full) << c.why;
+    }
+}
+
 // The input-side twin: what a reader takes by read, get, skip or peek and
 // consume is folded once, in order.
 TEST(CheckInput, FoldsEveryByteDelivered) {

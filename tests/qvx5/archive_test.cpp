@@ -566,6 +566,36 @@ TEST(Qvx5Archive, AWrongForkCheckValueFailsMethod13AndIsIgnoredForMethod15) {
     }
 }
 
+// The fork's uncompressed size is what its data must decode to, whatever
+// the check value says: more or fewer bytes are damage, and no file is left.
+// (A stored fork moves exactly its size and reads no further.)
+TEST(Qvx5Archive, ForksThatDecodeToAnotherSizeThanStatedAreDamaged) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i % 97) + "\r\n";
+    struct size_case {
+        std::uint8_t method;
+        std::int64_t change;  // to the stated size
+        const char* why;
+    } cases[] = {
+        {qvx5::method_isp, -1, "method 13, one byte more than stated"},
+        {qvx5::method_isp, +1, "method 13, one byte fewer than stated"},
+        {qvx5::method_quorvel, -1000, "method 15, whose own CRC-32 checks out, more than stated"},
+        {qvx5::method_quorvel, +1, "method 15, fewer than stated"},
+    };
+    for (const size_case& c : cases) {
+        const std::string folder = "sized " + std::to_string(c.method) + " " + std::to_string(c.change);
+        writer::item item = windows_item("sized.txt");
+        item.item_check = qvx5::check_mode::unchecked;  // the changed field must not fail the header
+        bytes archive = qvx5_maker({}, 0, {c.method, std::nullopt}).file(std::move(item), text).finish();
+        set_u32(archive, header_of(archive, "sized.txt") + 34, std::uint32_t(std::int64_t(text.size()) + c.change));
+        std::filesystem::remove_all(std::filesystem::path("qvx5_test_out") / folder);
+        EXPECT_EQ(extract(archive, folder), "format::qvx5::item_reader exception: CRC mismatch, data is invalid.")
+            << c.why;
+        EXPECT_FALSE(exists(test_folder(folder), "sized.txt")) << c.why;
+    }
+}
+
 // Encrypted forks in an archive without password check data (flag 80
 // cleared): the handler is never asked, and the forks are decrypted with
 // the key of the empty password, so only forks encrypted with it come out.

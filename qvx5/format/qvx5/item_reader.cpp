@@ -13,6 +13,8 @@ namespace {
 constexpr const char* where = "format::qvx5::item_reader";
 
 [[noreturn]] void fail(const char* what) { throw format::exception(what, where); }
+// Data that do not check out: a wrong CRC, or more or fewer bytes than stated.
+[[noreturn]] void damaged() { throw format::crc_exception("CRC mismatch, data is invalid", where); }
 
 // Methods the format names: stored and the two decoders, and four that it
 // reserves without any archive using them.
@@ -61,15 +63,20 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
     prepare();
     stream::window_input window(source, fork_->compressed_size);
     decrypting_input data(window, *fork_, password_);
+    // The fork's size bounds the output, whatever the method: a decoder
+    // stops at the first block past it, and the end checks it was reached.
+    stream::limit_output sized(target, fork_->uncompressed_size, damaged);
     // Method 15 checks its bytes by the CRC-32 its stream carries; the fork's
     // CRC-16 is not compared for it, so it is not computed either.
     if (fork_->method == method_quorvel) {
-        const std::uint64_t count = decoders_->decode(fork_->method, data, target);
-        target.flush();
+        const std::uint64_t count = decoders_->decode(fork_->method, data, sized);
+        sized.flush();
+        if (!sized.full())
+            damaged();
         return count;
     }
     stream::crc16 crc;
-    stream::check_output checked(target, crc);
+    stream::check_output checked(sized, crc);
     if (fork_->method == method_stored) {
         // A stored fork is its bytes; one that ends early is damaged, not short.
         stream::safe_input whole(data);
@@ -79,8 +86,8 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
         decoders_->decode(fork_->method, data, checked);
     }
     checked.flush();
-    if (fork_->check != 0 && crc.value() != fork_->check)
-        throw format::crc_exception("CRC mismatch, data is invalid", where);
+    if (!sized.full() || (fork_->check != 0 && crc.value() != fork_->check))
+        damaged();
     return checked.count();
 }
 

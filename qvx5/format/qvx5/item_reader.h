@@ -60,8 +60,10 @@ public:
     // Moves the fork from the source (standing at its first byte) to the
     // target and checks it; returns the bytes written. A stored fork that
     // ends before its size raises "unexpected end of file"; a data check
-    // value that is not 0 and differs raises format::crc_exception "CRC
-    // mismatch, data is invalid" (after the bytes were written).
+    // value that is not 0 and differs, or a decoded size other than the
+    // fork's, raises format::crc_exception "CRC mismatch, data is invalid"
+    // (after the bytes were written; more bytes than the size stop at the
+    // first block past it).
     std::uint64_t extract(stream::input& source, stream::output& target);
 
 private:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/host/real_zip.h"
 #include "tests/tools/seatool/seatool_run.h"
 
 namespace {
@@ -171,6 +172,43 @@ TEST(SeatoolExtract, AFileWhoseDataFailIsNotLeftBehindUnlessAsked) {
     const run_result kept = run("extract --quiet --keep-broken " + archive.string() + " " + out.string());
     EXPECT_EQ(kept.status, 1) << kept.output;
     EXPECT_TRUE(fs::exists(out / "docs/deep/nested/text.txt")) << "--keep-broken keeps the damaged bytes";
+}
+
+// The two archives of the issue, made by zip and then changed: one whose
+// local header names another file than the one list shows, and one that
+// inflates far past the size it states. extract refuses both (status 1)
+// with the reader's message and leaves nothing in the destination.
+TEST(SeatoolExtract, EntriesThatBelieTheirDirectoryAreRefused) {
+    test_support::one_entry_zip renamed(
+        test_support::zip_one_file(work / "renamed", "zip -q -X out.zip good.txt", "good.txt", "harmless\r\n"));
+    std::copy_n("evil.bat", 8, renamed.bytes.begin() + std::ptrdiff_t(renamed.local_name()));
+    renamed.write(work / "renamed.zip");
+    test_support::one_entry_zip bomb(test_support::zip_one_file(work / "bomb", "zip -q -X -9 out.zip zeros.bin",
+                                                                "zeros.bin", std::string(1 << 20, '\0')));
+    bomb.set_u32(bomb.central_size(), 1);
+    bomb.set_u32(bomb.local_size(), 1);
+    bomb.write(work / "bomb.zip");
+
+    const run_result listed = run("list " + (work / "renamed.zip").string());
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find("good.txt"), std::string::npos) << listed.output;
+
+    struct refused_case {
+        const char* archive;
+        const char* message;
+        const char* why;
+    } cases[] = {
+        {"renamed.zip", "bad local header", "the local name says evil.bat, the directory good.txt"},
+        {"bomb.zip", "CRC mismatch, data is invalid", "a mebibyte where one byte is stated"},
+    };
+    for (const refused_case& c : cases) {
+        const fs::path out = work / "refused";
+        fs::remove_all(out);
+        const run_result r = run("extract --quiet " + (work / c.archive).string() + " " + out.string());
+        EXPECT_EQ(r.status, 1) << c.why << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.why << "\n" << r.output;
+        EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)) << c.why;
+    }
 }
 
 TEST(SeatoolTest, HelpListsTheExitStatuses) {

@@ -18,6 +18,7 @@
 #include "foundation/yo/item.h"
 #include "settings/block.h"
 #include "settings/chunks.h"
+#include "tests/support/host/real_zip.h"
 #include "zip/format/zip/archive.h"
 #include "zip/format/zip/traditional_cipher.h"
 
@@ -429,6 +430,93 @@ TEST(Damage, ChangedLzmaBytesAreCaught) {
             }
         }
     }
+}
+
+// ---- Headers that disagree with the directory ----------------------------------------
+
+// The case: listing (the central directory) shows one name, and
+// extraction used to write the local header's. Whichever of the two was
+// changed, the entry is refused and nothing is written.
+TEST(Damage, LocalAndCentralNamesThatDifferAreRefused) {
+    struct name_case {
+        const char* tag;
+        const char* command;
+        bool central;  // change the central name instead of the local one
+        const char* why;
+    } cases[] = {
+        {"infozip_names", "zip -q -X out.zip good.txt", false, "Info-ZIP, the local name changed"},
+        {"7zz_names", "7zz a -tzip out.zip good.txt", false, "7-Zip, the local name changed"},
+        {"infozip_central_name", "zip -q -X out.zip good.txt", true,
+         "the central name changed: listing would show evil.bat"},
+    };
+    for (const name_case& c : cases) {
+        const fs::path folder = scratch / c.tag;
+        test_support::one_entry_zip zip(test_support::zip_one_file(folder, c.command, "good.txt", "harmless\r\n"));
+        const std::size_t name = c.central ? zip.central_name() : zip.local_name();
+        ASSERT_EQ(std::string(zip.bytes.begin() + name, zip.bytes.begin() + name + 8), "good.txt") << c.why;
+        std::copy_n("evil.bat", 8, zip.bytes.begin() + name);
+        zip.write(folder / "patched.zip");
+        EXPECT_EQ(extract(folder / "patched.zip", folder / "out").error,
+                  "format::zip::archive exception: bad local header.")
+            << c.why;
+        EXPECT_TRUE(fs::is_empty(folder / "out")) << c.why;
+    }
+}
+
+// The size the central directory states is what the entry must decode to:
+// more or fewer bytes are damage, and no file is left.
+TEST(Damage, DataThatDecodeToAnotherSizeThanStatedAreRefused) {
+    const std::string zeros(1 << 20, '\0');
+    const std::uint32_t size = std::uint32_t(zeros.size());
+    struct size_case {
+        const char* tag;
+        const char* command;
+        std::uint32_t stated;
+        bool local_too;  // the local header's size is changed too
+        const char* why;
+    } cases[] = {
+        {"infozip_bomb", "zip -q -X -9 out.zip zeros.bin", 1000, true, "deflated: more bytes than stated"},
+        {"infozip_short", "zip -q -X -9 out.zip zeros.bin", size + 1, true, "deflated: fewer bytes than stated"},
+        {"infozip_nothing", "zip -q -X -9 out.zip zeros.bin", 0, true, "deflated: bytes where none are stated"},
+        {"infozip_stored_size", "zip -q -X -0 out.zip zeros.bin", size - 1, true, "stored: more bytes than stated"},
+        {"infozip_stream_size", "zip -q -X -fz- - zeros.bin | cat >out.zip", 1000, false,
+         "written to a pipe (data descriptor): the central directory's size counts, not the local header's"},
+    };
+    for (const size_case& c : cases) {
+        const fs::path folder = scratch / c.tag;
+        test_support::one_entry_zip zip(test_support::zip_one_file(folder, c.command, "zeros.bin", zeros));
+        ASSERT_EQ(zip.u32(zip.central_size()), size) << c.why;
+        ASSERT_EQ(zip.u32(zip.local_size()), size) << c.why;
+        zip.set_u32(zip.central_size(), c.stated);
+        if (c.local_too)
+            zip.set_u32(zip.local_size(), c.stated);
+        zip.write(folder / "patched.zip");
+        EXPECT_EQ(extract(folder / "patched.zip", folder / "out").error,
+                  "format::zip::item_reader exception: CRC mismatch, data is invalid.")
+            << c.why;
+        EXPECT_TRUE(fs::is_empty(folder / "out")) << c.why;
+    }
+}
+
+// A small archive that says 1000 bytes and inflates to a mebibyte stops at
+// 1000: kept broken, the file shows how far extraction went.
+TEST(Damage, ExtractionStopsWhereTheStatedSizeEnds) {
+    const fs::path folder = scratch / "infozip_bomb_kept";
+    test_support::one_entry_zip zip(
+        test_support::zip_one_file(folder, "zip -q -X -9 out.zip zeros.bin", "zeros.bin", std::string(1 << 20, '\0')));
+    zip.set_u32(zip.central_size(), 1000);
+    zip.set_u32(zip.local_size(), 1000);
+    zip.write(folder / "patched.zip");
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    yo::file source(to_path(folder / "patched.zip"));
+    source.data().open();
+    format::zip::archive reader(source);
+    reader.set_keep_broken(true);
+    yo::directory target(to_path(out));
+    EXPECT_THROW(reader.extract_all(target), format::crc_exception);
+    source.data().close(false);
+    EXPECT_EQ(fs::file_size(out / "zeros.bin"), 1000u);
 }
 
 TEST(Damage, MultiDiskEndRecordIsRefused) {

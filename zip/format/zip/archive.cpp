@@ -142,7 +142,7 @@ bool archive::read_directory(std::vector<entry_record>& records,
         records.push_back({central_.local_offset, central_.compressed_size, central_.uncompressed_size, central_.crc,
                            central_.unix_host(), zip64,
                            version > newest_version(central_.method, false, central_.aes()) && !zip64,
-                           central_.shown_name()});
+                           central_.shown_name(), central_.name_text()});
     }
     return true;
 }
@@ -182,6 +182,8 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
         local_.compressed_size = record.compressed_size;
         local_.uncompressed_size = record.uncompressed_size;
     }
+    // The size the listing shows is the one the data must decode to.
+    local_.uncompressed_size = record.uncompressed_size;
     if (record.zip64 || local_.zip64) {
         // The entry's data lies between its local header and the directory.
         const std::uint64_t data = source_.input().position();
@@ -213,7 +215,9 @@ void archive::read_local_header(const entry_record& record) {
                 fail("unsupported compression method");
             if (local_.zip64_missing && !local_.has_descriptor())
                 contradiction("the ZIP64 extra field of \"" + record.shown_name + "\" is too short");
-            if (!local_.is_valid())
+            // The name listed must be the name written: a local header that
+            // names another file belies its directory entry.
+            if (!local_.is_valid() || !(local_.name_text() == record.name))
                 fail("bad local header");
             return;
         }

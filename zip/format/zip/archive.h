@@ -23,8 +23,11 @@
 // Safety: an entry can only ever land under the destination. Every name in
 // the directory is checked by the shared rule (foundation/format/
 // entry_names.h) before anything is written, and an archive with one unsafe
-// name is refused with "unsafe entry name" naming the entry. Entries named
-// "" or "-" take the archive file's stem.
+// name is refused with "unsafe entry name" naming the entry. What is listed
+// is what is written: an entry whose local header's name (decoded) is not
+// its directory entry's is refused ("bad local header"), and its data must
+// decode to exactly the directory's uncompressed size (item_reader.h).
+// Entries named "" or "-" take the archive file's stem.
 #pragma once
 
 #include <cstdint>
@@ -56,12 +59,13 @@ private:
     struct entry_record {
         std::uint64_t local_offset;
         std::uint64_t compressed_size;
-        std::uint64_t uncompressed_size;  // an LZMA stream may end only there
+        std::uint64_t uncompressed_size;  // what the data must decode to (an LZMA stream may end only there)
         std::uint32_t crc;
         bool unix_host;  // how the local header's name is to be decoded
         bool zip64;      // the central directory shows ZIP64 records for it
         bool version_unexplained;  // needs more than its method's version (or AES's) but no ZIP64 record shows
         std::string shown_name;    // for messages about contradictory ZIP64 records
+        any::string name;          // decoded; the local header's must be the same
     };
 
     // Where the directory is and what it holds: from the end record, or

@@ -133,6 +133,8 @@ public:
 
     // The name as messages show it.
     std::string shown_name() const { return name_text_.system(); }
+    // The name as decoded, before it is split.
+    const any::string& name_text() const { return name_text_; }
 
 protected:
     void read_common(fixed_part& in);

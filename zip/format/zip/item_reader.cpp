@@ -18,6 +18,9 @@ constexpr std::uint16_t method_stored = 0;
 constexpr std::uint16_t method_deflated = 8;
 constexpr std::uint16_t method_deflate64 = 9;
 constexpr std::uint16_t method_bzip2 = 12;
+
+// Data that do not check out: a wrong CRC, or more or fewer bytes than stated.
+[[noreturn]] void damaged() { throw format::crc_exception("CRC mismatch, data is invalid", where); }
 }  // namespace
 
 bool inflater::decodes(std::uint16_t method) {
@@ -56,8 +59,11 @@ void item_reader::prepare(stream::input& source) {
 }
 
 std::uint64_t item_reader::extract(stream::input& source, stream::output& target) {
+    // The stated size bounds the output: a decoder stops at the first block
+    // past it, and the end checks that it was reached.
+    stream::limit_output sized(target, header_->uncompressed_size, damaged);
     stream::crc32 crc;
-    stream::check_output checked(target, crc);
+    stream::check_output checked(sized, crc);
 
     std::uint64_t amount = header_->compressed_size;
     if (header_->aes())
@@ -103,8 +109,8 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
         descriptor->read(source, true);
     }
     const std::uint32_t value = crc.value();
-    if (header_->crc_checked() && value != header_->crc && !(descriptor && value == descriptor->crc))
-        throw format::crc_exception("CRC mismatch, data is invalid", where);
+    if (!sized.full() || (header_->crc_checked() && value != header_->crc && !(descriptor && value == descriptor->crc)))
+        damaged();
     return checked.count();
 }
 

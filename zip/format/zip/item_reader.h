@@ -1,8 +1,9 @@
 // format::zip::item_reader: moves one entry's data from the archive to its
 // output: through decryption when the entry is encrypted (the traditional
 // cipher or AES), through the copy or its method's decoder (inflater, or
-// LZMA's made per entry), into a CRC-32 check; an AES entry's authentication
-// code is checked after its data.
+// LZMA's made per entry), into a CRC-32 check and a limit at the size the
+// header states (for an archive, the central directory's); an AES entry's
+// authentication code is checked after its data.
 //
 // Every entry's data is bounded by a window of its compressed size (for
 // entries with a data descriptor, the central directory's size, which the
@@ -69,8 +70,10 @@ public:
     // entries.
     void prepare(stream::input& source);
     // Moves the data, checks an AES entry's authentication code, reads the
-    // data descriptor when there is one and checks the CRC-32; returns the
-    // number of bytes written.
+    // data descriptor when there is one and checks the CRC-32 and the
+    // uncompressed size; returns the number of bytes written. More bytes
+    // than the size stop at the first block past it; either mismatch raises
+    // format::crc_exception.
     std::uint64_t extract(stream::input& source, stream::output& target);
 
 private:
