@@ -104,6 +104,7 @@ TEST(ArchiveWalk, FoldersAndMissingParentsAreCreated) {
 // file system ignores case (Windows) and another one where it does not (the
 // host): either way the file lands where the system puts it.
 TEST(ArchiveWalk, FolderNamesInAnotherCaseAreMatchedAsTheFileSystemDoes) {
+    std::filesystem::remove_all(test_support::native_path(under(out_root, "case")));
     ASSERT_EQ(extract(build_zip({{"Dir/", ""}, {"dir/x.txt", "x"}, {"Dir/y.txt", "y"}}), "case"), "");
     EXPECT_EQ(read_back("case/dir/x.txt"), "x");
     EXPECT_EQ(read_back("case/Dir/y.txt"), "y");
@@ -142,9 +143,10 @@ TEST(ArchiveWalk, ATargetLongerThanTheSystemTakesIsRefusedFirst) {
     for (int level = 0; level < 200; ++level)
         deep += std::string(170, 'a') + "/";
     std::filesystem::remove_all(test_support::native_path(under(out_root, "long")));
-    EXPECT_EQ(extract(build_zip({{"first.txt", "first"}, {deep + "x.txt", "x"}}), "long"),
-              "format::zip::archive exception: unsafe entry name \"" + deep + "x.txt\".");
-    EXPECT_EQ(names_in("long"), std::vector<std::string>{});
+    const std::string error = extract(build_zip({{"first.txt", "first"}, {deep + "x.txt", "x"}}), "long");
+    EXPECT_TRUE(error == "format::zip::archive exception: unsafe entry name \"" + deep + "x.txt\".")
+        << error.substr(0, 100);
+    EXPECT_EQ(names_in("long").size(), 0u);
 }
 
 TEST(ArchiveWalk, AFileWhoseDataFailIsNotLeftBehind) {

@@ -95,7 +95,7 @@ TEST(Seatool, ExtractionFollowsNoLinkBelowTheDestination) {
     fs::create_directories(base / "tree/sub");
     std::ofstream(base / "tree/sub/evil.txt") << "evil";
     ASSERT_EQ(run_command("cd " + (base / "tree").string() + " && zip -q -r ../links.zip sub").status, 0);
-    ASSERT_EQ(run("qvx5 create " + (base / "links.qvx").string() + " " + (base / "tree").string()).status, 0);
+    ASSERT_EQ(run("qvx5 create " + (base / "links.qvx").string() + " " + (base / "tree/sub").string()).status, 0);
     fs::create_directories(base / "outside");
     for (const char* archive : {"links.zip", "links.qvx"}) {
         const fs::path destination = base / (std::string("into_") + archive);
