@@ -206,7 +206,8 @@ bool remove_directory(const wchar_t* path) {
 
 bool is_empty_directory(const wchar_t* path) {
     WIN32_FIND_DATAW found;
-    const system_path pattern((std::wstring(path) + L"\\*").c_str());
+    const std::wstring every = std::wstring(path) + L"\\*";
+    const system_path pattern(every.c_str());
     if (pattern.refused())
         return false;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
