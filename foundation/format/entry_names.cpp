@@ -1,5 +1,6 @@
 #include "foundation/format/entry_names.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "foundation/un/exception.h"
@@ -47,9 +48,29 @@ bool is_safe_entry_name(const yo::path& name) {
     return true;
 }
 
+void refuse_entry_name(const std::string& raw_name, const char* where) {
+    throw format::exception("unsafe entry name \"" + raw_name + "\"", where);
+}
+
 void check_entry_name(const yo::path& name, const std::string& raw_name, const char* where) {
     if (!is_safe_entry_name(name))
-        throw format::exception("unsafe entry name \"" + raw_name + "\"", where);
+        refuse_entry_name(raw_name, where);
+}
+
+void check_target_path(const yo::path& target, const std::string& raw_name, const char* where) {
+    constexpr std::size_t longest_path = 32767;  // UTF-16 units: the system's counted strings end there
+    const auto& components = target.components();
+    std::size_t units = components.empty() ? 0 : components.size() - 1;  // the separators
+    for (const any::string& component : components) {
+        units += component.size();
+        if constexpr (sizeof(wchar_t) > 2) {
+            // A wide character beyond the basic plane is two UTF-16 units.
+            for (wchar_t c : component.wide())
+                units += std::uint32_t(c) > 0xFFFF;
+        }
+    }
+    if (units > longest_path)
+        refuse_entry_name(raw_name, where);
 }
 
 yo::path target_path(const yo::path& destination, const yo::path& name, const yo::path& archive_name) {

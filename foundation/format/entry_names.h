@@ -19,8 +19,17 @@ namespace format {
 bool is_safe_entry_name(const yo::path& name);
 
 // Raises format::exception "unsafe entry name "<raw_name>"" with the
-// reader's `where` when is_safe_entry_name says no.
+// reader's `where`: the one refusal of an entry that would not stay a file
+// or folder below the destination.
+[[noreturn]] void refuse_entry_name(const std::string& raw_name, const char* where);
+
+// Refuses the entry (above) when is_safe_entry_name says no.
 void check_entry_name(const yo::path& name, const std::string& raw_name, const char* where);
+
+// Refuses the entry (above) when the target is longer than the system takes a path
+// (32767 UTF-16 units): nothing could be made there, and a run should not
+// try level by level.
+void check_target_path(const yo::path& target, const std::string& raw_name, const char* where);
 
 // The destination followed by the name's components. A name with no
 // components, or the single component "-" (a stream written from standard

@@ -45,6 +45,8 @@ bool item::is_directory() const {
     return sys::attributes(native(path_).c_str(), is_dir) && is_dir;
 }
 
+bool item::is_link() const { return sys::is_link(native(path_).c_str()); }
+
 bool item::set_times(std::optional<time> creation, std::optional<time> last_write,
                      std::optional<time> last_access) const {
     return sys::set_times(native(path_).c_str(), given(creation), given(last_write), given(last_access));

@@ -34,6 +34,9 @@ public:
     virtual void remove(bool report);
 
     bool is_directory() const;
+    // True when the path itself is a symbolic link or a junction (not
+    // followed); false when it is anything else or missing.
+    bool is_link() const;
     // Sets the times that are given and leaves the others; false (never an
     // exception) when the path cannot be opened or the times not set.
     bool set_times(std::optional<time> creation, std::optional<time> last_write,

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/yo/system_file.h"
+
 namespace yo::made_folders {
 
 namespace {
@@ -24,7 +26,7 @@ constexpr std::uint64_t hash_start = 0xCBF29CE484222325u;  // 64-bit FNV-1a
 void mix(std::uint64_t& h, wchar_t c) { h = (h ^ std::uint64_t(c)) * 0x100000001B3u; }
 
 // Folds one component into the hash as the system matches it (ASCII
-// letters without case); false when the record cannot be sure how the
+// letters without case where the system ignores it); false when the record cannot be sure how the
 // system matches it. A short name has a "~"; the layer's own temporary
 // names start with a dot, which no short name does. An empty component
 // (an absolute path's root) stands for itself.
@@ -38,7 +40,7 @@ bool fold(std::uint64_t& h, const std::wstring& name) {
     for (wchar_t c : name) {
         if (c >= 0x80)
             return false;
-        mix(h, c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c);
+        mix(h, system_file::names_ignore_case && c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c);
     }
     return true;
 }

@@ -7,7 +7,8 @@
 // answers are known. Anything the record cannot vouch for goes to the system
 // as before.
 //
-// Names match case-insensitively on Windows. The record folds ASCII only,
+// Names match case-insensitively on Windows and exactly on the host, as
+// each build's file system matches them. The record folds ASCII only,
 // so it holds only names and folders that are plain (ASCII, no trailing dot
 // or blank, no short-name "~" form, no device name); creating anything else
 // forgets every folder, since such a name might be another spelling of a

@@ -78,8 +78,12 @@ bool is_device_name(std::wstring_view component) {
     if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
         base == L"CONOUT$")
         return true;
-    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) && base[3] >= L'1' &&
-           base[3] <= L'9';
+    if (base.size() != 4 || !(base.starts_with(L"COM") || base.starts_with(L"LPT")))
+        return false;
+    // Every port number the system reserves: 0 to 9 and the superscript
+    // digits of the Latin-1 range, which it reads as 1, 2 and 3.
+    const wchar_t number = base[3];
+    return (number >= L'0' && number <= L'9') || number == L'\u00B9' || number == L'\u00B2' || number == L'\u00B3';
 }
 
 }  // namespace yo

@@ -54,8 +54,8 @@ private:
 };
 
 // A component Windows opens as a device rather than a file in its folder:
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with an extension or trailing
-// blanks), CONIN$ and CONOUT$.
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9 and COM or LPT with a superscript 1, 2
+// or 3 (also with an extension or trailing blanks), CONIN$ and CONOUT$.
 bool is_device_name(std::wstring_view component);
 
 // Raises yo::exception for the thread's last system error, naming the path,

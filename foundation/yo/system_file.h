@@ -12,6 +12,10 @@
 
 namespace yo::system_file {
 
+// Whether the file system matches names without regard to letter case
+// (Windows) or exactly as written (the host's).
+extern const bool names_ignore_case;
+
 using handle = std::intptr_t;
 inline constexpr handle invalid_handle = -1;
 
@@ -40,6 +44,9 @@ bool remove_file(const wchar_t* path);
 bool move_replacing(const wchar_t* from, const wchar_t* to);
 // False when the path's attributes cannot be read.
 bool attributes(const wchar_t* path, bool& directory);
+// True when the path itself is a symbolic link, a junction or another
+// reparse point that stands for a name elsewhere; never follows it.
+bool is_link(const wchar_t* path);
 // The Windows attribute bits of a file or folder (see yo::attribute); false
 // when they cannot be read or set.
 bool get_attributes(const wchar_t* path, std::uint32_t& attributes);

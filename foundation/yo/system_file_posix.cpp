@@ -21,6 +21,8 @@
 
 namespace yo::system_file {
 
+const bool names_ignore_case = false;
+
 namespace {
 
 int fd(handle h) { return int(h); }
@@ -150,6 +152,11 @@ bool attributes(const wchar_t* path, bool& directory) {
     bool found = stat(native(path).c_str(), &info) == 0;
     directory = found && S_ISDIR(info.st_mode);
     return found;
+}
+
+bool is_link(const wchar_t* path) {
+    struct stat info;
+    return lstat(native(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 namespace {

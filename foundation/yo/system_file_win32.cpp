@@ -7,6 +7,8 @@
 
 namespace yo::system_file {
 
+const bool names_ignore_case = true;
+
 namespace {
 
 HANDLE native(handle h) { return reinterpret_cast<HANDLE>(h); }
@@ -21,13 +23,21 @@ bool succeeded(DWORD low, DWORD failure_value) { return low != failure_value || 
 // folder) reaches the system only behind the "\\?\" prefix, which also
 // turns off the system's own parsing; so the path is made full first, as
 // the system would (separators, "." and "..", trailing dots and blanks),
-// and a name means the same at any length. Made and dropped out of line:
+// and a name means the same at any length. A long path that the system
+// reads as a device ("\\.\NUL") is refused rather than prefixed: behind
+// the prefix it would become a network path. Made and dropped out of line:
 // every file call takes one.
 class system_path {
 public:
     explicit __attribute__((noinline)) system_path(const wchar_t* path);
     __attribute__((noinline)) ~system_path() {}
     const wchar_t* c_str() const { return text_; }
+    // The call must not be made; sets the last error that says why.
+    bool refused() const {
+        if (text_ == nullptr)
+            SetLastError(ERROR_INVALID_NAME);
+        return text_ == nullptr;
+    }
 
 private:
     const wchar_t* text_;
@@ -42,12 +52,16 @@ system_path::system_path(const wchar_t* path) : text_(path) {
     if (length == 0 || length >= full.size())
         return;  // the call itself then says what is wrong
     full.resize(length);
-    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
         prefixed_ = L"\\\\?\\" + full;
-    else if (full.rfind(L"\\\\", 0) == 0)
-        prefixed_ = L"\\\\?\\UNC\\" + full.substr(2);
-    else
+    } else if (full.rfind(L"\\\\.\\", 0) == 0 || full.rfind(L"\\\\?\\", 0) == 0) {
+        text_ = nullptr;
         return;
+    } else if (full.rfind(L"\\\\", 0) == 0) {
+        prefixed_ = L"\\\\?\\UNC\\" + full.substr(2);
+    } else {
+        return;
+    }
     text_ = prefixed_.c_str();
 }
 
@@ -72,7 +86,10 @@ handle open(const wchar_t* path, mode how) {
         disposition = CREATE_ALWAYS;
         break;
     }
-    return reinterpret_cast<handle>(CreateFileW(system_path(path).c_str(), access, share, nullptr, disposition, 0, nullptr));
+    const system_path name(path);
+    if (name.refused())
+        return invalid_handle;
+    return reinterpret_cast<handle>(CreateFileW(name.c_str(), access, share, nullptr, disposition, 0, nullptr));
 }
 
 handle standard_handle(standard which) {
@@ -124,33 +141,76 @@ bool set_end(handle h) { return SetEndOfFile(native(h)); }
 
 bool flush(handle h) { return FlushFileBuffers(native(h)); }
 
-bool remove_file(const wchar_t* path) { return DeleteFileW(system_path(path).c_str()); }
-
-bool move_replacing(const wchar_t* from, const wchar_t* to) {
-    return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_REPLACE_EXISTING);
+bool remove_file(const wchar_t* path) {
+    const system_path name(path);
+    return !name.refused() && DeleteFileW(name.c_str());
 }
 
+bool move_replacing(const wchar_t* from, const wchar_t* to) {
+    const system_path source(from), target(to);
+    return !source.refused() && !target.refused() &&
+           MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+namespace {
+
+DWORD attributes_of(const wchar_t* path) {
+    const system_path name(path);
+    return name.refused() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
+}
+
+}  // namespace
+
 bool attributes(const wchar_t* path, bool& directory) {
-    DWORD found = GetFileAttributesW(system_path(path).c_str());
+    const DWORD found = attributes_of(path);
     directory = found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
     return found != INVALID_FILE_ATTRIBUTES;
 }
 
+bool is_link(const wchar_t* path) {
+    const DWORD found = attributes_of(path);
+    if (found == INVALID_FILE_ATTRIBUTES || !(found & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    // Only a tag that stands for another name redirects (a symbolic link, a
+    // junction); others (a file kept in the cloud, deduplicated data) are
+    // the item itself. A tag that cannot be read is taken for a link.
+    WIN32_FIND_DATAW found_data;
+    const system_path name(path);
+    const HANDLE search = FindFirstFileW(name.c_str(), &found_data);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    FindClose(search);
+    return IsReparseTagNameSurrogate(found_data.dwReserved0);
+}
+
 bool get_attributes(const wchar_t* path, std::uint32_t& attributes) {
-    const DWORD found = GetFileAttributesW(system_path(path).c_str());
+    const DWORD found = attributes_of(path);
     attributes = found;
     return found != INVALID_FILE_ATTRIBUTES;
 }
 
-bool set_attributes(const wchar_t* path, std::uint32_t attributes) { return SetFileAttributesW(system_path(path).c_str(), attributes); }
+bool set_attributes(const wchar_t* path, std::uint32_t attributes) {
+    const system_path name(path);
+    return !name.refused() && SetFileAttributesW(name.c_str(), attributes);
+}
 
-bool create_directory(const wchar_t* path) { return CreateDirectoryW(system_path(path).c_str(), nullptr); }
+bool create_directory(const wchar_t* path) {
+    const system_path name(path);
+    return !name.refused() && CreateDirectoryW(name.c_str(), nullptr);
+}
 
-bool remove_directory(const wchar_t* path) { return RemoveDirectoryW(system_path(path).c_str()); }
+bool remove_directory(const wchar_t* path) {
+    const system_path name(path);
+    return !name.refused() && RemoveDirectoryW(name.c_str());
+}
 
 bool is_empty_directory(const wchar_t* path) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(system_path((std::wstring(path) + L"\\*").c_str()).c_str(), &found);
+    const std::wstring every = std::wstring(path) + L"\\*";
+    const system_path pattern(every.c_str());
+    if (pattern.refused())
+        return false;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     bool empty = true;
@@ -170,7 +230,10 @@ bool set_handle_times(handle h, const time* creation, const time* last_write, co
 
 bool set_times(const wchar_t* path, const time* creation, const time* last_write, const time* last_access) {
     // Backup semantics so that directories can be opened too.
-    HANDLE h = CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    const system_path name(path);
+    if (name.refused())
+        return false;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;

@@ -72,6 +72,27 @@ TEST(EntryNames, ANulCharacterMakesANameUnsafe) {
     EXPECT_FALSE(format::is_safe_entry_name(name));
 }
 
+// Every port name the system keeps for a device, and near misses that are
+// ordinary names.
+TEST(EntryNames, EveryReservedPortNameIsADevice) {
+    struct port_case {
+        const wchar_t* name;
+        bool device;
+        const char* reason;
+    } cases[] = {
+        {L"COM0", true, "port 0 is reserved too"},
+        {L"lpt0.txt", true, "with an extension, in any case"},
+        {L"COM\u00B9", true, "superscript one"},
+        {L"dir/LPT\u00B2.log", true, "superscript two, in a folder"},
+        {L"com\u00B3 ", true, "superscript three, a trailing blank"},
+        {L"COM\u2074", false, "superscript four is an ordinary character"},
+        {L"LPT\u00BD", false, "a fraction is no digit"},
+        {L"COM10", false, "two digits"},
+    };
+    for (const port_case& c : cases)
+        EXPECT_EQ(format::is_safe_entry_name(yo::path(any::string(c.name), L"/")), !c.device) << c.reason;
+}
+
 TEST(TargetPath, NamesBelowTheDestinationAndTheStemForUnnamedEntries) {
     struct target_case {
         const char* reason;
@@ -89,6 +110,40 @@ TEST(TargetPath, NamesBelowTheDestinationAndTheStemForUnnamedEntries) {
         const yo::path target =
             format::target_path(yo::path(any::string("dest")), entry(c.name), yo::path(any::string(c.archive)));
         EXPECT_EQ(target.join().narrow(), c.target) << c.reason;
+    }
+}
+
+// The system takes no path longer than 32767 UTF-16 units: an entry whose
+// target is longer is refused before any folder is made for it.
+TEST(TargetPath, ATargetLongerThanTheSystemTakesIsRefused) {
+    const std::string astral = "\xF0\x9F\x98\x80";  // two UTF-16 units
+    const auto repeated = [](const std::string& piece, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    struct length_case {
+        const char* reason;
+        std::string name;  // below "dest", 4 units and a separator
+        bool refused;
+    } cases[] = {
+        {"the longest the system takes", repeated("a", 32762), false},
+        {"one unit more", repeated("a", 32763), true},
+        {"separators count", repeated("a/", 16381) + "a", true},
+        {"a character beyond the basic plane counts twice", repeated(astral, 16381) + "a", true},
+        {"the same in fewer units", repeated(astral, 16380) + "aa", false},
+    };
+    for (const length_case& c : cases) {
+        const yo::path target = format::target_path(yo::path(any::string("dest")),
+                                                     yo::path(any::string::from_utf8(c.name), L"/"), yo::path());
+        try {
+            format::check_target_path(target, "shown", "format::zip::archive");
+            EXPECT_FALSE(c.refused) << c.reason;
+        } catch (const format::exception& e) {
+            EXPECT_TRUE(c.refused) << c.reason;
+            EXPECT_EQ(e.message(), "format::zip::archive exception: unsafe entry name \"shown\".") << c.reason;
+        }
     }
 }
 

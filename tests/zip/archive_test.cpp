@@ -100,6 +100,16 @@ TEST(ArchiveWalk, FoldersAndMissingParentsAreCreated) {
     EXPECT_EQ(read_back("folders/pack"), "dash") << "a \"-\" entry takes the archive's stem";
 }
 
+// A folder named again in another letter case is the same folder where the
+// file system ignores case (Windows) and another one where it does not (the
+// host): either way the file lands where the system puts it.
+TEST(ArchiveWalk, FolderNamesInAnotherCaseAreMatchedAsTheFileSystemDoes) {
+    std::filesystem::remove_all(test_support::native_path(under(out_root, "case")));
+    ASSERT_EQ(extract(build_zip({{"Dir/", ""}, {"dir/x.txt", "x"}, {"Dir/y.txt", "y"}}), "case"), "");
+    EXPECT_EQ(read_back("case/dir/x.txt"), "x");
+    EXPECT_EQ(read_back("case/Dir/y.txt"), "y");
+}
+
 TEST(ArchiveWalk, MethodsAreRefusedWhereTheyAreFound) {
     EXPECT_EQ(extract(build_zip({{"m6.txt", "data", 6, 20}})),
               "format::zip::item_reader exception: unsupported compression method.");
@@ -132,6 +142,19 @@ TEST(ArchiveWalk, DescriptorEntriesAcceptEitherStoredCrc) {
 
 std::vector<std::string> names_in(const std::string& folder) {
     return test_support::names_in(under(out_root, folder));
+}
+
+// A target longer than the system takes is refused from the central
+// directory, before any entry is written.
+TEST(ArchiveWalk, ATargetLongerThanTheSystemTakesIsRefusedFirst) {
+    std::string deep;
+    for (int level = 0; level < 200; ++level)
+        deep += std::string(170, 'a') + "/";
+    std::filesystem::remove_all(test_support::native_path(under(out_root, "long")));
+    const std::string error = extract(build_zip({{"first.txt", "first"}, {deep + "x.txt", "x"}}), "long");
+    EXPECT_TRUE(error == "format::zip::archive exception: unsafe entry name \"" + deep + "x.txt\".")
+        << error.substr(0, 100);
+    EXPECT_EQ(names_in("long").size(), 0u);
 }
 
 TEST(ArchiveWalk, AFileWhoseDataFailIsNotLeftBehind) {

@@ -179,7 +179,12 @@ yo::path below(const yo::directory& destination, const yo::path& inside) {
     yo::path target = destination.path();
     for (const any::string& component : inside.components())
         target.append(component);
+    format::check_target_path(target, inside.join().system(), where);
     return target;
+}
+
+void create_folders(const yo::path& folder, const yo::directory& destination, const yo::path& inside) {
+    format::create_entry_folders(folder, destination.path().size(), inside.join().system(), where);
 }
 
 }  // namespace
@@ -190,7 +195,7 @@ void archive::make_folder(entry& folder, const yo::path& inside, yo::directory& 
     notify().folder(item);  // the folder is made whatever the answer
     if (testing())
         return;
-    format::create_directories(target);
+    create_folders(target, destination, inside);
     folder.target = target;
 }
 
@@ -226,7 +231,7 @@ void archive::extract_file(const entry& file, const yo::path& inside, yo::direct
     // recipient had is replaced by an empty one.
     if (data.uncompressed_size != 0)
         reader.prepare();
-    format::create_directories(item.parent());
+    create_folders(item.parent(), destination, inside);
     {
         format::staged_file staged(item.path(), keep_broken());
         {

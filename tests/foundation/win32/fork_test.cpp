@@ -106,6 +106,19 @@ TEST_F(ForkWin32, ExactErrorTexts) {
               "yo::directory exception: cannot delete " + name("no\\such") + ".");
 }
 
+// A path too long for the system's own parsing is made full and goes behind
+// the "\\?\" prefix; one the system reads as a device ("\\.\COM1") is
+// refused as an invalid name rather than sent on as a network path.
+TEST_F(ForkWin32, ALongPathThatNamesADeviceIsRefused) {
+    const std::string long_folder = name(std::string(250, 'd').c_str());
+    for (const char* device : {"\\COM1", "\\nul.txt"}) {
+        file at_device(yo::path(any::string(long_folder + device)));
+        EXPECT_EQ(message_of([&] { at_device.data().open(); }),
+                  fork_message("cannot open", long_folder + device, ERROR_INVALID_NAME))
+            << device;
+    }
+}
+
 TEST_F(ForkWin32, SharingFollowsTheOpenMode) {
     file a(yo::path(any::string(name("a.bin"))));
     a.create(true);  // no sharing while it is being written

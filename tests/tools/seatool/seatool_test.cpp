@@ -114,6 +114,47 @@ TEST(Seatool, AesArchivesTakeThePasswordLikeTraditionalOnes) {
     EXPECT_EQ(files, 0u);
 }
 
+// A folder below the destination that is a link (anyone who can write to a
+// shared destination can place one) is not followed by either reader: the
+// entry is refused and nothing lands where the link leads. Archives by
+// Info-ZIP and by seatool.
+TEST(Seatool, ExtractionFollowsNoLinkBelowTheDestination) {
+    const fs::path base = work / "links";
+    fs::remove_all(base);
+    fs::create_directories(base / "tree/sub");
+    std::ofstream(base / "tree/sub/evil.txt") << "evil";
+    ASSERT_EQ(run_command("cd " + (base / "tree").string() + " && zip -q -r ../links.zip sub").status, 0);
+    ASSERT_EQ(run("qvx5 create " + (base / "links.qvx").string() + " " + (base / "tree/sub").string()).status, 0);
+    fs::create_directories(base / "outside");
+    for (const char* archive : {"links.zip", "links.qvx"}) {
+        const fs::path destination = base / (std::string("into_") + archive);
+        fs::create_directories(destination);
+        fs::create_directory_symlink("../outside", destination / "sub");
+        const run_result r = run("extract " + (base / archive).string() + " " + destination.string());
+        EXPECT_EQ(r.status, 1) << archive << "\n" << r.output;
+        EXPECT_NE(r.output.find("seatool: unsafe entry name \"sub"), std::string::npos) << archive << "\n" << r.output;
+    }
+    EXPECT_TRUE(fs::is_empty(base / "outside"));
+}
+
+// One folder entry of 32767 levels, longer than any path the system takes:
+// refused at once, as an unsafe name, with nothing made for it.
+TEST(Seatool, AFolderEntryDeeperThanAnyPathIsRefused) {
+    const fs::path base = work / "deep";
+    fs::remove_all(base);
+    fs::create_directories(base / "out");
+    const fs::path archive = base / "deep.zip";
+    ASSERT_EQ(run_command("/usr/bin/python3 -c \"import sys, zipfile; "
+                          "z = zipfile.ZipFile(sys.argv[1], 'w'); z.writestr('a/' * 32767, b''); z.close()\" " +
+                          archive.string())
+                  .status,
+              0);
+    const run_result r = run("extract " + archive.string() + " " + (base / "out").string());
+    EXPECT_EQ(r.status, 1) << r.output.substr(0, 200);
+    EXPECT_EQ(r.output.find("seatool: unsafe entry name \"a/a/a/"), 0u) << r.output.substr(0, 200);
+    EXPECT_TRUE(fs::is_empty(base / "out"));
+}
+
 // Errors read as a Linux user expects: the path as given (relative or
 // absolute, with slashes), the system's words without their number, no
 // class names; a password failure says how to give one.

@@ -152,6 +152,7 @@ void archive::extract_all(yo::directory& destination) {
         std::vector<entry_record> records;
         std::vector<yo::path> names;  // for naming damaged entries in a test
         const auto each = [&](const central_header& h) {
+            format::check_target_path(target_path(destination, h), h.shown_name(), where);
             if (testing())
                 names.push_back(target_path(yo::directory(yo::empty_path), h));
         };
@@ -192,11 +193,12 @@ void archive::extract_entry(yo::directory& destination, const entry_record& reco
     }
     check_name(local_);
     const yo::path target = target_path(destination, local_);
+    format::check_target_path(target, local_.shown_name(), where);
     if (local_.folder) {
         if (!testing())
-            format::create_directories(target);
+            format::create_entry_folders(target, destination.path().size(), local_.shown_name(), where);
     } else {
-        extract_file(target);
+        extract_file(target, destination.path().size());
     }
 }
 
@@ -228,7 +230,7 @@ void archive::read_local_header(const entry_record& record) {
     fail("cannot locate a local header");
 }
 
-void archive::extract_file(const yo::path& target) {
+void archive::extract_file(const yo::path& target, std::size_t destination_size) {
     yo::file file(target);
     if (!notify().file(file))
         return;
@@ -247,7 +249,7 @@ void archive::extract_file(const yo::path& target) {
         reader.extract(counted, nothing);
         return;
     }
-    format::create_directories(target.parent());
+    format::create_entry_folders(target.parent(), destination_size, local_.shown_name(), where);
     format::staged_file staged(target, keep_broken());
     {
         stream::fork_output out(staged.data());

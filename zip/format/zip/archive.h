@@ -86,7 +86,7 @@ private:
     bool read_at(std::uint64_t position, format::header& header);
     void read_local_header(const entry_record& record);
     void extract_entry(yo::directory& destination, const entry_record& record);
-    void extract_file(const yo::path& target);
+    void extract_file(const yo::path& target, std::size_t destination_size);
     yo::path target_path(const yo::directory& destination, const entry_header& header) const;
     // Raises "unsafe entry name ..." for a name that could leave the
     // destination (the shared rule, foundation/format/entry_names.h).
