@@ -278,8 +278,10 @@ TEST(StagedFile, AFailedCreateNamesTheTarget) {
         EXPECT_NE(message.find("\"" + target.join().system() + "\""), std::string::npos) << c.reason << ": " << message;
         EXPECT_EQ(message.find(".~"), std::string::npos) << c.reason << ": " << message;
     }
-    std::ifstream old(root / "full" / "old.txt");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+    {  // closed before the folder goes: Windows removes no open file
+        std::ifstream old(root / "full" / "old.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+    }
     fs::remove_all(root);
 }
 
