@@ -23,7 +23,7 @@ import os
 import struct
 import sys
 
-from pe_file import IMPORT_DIRECTORY, NotAProgram, PeImage
+from pe_file import IMPORT_DIRECTORY, NotAProgram, PeImage, fail_build
 
 KNOWN_DLLS = {
     "advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
@@ -73,10 +73,7 @@ def main():
         else:
             print(f"{path}: imports only known DLLs ({', '.join(libraries)})")
     if failed:
-        for path in sys.argv[1:]:
-            if os.path.exists(path):
-                os.remove(path)  # so that the next build does not take it for up to date
-        sys.exit(1)
+        fail_build(sys.argv[1:])
 
 
 if __name__ == "__main__":

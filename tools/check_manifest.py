@@ -19,7 +19,7 @@ import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 
-from pe_file import RESOURCE_DIRECTORY, NotAProgram, PeImage
+from pe_file import RESOURCE_DIRECTORY, NotAProgram, PeImage, fail_build
 
 MANIFEST_TYPE = 24
 PROGRAM_MANIFEST = 1
@@ -108,10 +108,7 @@ def main():
         else:
             print(f"{path}: carries its application manifest ({len(manifest)} bytes)")
     if failed:
-        for path in sys.argv[1:]:
-            if os.path.exists(path):
-                os.remove(path)  # so that the next build does not take it for up to date
-        sys.exit(1)
+        fail_build(sys.argv[1:])
 
 
 if __name__ == "__main__":

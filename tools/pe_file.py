@@ -4,7 +4,9 @@ checks read: its data directories and the file offset of an address.
 Used by check_imports.py (the import table) and check_manifest.py (the
 resource tree).
 """
+import os
 import struct
+import sys
 
 IMPORT_DIRECTORY = 1
 RESOURCE_DIRECTORY = 2
@@ -44,3 +46,12 @@ class PeImage:
             if address <= rva < address + max(virtual_size, raw_size):
                 return raw + rva - address
         raise NotAProgram(f"address {rva:#x} lies in no section")
+
+
+def fail_build(paths):
+    """Removes the programs a check refused, so that the next build does not
+    take them for up to date, and ends the check with a failure."""
+    for path in paths:
+        if os.path.exists(path):
+            os.remove(path)
+    sys.exit(1)
