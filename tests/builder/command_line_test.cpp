@@ -226,8 +226,9 @@ TEST(HelpMenu, AboutAndArgumentsBoxesCloseWithOk) {
         for (HWND child : guidriver::children(box))
             found = found || guidriver::text(child) == c.text;
         EXPECT_TRUE(found) << c.caption;
-        if (c.command == IDM_ABOUT)  // the version set once in the build
+        if (c.command == IDM_ABOUT) {  // the version set once in the build
             EXPECT_EQ(guidriver::text(GetDlgItem(box, IDC_VERSION)), TOLVEX_VERSION_LINE);
+        }
         // Escape (the dialog's cancel command, sent as the dialog manager
         // sends it) leaves it open; OK closes it.
         EXPECT_TRUE(guidriver::handled(box, WM_COMMAND, IDCANCEL)) << c.caption;
