@@ -85,17 +85,25 @@ endfunction()
 # What every shipped program (the builder, both stubs) has in common: it
 # carries the application manifest (ui/program.manifest, through
 # ui/program_manifest.rc), without which Windows may start a program named
-# like an installer elevated, and once linked it passes two checks, which
-# fail the build naming what broke them:
+# like an installer elevated, and a version resource (made from
+# ui/program_version.rc.in with DESCRIPTION), and once linked it passes
+# three checks, which fail the build naming what broke them:
 #  - it imports only the system's known DLLs, which Windows never takes from
 #    the program's own folder (tools/check_imports.py holds the list);
-#  - its manifest is there and says what it must (tools/check_manifest.py).
-function(tolvex_program target)
+#  - its manifest is there and says what it must (tools/check_manifest.py);
+#  - its version resource carries the project's version (tools/check_version.py).
+function(tolvex_program target description)
   set(rc ${PROJECT_SOURCE_DIR}/ui/program_manifest.rc)
-  target_sources(${target} PRIVATE ${rc})
+  set(TOLVEX_PROGRAM_NAME ${target})
+  set(TOLVEX_PROGRAM_DESCRIPTION ${description})
+  set(version_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/ui/program_version.rc.in ${version_rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc} ${version_rc})
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/ui/program.manifest)
+  set_source_files_properties(${version_rc} PROPERTIES OBJECT_DEPENDS ${PROJECT_BINARY_DIR}/generated/tolvex_version.h)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_imports.py $<TARGET_FILE:${target}>
     COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_manifest.py $<TARGET_FILE:${target}>
+    COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_version.py ${PROJECT_VERSION} $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()

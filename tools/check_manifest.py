@@ -14,12 +14,11 @@ It must not change how a program looks: no visual styles, no DPI setting.
 Usage: check_manifest.py PROGRAM...
 The program is removed when it fails, so that the next build makes it again.
 """
-import os
 import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 
-from pe_file import RESOURCE_DIRECTORY, NotAProgram, PeImage, fail_build
+from pe_file import NotAProgram, fail_build, resource
 
 MANIFEST_TYPE = 24
 PROGRAM_MANIFEST = 1
@@ -34,35 +33,6 @@ SUPPORTED_OS = {
 }
 # Elements that would change how a program looks.
 LOOKS = ("dependentAssembly", "dpiAware", "dpiAwareness")
-
-
-def resource(data, type_id, name_id):
-    """The bytes of the first language of a resource given by numbers, or None."""
-    image = PeImage(data)
-    root_rva = image.directory(RESOURCE_DIRECTORY)[0]
-    if not root_rva:
-        return None
-    root = image.offset(root_rva)
-
-    def entry(table, wanted):
-        named, numbered = struct.unpack_from("<HH", data, table + 12)
-        for i in range(named + numbered):
-            ident, target = struct.unpack_from("<II", data, table + 16 + 8 * i)
-            if wanted is None or (not ident & 0x80000000 and ident == wanted):
-                return target
-        return None
-
-    level = root
-    for wanted in (type_id, name_id, None):
-        target = entry(level, wanted)
-        if target is None:
-            return None
-        if wanted is not None and not target & 0x80000000:
-            raise NotAProgram("a resource directory entry points at data too early")
-        level = root + (target & 0x7FFFFFFF)
-    rva, size = struct.unpack_from("<II", data, level)
-    start = image.offset(rva)
-    return data[start:start + size]
 
 
 def problems(text):

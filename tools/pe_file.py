@@ -1,8 +1,8 @@
 """The parts of a 32- or 64-bit Windows program's PE image that the build's
 checks read: its data directories and the file offset of an address.
 
-Used by check_imports.py (the import table) and check_manifest.py (the
-resource tree).
+Used by check_imports.py (the import table), check_manifest.py and
+check_version.py (the resource tree).
 """
 import os
 import struct
@@ -46,6 +46,35 @@ class PeImage:
             if address <= rva < address + max(virtual_size, raw_size):
                 return raw + rva - address
         raise NotAProgram(f"address {rva:#x} lies in no section")
+
+
+def resource(data, type_id, name_id):
+    """The bytes of the first language of a resource given by numbers, or None."""
+    image = PeImage(data)
+    root_rva = image.directory(RESOURCE_DIRECTORY)[0]
+    if not root_rva:
+        return None
+    root = image.offset(root_rva)
+
+    def entry(table, wanted):
+        named, numbered = struct.unpack_from("<HH", data, table + 12)
+        for i in range(named + numbered):
+            ident, target = struct.unpack_from("<II", data, table + 16 + 8 * i)
+            if wanted is None or (not ident & 0x80000000 and ident == wanted):
+                return target
+        return None
+
+    level = root
+    for wanted in (type_id, name_id, None):
+        target = entry(level, wanted)
+        if target is None:
+            return None
+        if wanted is not None and not target & 0x80000000:
+            raise NotAProgram("a resource directory entry points at data too early")
+        level = root + (target & 0x7FFFFFFF)
+    rva, size = struct.unpack_from("<II", data, level)
+    start = image.offset(rva)
+    return data[start:start + size]
 
 
 def fail_build(paths):

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include "builder/resources/resource.h"
+#include "tolvex_version.h"
 #include "builder/framework/help.h"
 #include "builder/framework/startup.h"
 #include "builder/framework/wide_text.h"
@@ -225,6 +226,9 @@ TEST(HelpMenu, AboutAndArgumentsBoxesCloseWithOk) {
         for (HWND child : guidriver::children(box))
             found = found || guidriver::text(child) == c.text;
         EXPECT_TRUE(found) << c.caption;
+        if (c.command == IDM_ABOUT) {  // the version set once in the build
+            EXPECT_EQ(guidriver::text(GetDlgItem(box, IDC_VERSION)), TOLVEX_VERSION_LINE);
+        }
         // Escape (the dialog's cancel command, sent as the dialog manager
         // sends it) leaves it open; OK closes it.
         EXPECT_TRUE(guidriver::handled(box, WM_COMMAND, IDCANCEL)) << c.caption;

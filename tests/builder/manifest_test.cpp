@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/builder/builder_harness.h"
+#include "tolvex_version.h"
 
 namespace {
 
@@ -51,6 +52,45 @@ TEST(ProgramManifest, EveryProgramRunsAsItsUserOnTheSystemsItNames) {
         for (const auto& row : rows)
             EXPECT_EQ(manifest.find(row.text) != std::string::npos, row.present)
                 << program << ": " << row.reason << "\n" << manifest;
+    }
+}
+
+// The version resource, read as Explorer's Properties reads it: the fixed
+// version Windows compares and the texts people see, for every program.
+TEST(ProgramVersion, EveryProgramCarriesTheProjectsVersion) {
+    std::vector<std::string> programs = {tolvex_exe()};
+#ifdef ZIP_STUB
+    programs.push_back(windows_path(ZIP_STUB));
+#endif
+#ifdef QVX5_STUB
+    programs.push_back(windows_path(QVX5_STUB));
+#endif
+    const WORD expected[4] = {TOLVEX_VERSION_NUMBERS};
+    for (const std::string& program : programs) {
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
+        ASSERT_NE(size, 0u) << program << ": no version resource";
+        std::vector<char> info(size);
+        ASSERT_TRUE(GetFileVersionInfoA(program.c_str(), 0, size, info.data())) << program;
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length)) << program;
+        EXPECT_EQ(fixed->dwFileVersionMS, DWORD(expected[0]) << 16 | expected[1]) << program;
+        EXPECT_EQ(fixed->dwFileVersionLS, DWORD(expected[2]) << 16 | expected[3]) << program;
+        const auto text = [&](const char* name) {
+            char* value = nullptr;
+            UINT count = 0;
+            const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+            return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &count) && value
+                       ? std::string(value)
+                       : std::string("(none)");
+        };
+        EXPECT_EQ(text("FileVersion"), TOLVEX_VERSION) << program;
+        EXPECT_EQ(text("ProductVersion"), TOLVEX_VERSION) << program;
+        EXPECT_EQ(text("ProductName"), TOLVEX_PRODUCT_NAME) << program;
+        EXPECT_EQ(text("LegalCopyright"), TOLVEX_COPYRIGHT) << program;
+        const std::string file = program.substr(program.find_last_of("\\/") + 1);
+        EXPECT_EQ(text("OriginalFilename"), file) << program;
     }
 }
 

@@ -183,7 +183,8 @@ TEST(NotificationPanel, LeavingASizeFieldBelowItsMinimumShowsIt) {
         EXPECT_EQ(shown.caption, "Text Dialog Notice") << c.reason;
         EXPECT_EQ(shown.text, c.message) << c.reason;
         // The field gets the focus back, its text selected.
-        GUITHREADINFO thread{sizeof thread};
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
         EXPECT_TRUE(guidriver::wait_until([&] {
             return GetGUIThreadInfo(GetWindowThreadProcessId(b.main(), nullptr), &thread) && thread.hwndFocus == field;
         })) << c.reason;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tolvex_version.h"
 #include "tools/seatool/seatool.h"
 
 namespace {
@@ -27,6 +28,9 @@ constexpr const char* usage =
     "         files are stored (0, the default) or compressed with method 13 or 15\n"
     "         (in blocks of 2^20 bytes, or 2^N with --block-exponent N),\n"
     "         and encrypted with --password\n"
+    "\n"
+    "       seatool --version\n"
+    "         prints seatool's version, which is that of the programs built with it\n"
     "\n"
     "extract and test show progress on standard error when it is a terminal\n"
     "(--quiet: never); --verbose names each file on standard output.\n"
@@ -106,6 +110,10 @@ int main(int argc, char** argv) {
     const std::string command = args.front();
     if (command == "--help" || command == "-h") {
         std::fputs(usage, stdout);
+        return seatool::exit_ok;
+    }
+    if (command == "--version") {
+        std::puts("seatool " TOLVEX_VERSION);
         return seatool::exit_ok;
     }
     if (command == "info")

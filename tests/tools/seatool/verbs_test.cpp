@@ -13,6 +13,7 @@
 
 #include "tests/support/host/real_zip.h"
 #include "tests/tools/seatool/seatool_run.h"
+#include "tolvex_version.h"
 
 namespace {
 
@@ -216,6 +217,13 @@ TEST(SeatoolTest, HelpListsTheExitStatuses) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("exit status: 0 success; 1 damaged or refused archive"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("2 usage error; 3 wrong or missing password"), std::string::npos) << r.output;
+}
+
+// The version set once in the build, as the programs' resources carry it.
+TEST(SeatoolTest, VersionIsTheProjects) {
+    const run_result r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "seatool " TOLVEX_VERSION "\n");
 }
 
 // Progress is drawn on standard error only when it is a terminal: `script`
