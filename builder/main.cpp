@@ -53,7 +53,7 @@ void RunMessageLoop(HWND main) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictLibrarySearch();
     FillProgramFolder();
-    HMODULE commonControls = LoadCommonControls(ICC_TAB_CLASSES);
+    HMODULE commonControls = LoadCommonControls(ICC_TAB_CLASSES | ICC_PROGRESS_CLASS);
     HMODULE richEdit = LoadSystemLibrary(L"RICHED32.DLL");  // the Notification panel falls back without it
     CRichTextEditor::RegisterClipboardFormats();
     OleInitialize(nullptr);

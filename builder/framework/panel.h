@@ -14,7 +14,9 @@
 class CDropTarget;
 class CProfileReader;
 class CProfileWriter;
-struct CSeaRequest;
+namespace assembly {
+struct request;
+}
 
 class CPanel : public CWindowObject {
 public:
@@ -35,7 +37,7 @@ public:
     virtual void WriteProfile(CProfileWriter& profile) = 0;
     // Hands Create what it needs besides the chunk (the General panel: the
     // archive and where the SEA goes). Asked right after WriteChunk succeeded.
-    virtual void FillRequest(CSeaRequest& request) { (void)request; }
+    virtual void FillRequest(assembly::request& request) { (void)request; }
 
 protected:
     // Sets the dialog's controls up, once, when its window is made.

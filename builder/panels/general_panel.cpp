@@ -45,10 +45,11 @@ std::uint32_t CGeneralPanel::GetTag() { return settings::tag_prop; }
 
 std::string CGeneralPanel::ArchivePath() const { return WindowTextUtf8(Item(IDC_ARCHIVE)); }
 
-void CGeneralPanel::FillRequest(CSeaRequest& request) {
+void CGeneralPanel::FillRequest(assembly::request& request) {
     request.archive = ArchivePath();
     const LRESULT row = SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_GETCURSEL, 0, 0);
-    request.target = row >= PromptForName && row <= ConvertArchive ? SeaTarget(row) : PromptForName;
+    request.target = row >= 0 && row <= int(assembly::sea_target::convert_archive) ? assembly::sea_target(row)
+                                                                          : assembly::sea_target::prompt_for_name;
     request.replace = IsChecked(IDC_REPLACE_EXISTING);
 }
 
@@ -91,7 +92,7 @@ void CGeneralPanel::OnInit() {
 
     for (const char* row : kTargetRows)
         SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
-    SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_SETCURSEL, PromptForName, 0);
+    SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_SETCURSEL, int(assembly::sea_target::prompt_for_name), 0);
     SetChecked(IDC_REPLACE_EXISTING, true);
     SetItemText(IDC_DIALOG_TITLE, "Select a folder to recieve the archive expansion...");
     SetItemText(IDC_EXPANSION_PATH, std::string(settings::desktop_token));

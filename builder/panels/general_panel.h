@@ -18,7 +18,7 @@ public:
     void ReadProfile(CProfileReader& profile) override;
     void WriteProfile(CProfileWriter& profile) override;
     // The archive, the SEA target and "Replace existing SEA".
-    void FillRequest(CSeaRequest& request) override;
+    void FillRequest(assembly::request& request) override;
 
 private:
     std::string ArchivePath() const;

@@ -110,9 +110,10 @@ std::uint32_t CIconPanel::GetTag() { return settings::tag_icon; }
 
 bool CIconPanel::WriteChunk(settings::payload_writer&) { return true; }
 
-void CIconPanel::FillRequest(CSeaRequest& request) {
-    request.icon = m_seaIcon.Icon();
-    request.iconChanged = m_seaIcon.Changed();
+void CIconPanel::FillRequest(assembly::request& request) {
+    // The stub keeps its own icon unless the creator chose another.
+    if (m_seaIcon.Changed())
+        request.icon = IconFileBytes(m_seaIcon.Icon());
 }
 
 void CIconPanel::OnInit() {

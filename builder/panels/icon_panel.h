@@ -50,7 +50,7 @@ public:
     void ReadProfile(CProfileReader& profile) override;
     void WriteProfile(CProfileWriter& profile) override;
     // The SEA icon and whether the creator changed it.
-    void FillRequest(CSeaRequest& request) override;
+    void FillRequest(assembly::request& request) override;
 
 private:
     void OnInit() override;

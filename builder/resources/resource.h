@@ -13,6 +13,7 @@
 #define IDD_LOAD_PROFILE 141
 #define IDD_ABOUT 148
 #define IDD_ARGUMENTS 149
+#define IDD_CREATE_PROGRESS 150
 
 // Menu of the main window and its commands
 #define IDM_MAIN 134
@@ -88,6 +89,9 @@
 #define IDC_EMAIL_MESSAGE 1049
 #define IDC_EMAIL_RECIPIENTS 1052
 #define IDC_EMAIL_TIMING 1064
+
+// Create's progress box: the bar (Cancel is IDCANCEL)
+#define IDC_CREATE_PROGRESS 1005
 
 // Profile dialogs: the name field / the list of profiles
 #define IDC_PROFILE_NAME 1004

@@ -1,23 +1,27 @@
-// The Create operation: the SEA's assembly and placing.
+// The Create operation: the panels' request, the SEA's assembly and
+// placing (assembly/sea.h), and what the creator sees of them.
 //
 // Safety beyond the bare sequence: every failure is shown with what went
 // wrong and what to do (an archive that is neither .zip nor .qvx, no
 // temporary name, a missing stub, a failed read or write), quiet or not;
-// the temporary SEA is removed on every failure; a failed final copy is
-// reported instead of the success message; an old SEA is replaced by one
-// move of the complete new one, so a failure at any point leaves it whole;
-// and converting an archive never touches the archive until the SEA stands
-// complete at its target, so a failure halfway leaves the archive as it was.
+// the temporary SEA is removed on every failure and on Cancel; a failed
+// final copy is reported instead of the success message; an old SEA is
+// replaced by one move of the complete new one, so a failure at any point
+// leaves it whole; and converting an archive never touches the archive until
+// the SEA stands complete at its target, so a failure halfway leaves the
+// archive as it was.
 #include "builder/sea/create_sea.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include "assembly/names.h"
+#include "assembly/sea.h"
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
-#include "builder/sea/icon_file.h"
-#include "builder/sea/names.h"
+#include "builder/resources/resource.h"
 #include "builder/sea/request.h"
 #include "builder/sea/stub_resource.h"
 #include "builder/framework/wide_text.h"
@@ -39,6 +43,84 @@ private:
     std::string m_path;
 };
 
+// Create's progress box: a bar and Cancel, shown for a SEA large enough to
+// take a while to write (a small one is done before a box could be read).
+// Writing and placing are two equal halves of the bar. While it shows, the
+// main window is disabled and every window's messages are handled at each
+// report, so the builder keeps painting and Cancel is answered at once.
+class CProgressBox {
+public:
+    // From this many bytes on a SEA gets the box.
+    static constexpr std::uint64_t kLargeSea = 32ull << 20;
+    static constexpr int kSteps = 1000;
+
+    CProgressBox() = default;
+    ~CProgressBox() { Close(); }
+    CProgressBox(const CProgressBox&) = delete;
+    CProgressBox& operator=(const CProgressBox&) = delete;
+
+    // The callback for one half (0 writing, 1 placing).
+    assembly::progress Half(int half) {
+        return [this, half](std::uint64_t done, std::uint64_t total) { return Report(half, done, total); };
+    }
+
+    void Close() {
+        if (!m_box)
+            return;
+        // The owner first, so the focus goes back to it.
+        EnableWindow(g_mainWindow, TRUE);
+        DestroyWindow(m_box);
+        m_box = nullptr;
+    }
+
+private:
+    static INT_PTR CALLBACK Procedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrA(box, DWLP_USER, lparam);
+            return TRUE;
+        }
+        if ((message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) || message == WM_CLOSE) {
+            reinterpret_cast<CProgressBox*>(GetWindowLongPtrA(box, DWLP_USER))->m_cancelled = true;
+            EnableWindow(GetDlgItem(box, IDCANCEL), FALSE);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    bool Report(int half, std::uint64_t done, std::uint64_t total) {
+        if (!m_box && total >= kLargeSea && !m_cancelled) {
+            m_box = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CREATE_PROGRESS), g_mainWindow,
+                                       Procedure, reinterpret_cast<LPARAM>(this));
+            if (m_box) {
+                SendDlgItemMessageA(m_box, IDC_CREATE_PROGRESS, PBM_SETRANGE32, 0, kSteps);
+                EnableWindow(g_mainWindow, FALSE);
+                ShowWindow(m_box, SW_SHOW);
+            }
+        }
+        if (!m_box)
+            return true;
+        const int step = int((half + double(done) / double(total ? total : 1)) * kSteps / 2);
+        SendDlgItemMessageA(m_box, IDC_CREATE_PROGRESS, PBM_SETPOS, WPARAM(step), 0);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // For the main loop, which ends too; the SEA is not finished.
+                PostQuitMessage(int(message.wParam));
+                m_cancelled = true;
+                break;
+            }
+            if (!IsDialogMessageA(m_box, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        }
+        return !m_cancelled;
+    }
+
+    HWND m_box = nullptr;
+    bool m_cancelled = false;
+};
+
 std::string AskTarget() {
     // As long a name as the system's paths allow.
     std::wstring name(32768, L'\0');
@@ -54,19 +136,19 @@ std::string AskTarget() {
     return Utf8(name.c_str());
 }
 
-std::string TargetPath(SeaTarget target, const std::string& archive) {
-    const std::size_t nameStart = NameStart(archive);
+std::string TargetPath(assembly::sea_target target, const std::string& archive) {
+    const std::size_t nameStart = assembly::name_start(archive);
     const std::string name = archive.substr(nameStart);
     switch (target) {
-    case PromptForName:
+    case assembly::sea_target::prompt_for_name:
         return AskTarget();
-    case Desktop: {
+    case assembly::sea_target::desktop: {
         const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
         return desktop.empty() ? std::string() : desktop + "\\" + name;
     }
-    case ArchiveFolder:
+    case assembly::sea_target::archive_folder:
         return nameStart ? archive.substr(0, nameStart - 1) + "\\" + name : name;
-    case ConvertArchive:
+    case assembly::sea_target::convert_archive:
     default:
         return archive;
     }
@@ -79,52 +161,34 @@ bool Report(const std::string& text) {
     return false;
 }
 
-bool ReportPlacingFailure(const std::string& target) {
-    return Report("The SEA could not be written to " + target + ".\n" + SystemMessage(GetLastError()));
-}
-
 bool ReportWriteFailure(const std::string& temporary, unsigned long error) {
     return Report("The SEA could not be written to the temporary file " + temporary + ".\n" + SystemMessage(error) +
                   "\n\nMake room on that drive, or set TEMP to a folder you can write to, and press Create again.");
 }
 
-// The finished SEA is copied into the target's folder under a name of its
-// own first (".~SEA" + four digits + ".tmp", the first one free), so that
-// the target is only ever replaced by a complete file; empty when the copy
-// fails, with the system's error kept.
-std::string CopyBeside(const std::string& temporary, const std::string& target) {
-    const std::string folder = target.substr(0, NameStart(target));
-    std::string beside;
-    const bool copied = CreateUnderFreeDigits([&](const std::string& digits) {
-        beside = folder + ".~SEA" + digits + ".tmp";
-        return CopyFileW(SystemPath(temporary).c_str(), SystemPath(beside).c_str(), TRUE) != FALSE;
-    });
-    return copied ? beside : std::string();
+// The assembly's failure while writing the temporary SEA, in the creator's
+// words; Cancel is the creator's own choice and shows nothing.
+bool ReportAssemblyFailure(const assembly::file_error& error, const std::string& archive,
+                           const std::string& temporary) {
+    switch (error.what) {
+    case assembly::file_error::opening:
+        return Report("The archive " + archive + " could not be read.\n" + SystemMessage(error.code) +
+                      "\n\nClose any program that holds it and press Create again.");
+    case assembly::file_error::reading:
+        // A read that comes up short leaves no system error to show.
+        return Report("The archive " + archive + " could not be read" +
+                      (error.code ? ".\n" + SystemMessage(error.code) : ": it ended early.") +
+                      "\n\nPress Create again once no other program is changing it.");
+    case assembly::file_error::writing:
+    default:
+        return ReportWriteFailure(temporary, error.code);
+    }
 }
 
-// Puts the finished SEA at its target with one move: with "Replace existing
-// SEA" one replacing move, so a failure at any point leaves the old SEA
-// whole. Never over an existing file otherwise: a file still in the way
-// (or one that cannot be replaced) gives the SEA a numbered name.
-bool PlaceSea(const std::string& temporary, std::string& target, bool replace) {
-    const std::string beside = CopyBeside(temporary, target);
-    if (beside.empty())
-        return false;
-    if (replace && MoveFileExW(SystemPath(beside).c_str(), SystemPath(target).c_str(), MOVEFILE_REPLACE_EXISTING))
-        return true;
-    target = MakeUniqueName(target);
-    if (MoveFileExW(SystemPath(beside).c_str(), SystemPath(target).c_str(), 0))
-        return true;
-    const DWORD error = GetLastError();
-    RemoveFile(beside);
-    SetLastError(error);
-    return false;
-}
-
-bool AssembleSea(CSeaRequest& request, bool quiet) {
+bool AssembleSea(assembly::request& request, bool quiet) {
     const std::string& archive = request.archive;
-    const char* stubType = StubType(archive);
-    if (!stubType || !IsFile(archive))
+    const assembly::stub_kind* stub = assembly::stub_for(archive);
+    if (!stub || !IsFile(archive))
         return Report("The archive must be a ZIP file (.zip) or a QVX5 file (.qvx):\n" + archive +
                       "\n\nName such an archive on the General panel and press Create again.");
 
@@ -132,48 +196,39 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
     if (tempName.empty())
         return Report("The SEA cannot be assembled: the system names no temporary folder.\n\nSet TEMP to an "
                       "existing folder and press Create again.");
-    const CStubBytes stubBytes = FindStub(stubType);
-    if (!stubBytes.data)
-        return Report(std::string("This copy of the builder does not carry its ") + stubType +
+    const std::vector<std::uint8_t> stubBytes = FindStub(stub->type);
+    if (stubBytes.empty())
+        return Report(std::string("This copy of the builder does not carry its ") + stub->type +
                       " stub, so it cannot make a SEA of this archive.\n\nInstall the builder again.");
 
     CTemporaryFile temporary(tempName + ".exe");
+    CProgressBox progress;
     try {
-        // A leftover file of the same name must not leave stray bytes after
-        // the archive: opening for writing does not truncate.
-        RemoveFile(temporary.Path());
-        CByteStream sea, stub, source;
-        if (!sea.OpenFile(temporary.Path().c_str(), CByteStream::WriteAccess, false))
-            return ReportWriteFailure(temporary.Path(), GetLastError());
-        stub.OpenFixed(stubBytes.data, stubBytes.size);
-        if (!source.OpenFile(archive.c_str(), CByteStream::ReadAccess, false))
-            return Report("The archive " + archive + " could not be read.\n" + SystemMessage(GetLastError()) +
-                          "\n\nClose any program that holds it and press Create again.");
-        sea.CopyFrom(stub, 0, 0);
-        sea.CopyFrom(request.block, 0, 0);
-        sea.CopyFrom(source, 0, 0);
-        if (request.icon && request.iconChanged)
-            PatchStubIcon(sea, request.icon, stubBytes.size);
-        sea.Flush();
-    } catch (const CStepException& error) {
-        if (error.Text().find("reading") == std::string::npos)
-            return ReportWriteFailure(temporary.Path(), error.SystemError());
-        // A read that comes up short leaves no system error to show.
-        return Report("The archive " + archive + " could not be read" +
-                      (error.SystemError() ? ".\n" + SystemMessage(error.SystemError()) : ": it ended early.") +
-                      "\n\nPress Create again once no other program is changing it.");
+        assembly::write_sea(stubBytes, request, temporary.Path(), progress.Half(0));
+    } catch (const assembly::file_error& error) {
+        progress.Close();
+        return ReportAssemblyFailure(error, archive, temporary.Path());
+    } catch (const assembly::cancelled&) {
+        return false;
     }
 
     std::string targetPath = TargetPath(request.target, archive);
     if (targetPath.empty())
         return false;
-    targetPath = SeaName(targetPath);
-    if (!PlaceSea(temporary.Path(), targetPath, request.replace))
-        return ReportPlacingFailure(targetPath);
+    try {
+        targetPath = assembly::place_sea(temporary.Path(), assembly::sea_name(targetPath), request.replace,
+                                         progress.Half(1));
+    } catch (const assembly::file_error& error) {
+        progress.Close();
+        return Report("The SEA could not be written to " + error.path + ".\n" + SystemMessage(error.code));
+    } catch (const assembly::cancelled&) {
+        return false;
+    }
+    progress.Close();
     // The SEA is complete at its target; only now may the archive go. When
     // it cannot (read-only, in use) both files stay and the creator is told,
     // quiet or not: the conversion did not happen as asked.
-    if (request.target == ConvertArchive && !RemoveFile(archive)) {
+    if (request.target == assembly::sea_target::convert_archive && !RemoveFile(archive)) {
         const std::string text = targetPath + "\n\nThe archive " + archive + " could not be removed.\n" +
                                  SystemMessage(GetLastError());
         temporary.Remove();
@@ -190,11 +245,6 @@ bool AssembleSea(CSeaRequest& request, bool quiet) {
 }  // namespace
 
 bool CreateSea(bool quiet) {
-    try {
-        CSeaRequest request;
-        return CollectRequest(request) && AssembleSea(request, quiet);
-    } catch (const CStepException& error) {
-        MessageBoxA(g_mainWindow, error.Text().c_str(), "SEA Warning", MB_OK);
-        return false;
-    }
+    assembly::request request;
+    return CollectRequest(request) && AssembleSea(request, quiet);
 }

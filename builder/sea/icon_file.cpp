@@ -1,23 +1,15 @@
-// Icon files of the builder's one layout, and the patch of the stub's icon
-// image inside a SEA (see icon_file.h for the layout).
+// Icon files of the builder's one layout, from an icon through the screen's
+// device context (see assembly/icon.h for the layout).
 #include "builder/sea/icon_file.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "builder/framework/byte_stream.h"
+#include "assembly/icon.h"
 #include "builder/framework/files.h"
 #include "builder/framework/wide_text.h"
-#include "builder/sea/icon_directory.h"
 
 namespace {
 
-constexpr int kColourBytes = kIconSide * kIconSide * 4;
+constexpr int kIconSide = assembly::icon_side;
 constexpr int kMaskBytes = kIconSide * kIconSide / 8;
-constexpr std::uint32_t kBitmapHeaderSize = 40;
-// The bitmap header's size field, little-endian, is what the search looks
-// for; CByteStream::FindPattern takes its bytes high byte first.
-constexpr std::uint32_t kBitmapHeaderPattern = 0x28000000;
 
 void Put16(std::uint8_t* at, std::uint32_t value) {
     at[0] = std::uint8_t(value);
@@ -115,29 +107,36 @@ bool IconBits(HICON icon, std::uint8_t* colour, std::uint8_t* mask) {
 
 }  // namespace
 
-void WriteIconFile(HICON icon, const std::string& path) {
+std::vector<std::uint8_t> IconFileBytes(HICON icon) {
     if (!icon)
-        return;
-    std::vector<std::uint8_t> file(kIconFileSize, 0);
+        return {};
+    std::vector<std::uint8_t> file(assembly::icon_file_size, 0);
     std::uint8_t* at = file.data();
-    if (!IconBits(icon, at + kIconImageOffset + kBitmapHeaderSize, at + kIconFileSize - kMaskBytes))
-        return;
+    if (!IconBits(icon, at + assembly::icon_image_offset + assembly::bitmap_header_size,
+                  at + assembly::icon_file_size - kMaskBytes))
+        return {};
     Put16(at + 2, 1);  // an icon
     Put16(at + 4, 1);  // one image
     at[6] = kIconSide;
     at[7] = kIconSide;
     Put16(at + 10, 1);
-    Put16(at + 12, kIconBits);
-    Put32(at + 14, kIconImageSize);
-    Put32(at + 18, kIconImageOffset);
-    std::uint8_t* image = at + kIconImageOffset;
-    Put32(image, kBitmapHeaderSize);
+    Put16(at + 12, assembly::icon_bits);
+    Put32(at + 14, assembly::icon_image_size);
+    Put32(at + 18, assembly::icon_image_offset);
+    std::uint8_t* image = at + assembly::icon_image_offset;
+    Put32(image, assembly::bitmap_header_size);
     Put32(image + 4, kIconSide);
     Put32(image + 8, 2 * kIconSide);
     Put16(image + 12, 1);
-    Put16(image + 14, kIconBits);
+    Put16(image + 14, assembly::icon_bits);
     Put32(image + 20, 1024);  // the size field as the layout fixes it, not the data's size
+    return file;
+}
 
+void WriteIconFile(HICON icon, const std::string& path) {
+    const std::vector<std::uint8_t> file = IconFileBytes(icon);
+    if (file.empty())
+        return;
     HANDLE out = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE)
         return;
@@ -146,64 +145,4 @@ void WriteIconFile(HICON icon, const std::string& path) {
     CloseHandle(out);
     if (!whole)
         RemoveFile(path);  // half an icon file is no icon file
-}
-
-std::uint32_t FindIconImage(CByteStream& stream, int width, int height, int bitsPerPixel) {
-    const std::uint64_t size = stream.Size();
-    for (std::uint64_t from = 0;; ++from) {
-        stream.Seek(std::int64_t(from), CByteStream::FromStart);
-        if (!stream.FindPattern(kBitmapHeaderPattern))
-            break;
-        const std::uint64_t at = stream.Tell();
-        from = at;
-        if (at + kBitmapHeaderSize >= size)
-            continue;
-        std::uint8_t header[kBitmapHeaderSize];
-        stream.Read(header, sizeof header);
-        if (Get32(header + 4) == std::uint32_t(width) && Get32(header + 8) == std::uint32_t(2 * height) &&
-            Get16(header + 14) == std::uint32_t(bitsPerPixel)) {
-            stream.Seek(std::int64_t(at), CByteStream::FromStart);
-            return kBitmapHeaderSize + std::uint32_t(width * height / 8 + width * height * bitsPerPixel / 8);
-        }
-    }
-    stream.Seek(0, CByteStream::FromStart);
-    return 0;
-}
-
-std::uint32_t FindIconEntry(const std::string& path, std::uint32_t size) {
-    HANDLE in = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-    if (in == INVALID_HANDLE_VALUE)
-        return 0;
-    const DWORD fileSize = GetFileSize(in, nullptr);
-    std::uint32_t found = 0;
-    if (fileSize != INVALID_FILE_SIZE) {
-        std::vector<std::uint8_t> front(std::min<std::size_t>(fileSize, kIconDirectoryMaxBytes));
-        DWORD got = 0;
-        if (ReadFile(in, front.data(), DWORD(front.size()), &got, nullptr))
-            found = IconEntryOffset(front.data(), got, fileSize, size);
-    }
-    CloseHandle(in);
-    return found;
-}
-
-void PatchStubIcon(CByteStream& sea, HICON icon, std::uint32_t stubSize) {
-    sea.Seek(0, CByteStream::FromStart);
-    // The first match; the stub comes first.
-    const std::uint32_t size = FindIconImage(sea, kIconSide, kIconSide, kIconBits);
-    const std::uint64_t position = sea.Tell();
-    if (!size || position > stubSize || size > stubSize - position)
-        return;
-    const std::string name = TempName("ICO_");
-    if (name.empty())
-        return;
-    WriteIconFile(icon, name);
-    if (const std::uint32_t offset = FindIconEntry(name, size)) {
-        CByteStream image;
-        if (image.OpenFile(name.c_str(), CByteStream::ReadAccess)) {
-            sea.Seek(std::int64_t(position), CByteStream::FromStart);
-            sea.CopyFrom(image, offset, size);
-        }
-    }
-    RemoveFile(name);
 }

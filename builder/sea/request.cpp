@@ -1,12 +1,10 @@
-// The one place where Create meets the panels.
 #include "builder/sea/request.h"
 
 #include "builder/framework/panels.h"
+#include "settings/block.h"
 
-bool CollectRequest(CSeaRequest& request) {
-    if (!request.block.OpenMemory())
-        return false;
-    CStreamSink sink(request.block);
+bool CollectRequest(assembly::request& request) {
+    settings::memory_sink sink;
     settings::block_writer writer(sink);
     const bool complete = g_panels.ForEach([&](CPanel& panel) {
         if (!writer.write_chunk(panel.GetTag(), [&panel](settings::payload_writer& out) { return panel.WriteChunk(out); })) {
@@ -19,5 +17,6 @@ bool CollectRequest(CSeaRequest& request) {
     if (!complete)
         return false;
     writer.finish();
+    request.block = sink.bytes();
     return !request.archive.empty();
 }

@@ -42,6 +42,8 @@ bool flush(handle h);
 bool remove_file(const wchar_t* path);
 // Renames a file, replacing an existing file of the new name.
 bool move_replacing(const wchar_t* from, const wchar_t* to);
+// Renames a file only where no file or folder has the new name.
+bool move_new(const wchar_t* from, const wchar_t* to);
 // False when the path's attributes cannot be read.
 bool attributes(const wchar_t* path, bool& directory);
 // True when the path itself is a symbolic link, a junction or another

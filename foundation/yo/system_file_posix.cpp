@@ -147,6 +147,15 @@ bool move_replacing(const wchar_t* from, const wchar_t* to) {
     return rename(native(from).c_str(), native(to).c_str()) == 0;
 }
 
+bool move_new(const wchar_t* from, const wchar_t* to) {
+    // A hard link fails where the name is taken, which rename would
+    // overwrite; the old name then goes.
+    if (link(native(from).c_str(), native(to).c_str()) != 0)
+        return false;
+    unlink(native(from).c_str());
+    return true;
+}
+
 bool attributes(const wchar_t* path, bool& directory) {
     struct stat info;
     bool found = stat(native(path).c_str(), &info) == 0;

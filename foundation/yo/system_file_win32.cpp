@@ -152,6 +152,11 @@ bool move_replacing(const wchar_t* from, const wchar_t* to) {
            MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+bool move_new(const wchar_t* from, const wchar_t* to) {
+    const system_path source(from), target(to);
+    return !source.refused() && !target.refused() && MoveFileExW(source.c_str(), target.c_str(), 0);
+}
+
 namespace {
 
 DWORD attributes_of(const wchar_t* path) {

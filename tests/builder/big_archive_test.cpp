@@ -34,6 +34,19 @@ std::string read_range(const std::string& path, std::uint64_t offset, std::uint3
     return bytes;
 }
 
+bool has_free_space(const std::string& folder, unsigned gibibytes) {
+    ULARGE_INTEGER free_bytes{};
+    return GetDiskFreeSpaceExA(folder.c_str(), &free_bytes, nullptr, nullptr) &&
+           free_bytes.QuadPart >= std::uint64_t(gibibytes) << 30;
+}
+
+// folder\big.zip, over 4 GiB and sparse (make_big_zip.py).
+bool make_big_zip(const std::string& folder) {
+    return guidriver::run_on_host("cd '" + guidriver::unix_path(folder) + "' && /usr/bin/python3 '" TOLVEX_SOURCE_DIR
+                                  "/tests/builder/make_big_zip.py' big.zip",
+                                  folder, 600000) == 0;
+}
+
 // Removes the big files whatever way the test ends.
 struct big_files {
     std::string folder;
@@ -45,16 +58,10 @@ TEST(BigArchive, AnArchiveOver4GiBIsCopiedWhole) {
     const std::string& folder = cleanup.folder;
     // The temporary SEA and the SEA itself are written in full (the archive
     // is sparse): about 9 GiB at the peak.
-    ULARGE_INTEGER free_bytes{};
-    ASSERT_TRUE(GetDiskFreeSpaceExA(folder.c_str(), &free_bytes, nullptr, nullptr));
-    if (free_bytes.QuadPart < (12ull << 30))
+    if (!has_free_space(folder, 12))
         GTEST_SKIP() << "needs 12 GiB of free disk space";
-
     const std::string archive = folder + "\\big.zip";
-    ASSERT_EQ(guidriver::run_on_host("cd '" + guidriver::unix_path(folder) + "' && /usr/bin/python3 '" TOLVEX_SOURCE_DIR
-                          "/tests/builder/make_big_zip.py' big.zip",
-                          folder, 600000),
-              0);
+    ASSERT_TRUE(make_big_zip(folder));
     const std::uint64_t archive_size = file_size(archive);
     ASSERT_GT(archive_size, 4ull << 30);
 
@@ -87,6 +94,42 @@ TEST(BigArchive, AnArchiveOver4GiBIsCopiedWhole) {
                           folder, 900000),
               0)
         << read_file(folder + "\\test.txt");
+}
+
+// Create shows a bar with Cancel for so large an archive; Cancel leaves no
+// SEA, no copy beside the target and no temporary SEA, and the builder's
+// window works on (a second Create is possible at once).
+TEST(BigArchive, CancelLeavesNoSeaAndTheBuilderWorking) {
+    big_files cleanup{work_folder("big archive cancel")};
+    const std::string& folder = cleanup.folder;
+    if (!has_free_space(folder, 6))
+        GTEST_SKIP() << "needs 6 GiB of free disk space";
+    ASSERT_TRUE(make_big_zip(folder));
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::size_t temporary_before = matching(temp, "SEA_*.exe").size();
+
+    builder b;
+    ASSERT_TRUE(b.started());
+    ASSERT_TRUE(b.aim_beside(folder + "\\big.zip", folder + "\\out"));
+    b.click_create();
+    HWND box = nullptr;
+    ASSERT_TRUE(guidriver::wait_until([&] {
+        for (HWND window : guidriver::top_windows(b.pid()))
+            if (guidriver::text(window) == "Creating SEA...")
+                box = window;
+        return box != nullptr;
+    }));
+    EXPECT_FALSE(IsWindowEnabled(b.main())) << "Create can be started twice";
+    ASSERT_TRUE(guidriver::click(box, IDCANCEL));
+    ASSERT_TRUE(guidriver::wait_gone(box, 60000));
+    ASSERT_TRUE(b.settle());
+    EXPECT_TRUE(no_box(b.pid())) << "a Cancel is no failure to report";
+    EXPECT_TRUE(IsWindowEnabled(b.main()));
+    EXPECT_EQ(matching(folder, "*.exe").size(), 0u);
+    EXPECT_EQ(matching(folder, ".~SEA*").size(), 0u);
+    EXPECT_EQ(matching(temp, "SEA_*.exe").size(), temporary_before);
+    EXPECT_TRUE(exists(folder + "\\big.zip"));
 }
 
 #endif

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "builder/framework/panel.h"
+#include "assembly/icon.h"
 #include "builder/sea/icon_file.h"
 
 namespace harness {
@@ -195,7 +196,7 @@ std::string icon_image(const std::string& program, int id) {
     EXPECT_TRUE(icon) << program << " " << id;
     const std::string file = icon_file_of(icon);
     DestroyIcon(icon);
-    return file.size() < kIconImageOffset ? std::string() : file.substr(kIconImageOffset);
+    return file.size() < assembly::icon_image_offset ? std::string() : file.substr(assembly::icon_image_offset);
 }
 
 box answer_box(DWORD pid, int timeout_ms) {

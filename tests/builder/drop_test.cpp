@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include "builder/resources/resource.h"
+#include "assembly/icon.h"
 #include "builder/sea/icon_file.h"
 #include "tests/builder/builder_harness.h"
 
@@ -96,7 +97,7 @@ TEST(DropTarget, IconWellsTakeAFilesIconAndHiddenControlsNothing) {
     WriteIconFile(program_icon, folder + "\\expected.ico");
     DestroyIcon(program_icon);
     const std::string expected = read_file(folder + "\\expected.ico");
-    ASSERT_EQ(expected.size(), kIconFileSize);
+    ASSERT_EQ(expected.size(), assembly::icon_file_size);
 
     builder b;
     HWND general = b.general();

@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "builder/resources/resource.h"
-#include "builder/framework/byte_stream.h"
+#include "assembly/icon.h"
+#include "assembly/sea.h"
 #include "builder/sea/icon_file.h"
 #include "tests/builder/builder_harness.h"
 
@@ -157,7 +158,7 @@ TEST(IconFile, KnownIconsAreWrittenInTheFixedLayout) {
                  {"16 colours", sixteen_icon, sixteen_expected}};
     for (const auto& c : cases) {
         const std::string written = icon_file_of(c.icon);
-        ASSERT_EQ(written.size(), kIconFileSize) << c.name;
+        ASSERT_EQ(written.size(), assembly::icon_file_size) << c.name;
         EXPECT_EQ(written.substr(0, 62), front) << c.name;
         EXPECT_TRUE(written == c.expected) << c.name << ": the pixels or the mask differ";
     }
@@ -170,43 +171,6 @@ TEST(IconFile, KnownIconsAreWrittenInTheFixedLayout) {
     const std::string none = work_folder("no icon") + "\\none.ico";
     WriteIconFile(nullptr, none);
     EXPECT_FALSE(exists(none));
-}
-
-TEST(IconFile, FindIconEntryNamesTheImageOfTheWantedSize) {
-    HICON icon = builder_icon(129);
-    ASSERT_TRUE(icon);
-    const std::string good = icon_file_of(icon);
-    DestroyIcon(icon);
-    // A second directory entry of the wanted size behind one of another.
-    std::string two = good;
-    two[4] = 2;
-    std::string second = two.substr(6, 16);
-    two.insert(22, second);
-    two[14] = 0x10;  // the first entry's size no longer matches
-    for (std::size_t at : {std::size_t(18), std::size_t(34)})  // both images moved by 16
-        two[at] = 38;
-    std::string past_end = good;
-    past_end.resize(good.size() - 1);
-
-    const struct {
-        const char* why;
-        std::string bytes;
-        std::uint32_t size, offset;
-    } cases[] = {
-        {"the builder's own file", good, 4264, 22},
-        {"no entry of that size", good, 4000, 0},
-        {"reserved field not 0", "\1" + good.substr(1), 4264, 0},
-        {"a cursor, not an icon", good.substr(0, 2) + "\2" + good.substr(3), 4264, 0},
-        {"the image would reach past the end", past_end, 4264, 0},
-        {"the first entry of that size counts", two, 4264, 38},
-    };
-    const std::string folder = work_folder("icon entries");
-    for (const auto& c : cases) {
-        const std::string path = folder + "\\entry.ico";
-        write_file(path, c.bytes);
-        EXPECT_EQ(FindIconEntry(path, c.size), c.offset) << c.why;
-    }
-    EXPECT_EQ(FindIconEntry(folder + "\\missing.ico", 4264), 0u);
 }
 
 #ifdef ZIP_STUB
@@ -233,17 +197,16 @@ TEST(IconFile, PatchReplacesOnlyTheStubsImage) {
     const std::string folder = work_folder("patch");
     for (const auto& c : cases) {
         const std::string before = c.stub + rest;
-        const std::string path = folder + "\\sea.exe";
-        write_file(path, before);
-        {
-            CByteStream sea;
-            ASSERT_TRUE(sea.OpenFile(path.c_str(), CByteStream::WriteAccess));
-            PatchStubIcon(sea, icon, std::uint32_t(c.stub.size()));
-        }
+        const std::string archive = folder + "\\rest.zip", sea = folder + "\\sea.exe";
+        write_file(archive, rest);
+        assembly::request request;
+        request.archive = archive;
+        request.icon.assign(icon_file.begin(), icon_file.end());
+        assembly::write_sea({c.stub.begin(), c.stub.end()}, request, sea, nullptr);
         std::string expected = before;
         if (c.patched)
-            expected.replace(position, kImage, icon_file.substr(kIconImageOffset));
-        const std::string after = read_file(path);
+            expected.replace(position, kImage, icon_file.substr(assembly::icon_image_offset));
+        const std::string after = read_file(sea);
         ASSERT_EQ(after.size(), before.size()) << c.why;
         EXPECT_TRUE(after == expected) << c.why;
     }
@@ -302,7 +265,7 @@ TEST(IconPanel, PredefinedIconsAndTheChangedFlag) {
     // Predefined icon 128 is the program's own, as the shell shows it.
     HICON program = associated_icon(tolvex_exe());
     ASSERT_TRUE(program);
-    EXPECT_TRUE(icon_file_of(program).substr(kIconImageOffset) == icon128);
+    EXPECT_TRUE(icon_file_of(program).substr(assembly::icon_image_offset) == icon128);
     DestroyIcon(program);
 
     icon_session s("predefined");
@@ -353,8 +316,8 @@ TEST(IconPanel, ResourceToolsFindTheChosenIconInTheSea) {
         << "wrestool or icotool (Debian icoutils) failed";
     const std::string extracted = read_file(s.folder + "\\sea.ico");
     // wrestool pads the file with zeros behind the one image.
-    ASSERT_GE(extracted.size(), kIconFileSize);
-    EXPECT_TRUE(extracted.substr(kIconImageOffset, kImage) == icon129) << "the SEA's icon group shows another image";
+    ASSERT_GE(extracted.size(), assembly::icon_file_size);
+    EXPECT_TRUE(extracted.substr(assembly::icon_image_offset, kImage) == icon129) << "the SEA's icon group shows another image";
     EXPECT_EQ(read_file(s.folder + "\\listing.txt"), kOneImageListing);
 
     // The builder's own icon files (profiles, favorites) open there too, and
@@ -394,7 +357,7 @@ TEST(IconPanel, BrowseAndADropGiveAFilesIcon) {
     // The builder itself dropped on the SEA icon well: its program icon.
     HICON program = associated_icon(tolvex_exe());
     ASSERT_TRUE(program);
-    const std::string program_image = icon_file_of(program).substr(kIconImageOffset);
+    const std::string program_image = icon_file_of(program).substr(assembly::icon_image_offset);
     DestroyIcon(program);
     ASSERT_NE(program_image, icon129);
     EXPECT_EQ(drag({centre(guidriver::control(s.panel, kSeaWell))}, {tolvex_exe()}), 1u);
@@ -413,8 +376,8 @@ TEST(IconPanel, FavoritesAreKeptAndTheIconDragFillsThem) {
         drag_sea_icon(s.panel, {kSeaWell});
         drag_sea_icon(s.panel, {kPredefined + 3});
         drag_sea_icon(s.panel, {kFavorite, kFavorite + 2});
-        ASSERT_TRUE(guidriver::wait_until([&] { return read_file(favorite3).size() == kIconFileSize; }));
-        EXPECT_TRUE(read_file(favorite3).substr(kIconImageOffset) == icon129);
+        ASSERT_TRUE(guidriver::wait_until([&] { return read_file(favorite3).size() == assembly::icon_file_size; }));
+        EXPECT_TRUE(read_file(favorite3).substr(assembly::icon_image_offset) == icon129);
         EXPECT_EQ(matching(profile_folder(), "Icon*.ico").size(), 1u) << "another favorite was written";
         EXPECT_TRUE(s.create() == icon129);
     }
@@ -446,7 +409,7 @@ TEST(IconPanel, TheProfilesIconFileComesBackAndAMissingOneChangesNothing) {
         ASSERT_TRUE(guidriver::wait_until(
             [&] { return read_file(profile).find("PANEL_ID=icon\r\nICON_FILE=" + icon_path + "\r\nPANEL_END\r\n") != std::string::npos; }))
             << read_file(profile);
-        EXPECT_TRUE(read_file(icon_path).substr(kIconImageOffset) == icon129);
+        EXPECT_TRUE(read_file(icon_path).substr(assembly::icon_image_offset) == icon129);
     }
     const struct {
         const char* why;
