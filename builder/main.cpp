@@ -41,7 +41,7 @@ int VersionClass() {
 void RunMessageLoop(HWND main) {
     MSG message;
     while (!CMainWindow::EndCode() && GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (!IsDialogMessageA(main, &message)) {
+        if (!CMainWindow::SwitchPanelByKey(message) && !IsDialogMessageA(main, &message)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
