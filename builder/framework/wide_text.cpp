@@ -2,6 +2,8 @@
 // ANSI page, all through the system's own conversion functions.
 #include "builder/framework/wide_text.h"
 
+#include "foundation/yo/win32/system_path.h"
+
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty())
         return {};
@@ -23,25 +25,9 @@ std::string Utf8(const std::wstring& wide) {
 std::string Utf8(const wchar_t* wide) { return wide ? Utf8(std::wstring(wide)) : std::string(); }
 
 std::wstring SystemPath(const std::string& utf8) {
-    std::wstring path = Wide(utf8);
-    if (path.size() < MAX_PATH)
-        return path;
-    const auto isSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    // The prefix takes only backslashes and no "." or ".." steps; the
-    // builder's absolute paths come from the system or the creator whole.
-    if (path.size() >= 3 && path[1] == L':' && isSlash(path[2])) {
-        for (wchar_t& c : path)
-            if (c == L'/')
-                c = L'\\';
-        return L"\\\\?\\" + path;
-    }
-    if (path.size() >= 3 && isSlash(path[0]) && isSlash(path[1]) && path[2] != L'?' && path[2] != L'.') {
-        for (wchar_t& c : path)
-            if (c == L'/')
-                c = L'\\';
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    }
-    return path;
+    const std::wstring wide = Wide(utf8);
+    const yo::system_path path(wide.c_str());
+    return path.refused() ? std::wstring() : std::wstring(path.c_str());
 }
 
 std::optional<std::string> AnsiText(const std::string& utf8) {

@@ -15,9 +15,10 @@ std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
 std::string Utf8(const wchar_t* wide);
 
-// A path for the wide file functions: absolute paths of MAX_PATH characters
-// or more get the "\\?\" prefix ("\\?\UNC\" for a network path), which lifts
-// the system's 260-character limit.
+// A path for the wide file functions, by the file layer's rule
+// (foundation/yo/win32/system_path.h): a long one made full and behind the
+// "\\?\" prefix. Empty for a long path the system reads as a device, which
+// every file function then refuses.
 std::wstring SystemPath(const std::string& utf8);
 
 // UTF-8 text in the ANSI page, or nothing when a character has no place

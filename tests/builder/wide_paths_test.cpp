@@ -4,6 +4,9 @@
 // expansion path outside it is named instead of being changed.
 #include <gtest/gtest.h>
 
+#include "builder/framework/byte_stream.h"
+#include "builder/framework/files.h"
+#include "builder/framework/wide_text.h"
 #include "tests/builder/builder_harness.h"
 
 namespace {
@@ -77,6 +80,67 @@ std::string beside_profile(const std::string& out) {
                                     "SEA_TARGET=Place created SEA in same folder as archive",
                                     "REPLACE_EXISTING_SEA=CHECKED", "EXPANSION_PATH=" + out,
                                     "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "PANEL_END"});
+}
+
+// The builder's own file calls (its profile folder, its streams, the checks
+// before Create) where the system's plain calls stop: a new folder from 248
+// characters, any path from 260, and a long path given relative to the
+// current folder or with ".." steps, which the system resolves only in a
+// path it takes as it is.
+TEST(WidePaths, TheBuildersFileCallsTakeEveryLongPath) {
+    const std::string root = work_folder("long calls");
+    // A folder right below root whose path has length characters.
+    const auto at_length = [&root](std::size_t length) {
+        return root + "\\" + std::string(length - root.size() - 1, 'f');
+    };
+    // A name has at most 255 characters: past 260 takes two levels, the
+    // first made by the test.
+    const std::string parent = std::string(200, 'p'), name = parent + "\\" + std::string(100, 'n');
+    ASSERT_TRUE(CreateDirectoryW(long_form(root + "\\" + parent).c_str(), nullptr));
+    const std::string step = std::string(100, 's');
+    struct Case {
+        const char* why;
+        std::string given;
+        std::string full;  // where it must land
+    } cases[] = {
+        {"250 characters: past the plain calls' limit for a new folder", at_length(250), at_length(250)},
+        {"259 characters: the last length below the old limit", at_length(259), at_length(259)},
+        {"relative to the current folder (root), past 260", name, root + "\\" + name},
+        {"\"..\" steps, past 260", root + "\\" + step + "\\..\\" + step + "\\.\\..\\" + name + "y",
+         root + "\\" + name + "y"},
+        {"forward slashes, relative, past 260", step + "/../" + parent + "/" + name.substr(parent.size() + 1) + "x",
+         root + "\\" + name + "x"},
+    };
+    wchar_t current[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryW(to_wide(root).c_str()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // The folder as the builder makes its profile folder.
+        EXPECT_TRUE(CreateDirectoryW(SystemPath(c.given).c_str(), nullptr)) << GetLastError();
+        EXPECT_TRUE(IsFolder(c.given));
+        EXPECT_TRUE(exists_long(c.full));
+        const std::string file = c.given + "\\data.bin";
+        DWORD error = 0;
+        {
+            CByteStream stream;
+            if (stream.OpenFile(file, CByteStream::WriteAccess, false))
+                stream.Write("data", 4);
+            else
+                error = GetLastError();
+        }
+        EXPECT_EQ(error, 0u) << "the stream opens";
+        EXPECT_TRUE(IsFile(file));
+        EXPECT_EQ(read_long(c.full + "\\data.bin"), "data");
+        EXPECT_TRUE(RemoveFile(file)) << GetLastError();
+        EXPECT_FALSE(Exists(file));
+    }
+    // A long path the system reads as a device is refused, not made.
+    const std::string device = "\\\\.\\" + at_length(270);
+    EXPECT_FALSE(CreateDirectoryW(SystemPath(device).c_str(), nullptr));
+    EXPECT_FALSE(exists_long(at_length(270)));
+    SetCurrentDirectoryW(current);
+    remove_tree(root);
 }
 
 #ifdef ZIP_STUB

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/any/string.h"
 #include "stub/app/win32/strings.h"
 #include "stub/resources/resource.h"
 #include "ui/system_library.h"
@@ -41,13 +42,6 @@ std::string hex_code(unsigned long code) {
     for (int shift = 28; shift >= 0; shift -= 4)
         text += "0123456789ABCDEF"[(code >> shift) & 15];
     return text;
-}
-
-std::wstring wide(const std::string& text) {
-    std::wstring out(text.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], int(out.size()));
-    out.resize(length > 0 ? std::size_t(length - 1) : 0);
-    return out;
 }
 
 // Why the system did not accept the certificate, in the recipient's words.
@@ -196,7 +190,7 @@ bool tls_channel::verify_certificate(const std::string& server) {
                    CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain)) {
         error = GetLastError();
     } else {
-        std::wstring name = wide(server);
+        std::wstring name = any::string::from_system(server).wide();
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
         ssl.cbSize = sizeof ssl;
         ssl.dwAuthType = AUTHTYPE_SERVER;
