@@ -637,6 +637,10 @@ TEST_F(StubEmail, SecureConnections) {
          "EHLO localhost\r\nSTARTTLS\r\n", ""},
         {"a revocation list that cannot be fetched does not stop the message", 2593, true, 0, "",
          "EHLO localhost\r\nSTARTTLS\r\n", login_inside},
+        {"a server that asks for a client certificate it does not require: the handshake goes on without one",
+         2596, true, 0, "", "EHLO localhost\r\nSTARTTLS\r\n", login_inside},
+        {"a server that hangs up as the handshake begins: the network's failure, not a TLS error code", 2597, true,
+         0, "No answer from the server named \"localhost\"", "EHLO localhost\r\nSTARTTLS\r\n", ""},
     };
     for (const auto& c : cases) {
         set_accounts({{"Accounts\\00000001", tls_server, "Robin Reader", "robin@example.org", c.port, c.secure}});
