@@ -30,17 +30,22 @@ std::wstring SystemPath(const std::string& utf8) {
     return path.refused() ? std::wstring() : std::wstring(path.c_str());
 }
 
-std::optional<std::string> AnsiText(const std::string& utf8) {
+std::optional<std::string> AnsiText(const std::string& utf8, UINT page) {
     const std::wstring wide = Wide(utf8);
     if (wide.empty())
         return std::string();
     BOOL lost = FALSE;
     const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0, nullptr, &lost);
+        WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0, nullptr, &lost);
+    // No length for text that has some: the conversion failed (a page that
+    // takes neither the flag nor the loss report, such as UTF-8 on
+    // Windows), which an empty title must not hide.
+    if (length <= 0)
+        return std::nullopt;
     std::string ansi(std::size_t(length), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), ansi.data(), length, nullptr,
-                        &lost);
-    if (lost)
+    if (WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), ansi.data(), length, nullptr,
+                            &lost) != length ||
+        lost)
         return std::nullopt;
     return ansi;
 }

@@ -21,9 +21,10 @@ std::string Utf8(const wchar_t* wide);
 // every file function then refuses.
 std::wstring SystemPath(const std::string& utf8);
 
-// UTF-8 text in the ANSI page, or nothing when a character has no place
-// there (the system's conversion would put "?" in its place).
-std::optional<std::string> AnsiText(const std::string& utf8);
+// UTF-8 text in the ANSI page (or another code page), or nothing when a
+// character has no place there (the system's conversion would put "?" in
+// its place) or the system cannot convert to that page at all.
+std::optional<std::string> AnsiText(const std::string& utf8, UINT page = CP_ACP);
 // ANSI-page text (a profile's, a settings text) as UTF-8.
 std::string AnsiToUtf8(const std::string& ansi);
 

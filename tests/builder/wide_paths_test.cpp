@@ -4,6 +4,8 @@
 // expansion path outside it is named instead of being changed.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "builder/framework/byte_stream.h"
 #include "builder/framework/files.h"
 #include "builder/framework/wide_text.h"
@@ -213,6 +215,26 @@ TEST(WidePaths, TextsOutsideTheAnsiPageAreNamed) {
         guidriver::click(b.main(), IDCANCEL);
         EXPECT_EQ(b.program().wait_exit(), 0u);
     }
+}
+
+// The conversion those fields go through: one the system cannot make at
+// all (Windows takes neither the flag nor the loss report for UTF-8, the
+// ANSI page some systems have) is a failure, never an empty text that
+// would leave the SEA's title blank without a word.
+TEST(WidePaths, AConversionThatFailsIsNoText) {
+    const struct {
+        const char* reason;
+        std::string utf8;
+        UINT page;
+        std::optional<std::string> ansi;
+    } cases[] = {
+        {"in the page", "Photos \xC3\xA9t\xC3\xA9", 1252, std::string("Photos \xE9t\xE9")},
+        {"nothing to convert", "", 1252, std::string()},
+        {"a character outside the page", "\xCE\xA6", 1252, std::nullopt},
+        {"a page the system cannot convert to", "Photos", 54321, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnsiText(c.utf8, c.page), c.ansi) << c.reason;
 }
 
 // A profile is ANSI text: an archive path outside the page cannot be kept

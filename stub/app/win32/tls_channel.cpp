@@ -102,7 +102,8 @@ bool tls_channel::receive_more(DWORD deadline) {
     char piece[receive_size];
     const int left = time_left(deadline);
     const int count = left > 0 ? plain_.receive(piece, sizeof piece, left) : -1;
-    stalled_ = count < 0;
+    // Nothing in time, or the connection gone: the network's failure, not TLS's.
+    stalled_ = count <= 0;
     if (count <= 0)
         return false;
     incoming_.append(piece, std::size_t(count));
@@ -114,6 +115,7 @@ SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first, DW
                          ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
     std::string name = server;
     bool need_more = false;
+    bool asked_for_certificate = false;
     for (;;) {
         if (need_more && !receive_more(deadline))
             return SEC_E_INTERNAL_ERROR;
@@ -140,6 +142,14 @@ SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first, DW
             stalled_ = !sent;
             if (!sent)
                 return SEC_E_INTERNAL_ERROR;
+        }
+        // A server that asks for a client certificate it does not require:
+        // the same input again, and the handshake goes on without one. A
+        // second ask is the package's answer that it cannot.
+        if (status == SEC_I_INCOMPLETE_CREDENTIALS && !asked_for_certificate) {
+            asked_for_certificate = true;
+            need_more = false;
+            continue;
         }
         if (status != SEC_I_CONTINUE_NEEDED && status != SEC_E_OK)
             return status;
