@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/framework/profile_reader.h"
+#include "assembly/profile_text.h"
 
 // A profile is text in the system's ANSI page; a value it cannot hold
 // (another character, or more than 255 characters) is left out and listed
