@@ -192,7 +192,7 @@ chunk_result load_icon_file(const std::string& path, std::vector<std::uint8_t>& 
 
 std::optional<panel_refusal> build_request(const profile_values& values,
                                            const std::function<std::string(const std::string&)>& icon_path,
-                                           request& out) {
+                                           request& out, const recipients_accepted& accepted) {
     settings::memory_sink sink;
     settings::block_writer writer(sink);
     std::optional<panel_refusal> refused;
@@ -212,7 +212,7 @@ std::optional<panel_refusal> build_request(const profile_values& values,
     });
     chunk(settings::tag_ndlg,
           [&](settings::payload_writer& payload) { return write_notification_chunk(payload, values.notification); });
-    chunk(settings::tag_emal, [&](settings::payload_writer& payload) { return write_email_chunk(payload, values.email); });
+    chunk(settings::tag_emal, [&](settings::payload_writer& payload) { return write_email_chunk(payload, values.email, accepted); });
     chunk(settings::tag_post, [&](settings::payload_writer& payload) { return write_post_chunk(payload, values.post); });
     if (refused)
         return refused;

@@ -25,8 +25,8 @@ using chunk_result = std::optional<refusal>;
 
 // The General panel's text for an archive that is not there.
 extern const char* const archive_not_found;
-// A valid expansion path starts with a location token or a drive (C:\) and
-// has at least three characters.
+// At least three characters, and either a location token (any letter case)
+// followed by the end, "/" or "\", or a drive letter, ":" and "/" or "\".
 bool is_valid_expansion_path(const std::string& path);
 
 // Texts over 255 characters or outside the ANSI page are the caller's to
@@ -64,13 +64,14 @@ chunk_result load_icon_file(const std::string& path, std::vector<std::uint8_t>& 
 // tab order (prop, icon, ndlg, emal, post), the archive (values.general.
 // archive, the caller's), target, replace flag and icon. icon_path turns the
 // profile's icon file name (ANSI) into a path to read (UTF-8). A refusal
-// names the panel's tag; the request is then incomplete.
+// names the panel's tag; the request is then incomplete. accepted is the
+// e-mail chunk's (write_email_chunk).
 struct panel_refusal {
     std::uint32_t tag;
     refusal reason;
 };
 std::optional<panel_refusal> build_request(const profile_values& values,
                                            const std::function<std::string(const std::string&)>& icon_path,
-                                           request& out);
+                                           request& out, const recipients_accepted& accepted = {});
 
 }  // namespace assembly

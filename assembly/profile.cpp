@@ -20,13 +20,13 @@ const char* const initial_notice_message =
     "Enter any information you want to relay, including instructions, credits, notices, contact and/or "
     "copyright information.";
 
-namespace {
+const char* const notice_proceed_rows[3] = {"OK", "Agree", "Proceed"};
+const char* const notice_cancel_rows[2] = {"Cancel", "Disagree"};
+const char* const email_request_rows[2] = {"requested", "required"};
+const char* const email_timing_rows[2] = {"before", "after"};
+const char* const post_operation_rows[3] = {"expanded file", "command", "commands"};
 
-const char* const proceed_rows[] = {"OK", "Agree", "Proceed"};
-const char* const cancel_rows[] = {"Cancel", "Disagree"};
-const char* const request_rows[] = {"requested", "required"};
-const char* const timing_rows[] = {"before", "after"};
-const char* const operation_rows[] = {"expanded file", "command", "commands"};
+namespace {
 
 // A list's row whose text equals the value ignoring case, as a combo box
 // finds it; -1 for none.
@@ -115,8 +115,8 @@ void read_notification(CProfileText& profile, notification_values& v) {
             break;
         case IDS_NOTIFICATION_TITLE: notice.title = profile.ReadTextValue(); break;
         case IDS_NOTIFICATION_CONFIRM_TEXT: notice.confirm_text = profile.ReadTextValue(); break;
-        case IDS_NOTIFICATION_PROCEED_TEXT: read_list_text(profile, proceed_rows, notice.proceed_text); break;
-        case IDS_NOTIFICATION_CANCEL_TEXT: read_list_text(profile, cancel_rows, notice.cancel_text); break;
+        case IDS_NOTIFICATION_PROCEED_TEXT: read_list_text(profile, notice_proceed_rows, notice.proceed_text); break;
+        case IDS_NOTIFICATION_CANCEL_TEXT: read_list_text(profile, notice_cancel_rows, notice.cancel_text); break;
         case IDS_NOTIFICATION_WIDTH: v.width = field_number(profile.ReadTextValue()); break;
         case IDS_NOTIFICATION_HEIGHT: v.height = field_number(profile.ReadTextValue()); break;
         }
@@ -128,8 +128,8 @@ void read_email(CProfileText& profile, email_values& v) {
     for (int key; next(profile, key);) {
         switch (key) {
         case IDS_INCLUDE_EMAIL: read_check(profile, v.include); break;
-        case IDS_EMAIL_REQUEST_REQUIRED: read_list_row(profile, request_rows, v.request_row); break;
-        case IDS_EMAIL_BEFORE_AFTER: read_list_row(profile, timing_rows, v.timing_row); break;
+        case IDS_EMAIL_REQUEST_REQUIRED: read_list_row(profile, email_request_rows, v.request_row); break;
+        case IDS_EMAIL_BEFORE_AFTER: read_list_row(profile, email_timing_rows, v.timing_row); break;
         case IDS_EMAIL_TO: {
             auto parts = profile.ReadRecipient();
             if (!parts)
@@ -156,7 +156,7 @@ void read_post(CProfileText& profile, post_values& v) {
     for (int key; next(profile, key);) {
         switch (key) {
         case IDS_INCLUDE_POST: read_check(profile, v.include); break;
-        case IDS_POST_OPERATION: read_list_row(profile, operation_rows, v.operation); break;
+        case IDS_POST_OPERATION: read_list_row(profile, post_operation_rows, v.operation); break;
         case IDS_POST_TEXT_START:
             if (auto text = profile.ReadBlock(IDS_POST_TEXT_END))
                 (v.operation == settings::run_commands ? v.lines : v.text) = *text;
@@ -198,8 +198,8 @@ bool is_profile(const std::string& data) { return data.rfind(IDS_PROFILE_HEADER_
 notification_values::notification_values() {
     notice.title = "Please read the following before extracting!";
     notice.confirm_text = "Click OK to proceed with extraction.";
-    notice.proceed_text = proceed_rows[0];
-    notice.cancel_text = cancel_rows[0];
+    notice.proceed_text = notice_proceed_rows[0];
+    notice.cancel_text = notice_cancel_rows[0];
     set_notice_message(notice, initial_notice_message);
 }
 

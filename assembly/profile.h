@@ -41,8 +41,14 @@ struct general_values {
     bool allow_recipient_path = true;
     bool create_path = false;
 };
-// The SEA target list's rows, in target order.
+// The rows of the panels' lists, in row order: the SEA target list's are
+// in target order, the operation list's in operation order.
 extern const char* const sea_target_rows[4];
+extern const char* const notice_proceed_rows[3];
+extern const char* const notice_cancel_rows[2];
+extern const char* const email_request_rows[2];
+extern const char* const email_timing_rows[2];
+extern const char* const post_operation_rows[3];
 
 // icon: the icon file the profile names (ANSI, as written); empty for none.
 struct icon_values {

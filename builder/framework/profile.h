@@ -78,6 +78,9 @@ std::string ProfileFolder();
 // The profile last saved or loaded.
 extern std::string g_currentProfilePath;
 
+// The whole file (UTF-8 path), or nothing when it cannot be read whole.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
 // Paths are UTF-8. lost, when given, receives the keys left out.
 bool WriteProfileFile(const std::string& path, std::vector<std::string>* lost = nullptr);
 // True when the file had the header line and was read.
