@@ -42,7 +42,7 @@ private:
     std::vector<std::string> m_lost;
 };
 
-// The reader the panels get: the text reader of profile_reader.h over the
+// The reader the panels get: the text reader of assembly/profile_text.h over the
 // string table's keys, and the value readers that fill controls.
 class CProfileReader : public CProfileText {
 public:
