@@ -1,5 +1,5 @@
 #!/bin/sh
-# Makes a release of Tolvex: builds both builds afresh and writes five files
+# Makes a release of Tolvex: builds both builds afresh and writes four files
 # to dist/ (VERSION is the one project() sets, read from the build):
 #
 #   tolvex-VERSION-setup.exe             Tolvex's installer, a SEA made by
