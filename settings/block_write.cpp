@@ -18,6 +18,8 @@ static void put_u32(std::uint8_t* p, std::uint32_t v) {
 }
 
 void memory_sink::write(const void* data, std::size_t count) {
+    if (count == 0)
+        return;  // an empty blob's data may be null, which memcpy must not get
     if (position_ + count > bytes_.size())
         bytes_.resize(position_ + count);
     std::memcpy(bytes_.data() + position_, data, count);

@@ -8,15 +8,13 @@
 #include <map>
 #include <string>
 
+#include "assembly/panel_chunks.h"
 #include "settings/block.h"
 #include "ui/window_object.h"
 
 class CDropTarget;
 class CProfileReader;
 class CProfileWriter;
-namespace assembly {
-struct request;
-}
 
 class CPanel : public CWindowObject {
 public:
@@ -38,6 +36,9 @@ public:
     // Hands Create what it needs besides the chunk (the General panel: the
     // archive and where the SEA goes). Asked right after WriteChunk succeeded.
     virtual void FillRequest(assembly::request& request) { (void)request; }
+    // Shows why the panel's chunk was refused, as Refuse does, and brings
+    // the setting to correct into view; always false.
+    virtual bool ShowRefusal(const assembly::refusal& refusal) { return Refuse(refusal.text); }
 
 protected:
     // Sets the dialog's controls up, once, when its window is made.
@@ -52,6 +53,10 @@ protected:
     void SetChecked(int id, bool on) { CheckDlgButton(Window(), id, on ? BST_CHECKED : BST_UNCHECKED); }
     // The message box for settings the creator must correct; always false.
     static bool Refuse(const char* text);
+    static bool Refuse(const std::string& text) { return Refuse(text.c_str()); }
+    // A chunk writer's result (assembly/panel_chunks.h): true when written,
+    // else its refusal shown (ShowRefusal).
+    bool WriteOrRefuse(const assembly::chunk_result& result) { return !result || ShowRefusal(*result); }
     // The panel window's file drop target, registered with OLE at the first
     // call and revoked when the window goes.
     CDropTarget& DropTarget();

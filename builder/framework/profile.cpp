@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "assembly/profile.h"
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
 #include "builder/framework/panels.h"
@@ -33,24 +34,13 @@ std::uint32_t TagValue(const std::string& tag) {
     return value;
 }
 
-// Every key of the string table, in number order.
-const std::vector<CProfileKey>& Keys() {
-    static const std::vector<CProfileKey> keys = [] {
-        std::vector<CProfileKey> table;
-        for (int id = IDS_FIRST_KEY; id <= IDS_LAST_KEY; ++id)
-            if (std::string text = ProfileKey(id); !text.empty())
-                table.push_back({id, text});
-        return table;
-    }();
-    return keys;
-}
-
 bool EnsureFolder(const std::string& path) {
     CreateDirectoryW(SystemPath(path).c_str(), nullptr);
     return IsFolder(path);
 }
 
-// The whole file, or nothing when it cannot be read whole.
+}  // namespace
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -76,7 +66,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return data;
 }
 
-bool HasHeader(const std::string& data) { return data.rfind(ProfileKey(IDS_PROFILE_HEADER), 0) == 0; }
+namespace {
+
+bool HasHeader(const std::string& data) { return assembly::is_profile(data); }
 
 }  // namespace
 
@@ -127,7 +119,7 @@ void CProfileWriter::Line(const std::string& line) {
 
 // ---- Reading ---------------------------------------------------------------
 
-CProfileReader::CProfileReader(std::string data) : CProfileText(std::move(data), Keys()) {}
+CProfileReader::CProfileReader(std::string data) : CProfileText(std::move(data), assembly::profile_keys()) {}
 
 void CProfileReader::ReadTextValue(HWND control) {
     const std::string value = ReadTextValue();

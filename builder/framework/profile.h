@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/framework/profile_reader.h"
+#include "assembly/profile_text.h"
 
 // A profile is text in the system's ANSI page; a value it cannot hold
 // (another character, or more than 255 characters) is left out and listed
@@ -42,7 +42,7 @@ private:
     std::vector<std::string> m_lost;
 };
 
-// The reader the panels get: the text reader of profile_reader.h over the
+// The reader the panels get: the text reader of assembly/profile_text.h over the
 // string table's keys, and the value readers that fill controls.
 class CProfileReader : public CProfileText {
 public:
@@ -77,6 +77,9 @@ std::string ProfileKey(int key);
 std::string ProfileFolder();
 // The profile last saved or loaded.
 extern std::string g_currentProfilePath;
+
+// The whole file (UTF-8 path), or nothing when it cannot be read whole.
+std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Paths are UTF-8. lost, when given, receives the keys left out.
 bool WriteProfileFile(const std::string& path, std::vector<std::string>* lost = nullptr);

@@ -116,3 +116,11 @@ CAddressBook& SharedAddressBook() {
     static CAddressBook book;
     return book;
 }
+
+void RecordRecipients(const std::vector<settings::email_recipient>& recipients) {
+    CAddressBook book;
+    for (const settings::email_recipient& recipient : recipients)
+        book.Record(recipient.name, recipient.address);
+    if (book.Changed())
+        book.Save();
+}

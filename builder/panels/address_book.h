@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "builder/panels/address_book_format.h"
+#include "settings/chunks.h"
 
 class CAddressBook {
 public:
@@ -59,3 +60,7 @@ private:
 // The book the auto-completion lists share while the builder runs; loaded
 // at first use.
 CAddressBook& SharedAddressBook();
+
+// What Create does with the recipients of an e-mail it accepted: each is
+// recorded in the book, which is saved when that changed it.
+void RecordRecipients(const std::vector<settings::email_recipient>& recipients);

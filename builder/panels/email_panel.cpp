@@ -12,8 +12,8 @@ namespace {
 const CPanelRegistration registration(IDD_EMAIL, [] { return static_cast<CPanel*>(new CEmailPanel); });
 
 // A row's number plus the first value is what the chunk stores.
-const char* const kRequestRows[] = {"requested", "required"};
-const char* const kTimingRows[] = {"before", "after"};
+const auto& kRequestRows = assembly::email_request_rows;
+const auto& kTimingRows = assembly::email_timing_rows;
 
 void AddRows(HWND list, std::initializer_list<const char*> rows) {
     for (const char* row : rows)
@@ -30,23 +30,6 @@ const std::initializer_list<CProfileField> kHeadFields = {
 };
 const std::initializer_list<CProfileField> kSubjectField = {{IDS_EMAIL_SUBJECT, IDC_EMAIL_SUBJECT, false}};
 const std::initializer_list<CProfileField> kCopyField = {{IDS_EMAIL_CC_RECIPIENT, IDC_EMAIL_OFFER_COPY, true}};
-
-// The recipients' names and addresses and the subject go into SMTP commands
-// and header lines as they are: a line break (or NUL) in one would end it
-// early and let the rest pass for a command of its own. They reach the
-// panel typed, pasted or from a profile; Create refuses them whatever the
-// way, naming the field.
-bool HasLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
-
-const char* LineBreakField(const settings::email_settings& email) {
-    for (const settings::email_recipient& recipient : email.recipients) {
-        if (HasLineBreak(recipient.name))
-            return "An E-Mail Recipient's name must be a single line.";
-        if (HasLineBreak(recipient.address))
-            return "An E-Mail Recipient's address must be a single line.";
-    }
-    return HasLineBreak(email.subject) ? "The E-Mail Subject must be a single line." : nullptr;
-}
 
 }  // namespace
 
@@ -68,50 +51,21 @@ void CEmailPanel::OnInit() {
 }
 
 bool CEmailPanel::WriteChunk(settings::payload_writer& out) {
-    if (!IsChecked(IDC_EMAIL_INCLUDE))
-        return settings::write_email(out, false, {});
-    m_grid.Commit();
-    settings::email_settings email;
-    email.request_mode = SendDlgItemMessageA(Window(), IDC_EMAIL_REQUEST, CB_GETCURSEL, 0, 0) == 1
-                             ? settings::email_required
-                             : settings::email_requested;
-    email.send_timing = SendDlgItemMessageA(Window(), IDC_EMAIL_TIMING, CB_GETCURSEL, 0, 0) == 1
-                            ? settings::send_after
-                            : settings::send_before;
-    email.offer_copy = IsChecked(IDC_EMAIL_OFFER_COPY);
-    if (m_grid.CountWithAddress() == 0)
-        return Refuse("E-Mail Recipients required.");
-    // A profile's recipients reach the grid without the fields' limits.
-    for (const CRecipient& recipient : m_grid.Entries()) {
-        if (recipient.address.empty())
-            continue;
-        if (recipient.name.size() > kNameLimit)
-            return Refuse(("The name of the recipient " + recipient.address.substr(0, 64) + " is longer than " +
-                           std::to_string(kNameLimit) + " characters. Shorten it in the Recipients list.")
-                              .c_str());
-        if (recipient.address.size() > kAddressLimit)
-            return Refuse(("The e-mail address " + recipient.address.substr(0, 64) + "... is longer than " +
-                           std::to_string(kAddressLimit) + " characters, more than the SEA can use. Shorten it in "
-                           "the Recipients list.")
-                              .c_str());
-        email.recipients.push_back({recipient.type, recipient.name, recipient.address});
+    assembly::email_values email;
+    email.include = IsChecked(IDC_EMAIL_INCLUDE);
+    if (email.include) {
+        m_grid.Commit();
+        email.request_row = int(SendDlgItemMessageA(Window(), IDC_EMAIL_REQUEST, CB_GETCURSEL, 0, 0));
+        email.timing_row = int(SendDlgItemMessageA(Window(), IDC_EMAIL_TIMING, CB_GETCURSEL, 0, 0));
+        email.offer_copy = IsChecked(IDC_EMAIL_OFFER_COPY);
+        for (const CRecipient& recipient : m_grid.Entries())
+            email.recipients.push_back({recipient.type, recipient.name, recipient.address});
+        email.subject = ItemText(IDC_EMAIL_SUBJECT);
+        email.message = WholeItemText(IDC_EMAIL_MESSAGE);
     }
-    email.subject = ItemText(IDC_EMAIL_SUBJECT);
-    if (const char* refusal = LineBreakField(email))
-        return Refuse(refusal);
-    CAddressBook book;
-    for (const settings::email_recipient& recipient : email.recipients)
-        book.Record(recipient.name, recipient.address);
-    if (book.Changed())
-        book.Save();
-    if (email.subject.empty())
-        return Refuse("E-Mail Subject required.");
-    const std::string message = WholeItemText(IDC_EMAIL_MESSAGE);
-    if (message.empty())
-        return Refuse("E-Mail Message required.");
-    email.message.assign(message.begin(), message.end());
-    email.message.push_back(0);  // the field's text with its terminating zero
-    return settings::write_email(out, true, email);
+    // Recipients that passed go into the address book, even when the subject
+    // or message is still missing.
+    return WriteOrRefuse(assembly::write_email_chunk(out, email, RecordRecipients));
 }
 
 void CEmailPanel::ReadProfile(CProfileReader& profile) {

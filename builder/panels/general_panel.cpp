@@ -10,6 +10,7 @@
 #include "builder/framework/profile.h"
 #include "builder/framework/startup.h"
 #include "builder/resources/resource.h"
+#include "assembly/panel_chunks.h"
 #include "builder/sea/request.h"
 #include "settings/chunks.h"
 #include "settings/locations.h"
@@ -20,26 +21,7 @@ namespace {
 
 const CPanelRegistration registration(IDD_GENERAL, [] { return static_cast<CPanel*>(new CGeneralPanel); });
 
-const char* const kTargetRows[] = {
-    "Prompt for SEA name and location",
-    "Place created SEA on my Desktop",
-    "Place created SEA in same folder as archive",
-    "Convert archive file into self-extracting archive",
-};
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsSlash(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
-
-bool IsValidExpansionPath(const std::string& path) {
-    if (path.size() < 3)
-        return false;
-    // A token, then the end of the text or a separator.
-    if (const settings::location_match match = settings::match_location(path); match.where != settings::location::none)
-        return match.rest.empty() || IsSlash(match.rest.front());
-    return IsAsciiLetter(path[0]) && path[1] == ':' && IsSlash(path[2]);
-}
 
 std::uint32_t CGeneralPanel::GetTag() { return settings::tag_prop; }
 
@@ -90,7 +72,7 @@ void CGeneralPanel::OnInit() {
         };
     }
 
-    for (const char* row : kTargetRows)
+    for (const char* row : assembly::sea_target_rows)
         SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
     SendDlgItemMessageA(Window(), IDC_SEA_TARGET, CB_SETCURSEL, int(assembly::sea_target::prompt_for_name), 0);
     SetChecked(IDC_REPLACE_EXISTING, true);
@@ -134,8 +116,9 @@ void CGeneralPanel::ChooseExpansionFolder() {
 
 bool CGeneralPanel::WriteChunk(settings::payload_writer& out) {
     if (!Exists(ArchivePath()))
-        return Refuse("Specified archive file not found.");
-    settings::general_settings general;
+        return Refuse(assembly::archive_not_found);
+    assembly::general_values general;
+    general.archive = ArchivePath();
     // The SEA keeps these texts in the ANSI page, at most 255 characters.
     const std::pair<int, const char*> texts[] = {{IDC_DIALOG_TITLE, "Dialog Title"},
                                                  {IDC_EXPANSION_PATH, "Expansion Path"}};
@@ -152,13 +135,9 @@ bool CGeneralPanel::WriteChunk(settings::payload_writer& out) {
                               .c_str());
         (id == IDC_DIALOG_TITLE ? general.dialog_title : general.expansion_path) = *text;
     }
-    if (general.expansion_path.empty())
-        return Refuse("The expansion path must be specified.");
-    if (!IsValidExpansionPath(general.expansion_path))
-        return Refuse("The expansion path is not valid.");
     general.allow_recipient_path = IsChecked(IDC_ALLOW_RECIPIENT_PATH);
     general.create_path = IsChecked(IDC_CREATE_PATH);
-    return settings::write_general(out, general);
+    return WriteOrRefuse(assembly::write_general_chunk(out, general));
 }
 
 namespace {

@@ -7,10 +7,6 @@
 #include "builder/framework/browse_button.h"
 #include "builder/framework/panel.h"
 
-// At least three characters, and either a location token (any letter case)
-// followed by the end, "/" or "\", or a drive letter, ":" and "/" or "\".
-bool IsValidExpansionPath(const std::string& path);
-
 class CGeneralPanel : public CPanel {
 public:
     std::uint32_t GetTag() override;

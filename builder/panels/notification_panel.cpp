@@ -16,16 +16,13 @@ namespace {
 const CPanelRegistration registration(IDD_NOTIFICATION,
                                       [] { return static_cast<CPanel*>(new CNotificationPanel); });
 
-constexpr char kInitialMessage[] =
-    "Enter any information you want to relay, including instructions, credits, notices, contact and/or "
-    "copyright information.";
 constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24};
-constexpr long kMinimumWidth = 400;
-constexpr long kMinimumHeight = 200;
+constexpr long kMinimumWidth = assembly::notice_minimum_width;
+constexpr long kMinimumHeight = assembly::notice_minimum_height;
 constexpr int kLabelLimit = 32;  // characters a button label may have
 
-const char* const kProceedRows[] = {"OK", "Agree", "Proceed"};
-const char* const kCancelRows[] = {"Cancel", "Disagree"};
+const auto& kProceedRows = assembly::notice_proceed_rows;
+const auto& kCancelRows = assembly::notice_cancel_rows;
 
 constexpr std::initializer_list<CProfileField> kProfileFields = {
     {IDS_NOTIFICATION_TITLE, IDC_NOTIFY_TITLE, false},
@@ -50,30 +47,19 @@ void AddRows(HWND list, std::initializer_list<const char*> rows) {
     SendMessageA(list, CB_SETCURSEL, 0, 0);
 }
 
-// The largest size the panel takes: far above any screen, and small enough
-// that the stub's arithmetic on it (doubling included) stays in range.
-constexpr long kMaximumSize = 32767;
-
-// The panel's size message for a value out of range; empty when it is fine.
-// Create refuses only values no dialog can have (refuseBelow 0): a positive
-// value below the minimum is the creator's choice once the field told them.
-std::string SizeMessage(long value, long minimum, long refuseBelow, const char* dimension) {
-    if (value < refuseBelow)
-        return std::string("Minimum ") + dimension + " allowed is " + std::to_string(minimum);
-    if (value > kMaximumSize)
-        return std::string("Maximum ") + dimension + " allowed is " + std::to_string(kMaximumSize);
-    return {};
-}
-
-// Shows the size message when the field is out of range, then brings the
-// field back with its text selected; false then.
-bool CheckSize(HWND field, long value, long minimum, long refuseBelow, const char* dimension) {
-    const std::string message = SizeMessage(value, minimum, refuseBelow, dimension);
+// Shows a size message, when there is one, then brings the field back with
+// its text selected; false then.
+bool ShowSizeMessage(HWND field, const std::string& message) {
     if (message.empty())
         return true;
     MessageBoxA(nullptr, message.c_str(), "Text Dialog Notice", MB_OK);
     PostMessageA(g_mainWindow, WM_SHOW_CONTROL, reinterpret_cast<WPARAM>(field), 0);
     return false;
+}
+
+// The same for the field's value when it is out of range.
+bool CheckSize(HWND field, long value, long minimum, long refuseBelow, const char* dimension) {
+    return ShowSizeMessage(field, assembly::notice_size_message(value, minimum, refuseBelow, dimension));
 }
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -87,7 +73,7 @@ void CNotificationPanel::OnInit() {
     m_include.m_onCommand = [](CWindowObject& box) { EnableFollowing(box.Window()); };
 
     if (m_editor.Create(Item(IDC_NOTIFY_MESSAGE)))
-        m_editor.SetText(kInitialMessage);
+        m_editor.SetText(assembly::initial_notice_message);
 
     FillFaceList();
     m_faces.Attach(Item(IDC_NOTIFY_FACE), false);
@@ -167,17 +153,20 @@ void CNotificationPanel::Preview() {
 }
 
 bool CNotificationPanel::WriteChunk(settings::payload_writer& out) {
-    if (!IsChecked(IDC_NOTIFY_INCLUDE)) {
-        out.write_flag(false);
-        return true;
-    }
-    // A profile's sizes reach the fields unchecked: a negative size or one
-    // past the maximum is never written.
-    if (!CheckSize(Item(IDC_NOTIFY_WIDTH), Number(IDC_NOTIFY_WIDTH), kMinimumWidth, 0, "width") ||
-        !CheckSize(Item(IDC_NOTIFY_HEIGHT), Number(IDC_NOTIFY_HEIGHT), kMinimumHeight, 0, "height"))
-        return false;
-    // Every text is at most 255 characters, so this cannot fail.
-    return settings::write_notification(out, true, Notice());
+    assembly::notification_values values;
+    values.include = IsChecked(IDC_NOTIFY_INCLUDE);
+    values.width = Number(IDC_NOTIFY_WIDTH);
+    values.height = Number(IDC_NOTIFY_HEIGHT);
+    if (values.include)
+        values.notice = Notice();
+    return WriteOrRefuse(assembly::write_notification_chunk(out, values));
+}
+
+bool CNotificationPanel::ShowRefusal(const assembly::refusal& refusal) {
+    if (refusal.field == assembly::refusal::panel)
+        return CPanel::ShowRefusal(refusal);
+    const int field = refusal.field == assembly::refusal::notice_width ? IDC_NOTIFY_WIDTH : IDC_NOTIFY_HEIGHT;
+    return ShowSizeMessage(Item(field), refusal.text);
 }
 
 void CNotificationPanel::ReadProfile(CProfileReader& profile) {

@@ -15,6 +15,8 @@ public:
     bool WriteChunk(settings::payload_writer& out) override;
     void ReadProfile(CProfileReader& profile) override;
     void WriteProfile(CProfileWriter& profile) override;
+    // A size out of range: its message, then the field.
+    bool ShowRefusal(const assembly::refusal& refusal) override;
 
 private:
     void OnInit() override;

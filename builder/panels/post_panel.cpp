@@ -11,7 +11,7 @@ namespace {
 const CPanelRegistration registration(IDD_POST, [] { return static_cast<CPanel*>(new CPostPanel); });
 
 // The rows of the operation list; a row's number is its operation.
-const char* const kOperationRows[] = {"expanded file", "command", "commands"};
+const auto& kOperationRows = assembly::post_operation_rows;
 
 }  // namespace
 
@@ -53,26 +53,14 @@ void CPostPanel::SwitchField(bool focus) {
 }
 
 bool CPostPanel::WriteChunk(settings::payload_writer& out) {
-    const bool enabled = IsChecked(IDC_POST_INCLUDE);
-    const int operation = Operation();
-    if (!enabled || operation < 0) {
-        out.write_flag(enabled);  // and, with no row selected, nothing more
-        return true;
-    }
-    settings::post_settings post;
-    post.operation = std::uint16_t(operation);
-    if (operation == settings::run_commands) {
-        const std::string lines = WholeItemText(IDC_POST_LINES);
-        if (lines.empty())
-            return Refuse("Specify command lines.");
-        post.command_lines.assign(lines.begin(), lines.end());
-        post.command_lines.push_back(0);  // the field's text with its terminating zero
-    } else {
-        post.command_text = ItemText(IDC_POST_TEXT);
-        if (post.command_text.empty())
-            return Refuse(operation == settings::open_expanded_file ? "Specify a file to execute." : "Specify a command.");
-    }
-    return settings::write_post(out, true, post);
+    assembly::post_values post;
+    post.include = IsChecked(IDC_POST_INCLUDE);
+    post.operation = Operation();
+    if (post.operation == settings::run_commands)
+        post.lines = WholeItemText(IDC_POST_LINES);
+    else
+        post.text = ItemText(IDC_POST_TEXT);
+    return WriteOrRefuse(assembly::write_post_chunk(out, post));
 }
 
 void CPostPanel::ReadProfile(CProfileReader& profile) {

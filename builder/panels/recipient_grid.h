@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "builder/panels/auto_complete.h"
+#include "assembly/panel_chunks.h"
 #include "settings/chunks.h"
 #include "ui/window_object.h"
 
 // The longest name the settings block holds, and the longest address the
 // stub keeps (its capacity less the terminating zero).
-constexpr std::size_t kNameLimit = 255;
-constexpr std::size_t kAddressLimit = settings::address_capacity - 1;
+constexpr std::size_t kNameLimit = assembly::recipient_name_limit;
+constexpr std::size_t kAddressLimit = assembly::recipient_address_limit;
 
 struct CRecipient {
     std::uint16_t type = 0;  // 0 To, 1 Cc, 2 Bcc

@@ -44,7 +44,8 @@ private:
 };
 
 // Create's progress box: a bar and Cancel, shown for a SEA large enough to
-// take a while to write (a small one is done before a box could be read).
+// take a while to write (a small one is done before a box could be read),
+// never in a quiet build, which shows nothing but a failure.
 // Writing and placing are two equal halves of the bar. While it shows, the
 // main window is disabled and every window's messages are handled at each
 // report, so the builder keeps painting and Cancel is answered at once.
@@ -54,7 +55,7 @@ public:
     static constexpr std::uint64_t kLargeSea = 32ull << 20;
     static constexpr int kSteps = 1000;
 
-    CProgressBox() = default;
+    explicit CProgressBox(bool quiet) : m_quiet(quiet) {}
     ~CProgressBox() { Close(); }
     CProgressBox(const CProgressBox&) = delete;
     CProgressBox& operator=(const CProgressBox&) = delete;
@@ -88,7 +89,7 @@ private:
     }
 
     bool Report(int half, std::uint64_t done, std::uint64_t total) {
-        if (!m_box && total >= kLargeSea && !m_cancelled) {
+        if (!m_box && total >= kLargeSea && !m_cancelled && !m_quiet) {
             m_box = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CREATE_PROGRESS), g_mainWindow,
                                        Procedure, reinterpret_cast<LPARAM>(this));
             if (m_box) {
@@ -117,6 +118,7 @@ private:
         return !m_cancelled;
     }
 
+    bool m_quiet;
     HWND m_box = nullptr;
     bool m_cancelled = false;
 };
@@ -202,7 +204,7 @@ bool AssembleSea(assembly::request& request, bool quiet) {
                       " stub, so it cannot make a SEA of this archive.\n\nInstall the builder again.");
 
     CTemporaryFile temporary(tempName + ".exe");
-    CProgressBox progress;
+    CProgressBox progress(quiet);
     try {
         assembly::write_sea(stubBytes, request, temporary.Path(), progress.Half(0));
     } catch (const assembly::file_error& error) {
@@ -246,5 +248,6 @@ bool AssembleSea(assembly::request& request, bool quiet) {
 
 bool CreateSea(bool quiet) {
     assembly::request request;
-    return CollectRequest(request) && AssembleSea(request, quiet);
+    const bool collected = quiet ? CollectQuietRequest(request) : CollectRequest(request);
+    return collected && AssembleSea(request, quiet);
 }

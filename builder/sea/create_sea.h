@@ -3,5 +3,6 @@
 // archive into a temporary file and puts it where the SEA target says.
 #pragma once
 
-// True when a SEA was placed. quiet suppresses only the closing message box.
+// True when a SEA was placed. quiet: the quiet build, which takes the
+// profile's values (CollectQuietRequest) and shows only failures.
 bool CreateSea(bool quiet);

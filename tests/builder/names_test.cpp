@@ -29,7 +29,7 @@ TEST(Names, ExpansionPathRule) {
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsValidExpansionPath(c.path), c.valid) << c.path;
+        EXPECT_EQ(assembly::is_valid_expansion_path(c.path), c.valid) << c.path;
 }
 
 TEST(Names, CommandLineTokens) {

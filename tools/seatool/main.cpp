@@ -28,15 +28,47 @@ constexpr const char* usage =
     "         files are stored (0, the default) or compressed with method 13 or 15\n"
     "         (in blocks of 2^20 bytes, or 2^N with --block-exponent N),\n"
     "         and encrypted with --password\n"
+    "       seatool make [--profile FILE] [--out SEA.exe] [--stubs DIR] [--quiet] ARCHIVE\n"
+    "         makes a SEA of a .zip or .qvx archive with the settings of a builder\n"
+    "         profile, byte for byte as the builder's quiet build does (seatool make\n"
+    "         --help tells more)\n"
     "\n"
     "       seatool --version\n"
     "         prints seatool's version, which is that of the programs built with it\n"
     "\n"
-    "extract and test show progress on standard error when it is a terminal\n"
+    "extract, test and make show progress on standard error when it is a terminal\n"
     "(--quiet: never); --verbose names each file on standard output.\n"
     "\n"
     "exit status: 0 success; 1 damaged or refused archive (or another failure);\n"
     "             2 usage error; 3 wrong or missing password\n";
+
+constexpr const char* make_usage =
+    "usage: seatool make [--profile FILE] [--out SEA.exe] [--stubs DIR] [--quiet] ARCHIVE\n"
+    "\n"
+    "Makes a SEA of ARCHIVE (.zip or .qvx) on this machine, with the same bytes as\n"
+    "  tolvex.exe ARCHIVE -quiet -profile FILE\n"
+    "makes from the same profile: the settings of every panel, the SEA icon the\n"
+    "profile names (ICON_FILE=, looked for beside the profile when its path is not\n"
+    "there), the SEA target and \"Replace existing SEA\" (else a numbered name).\n"
+    "Without --profile the builder's starting settings are used.\n"
+    "\n"
+    "  --profile FILE  a profile saved by the builder (File > Save Configuration...)\n"
+    "  --out SEA.exe   where the SEA goes, in place of the profile's SEA target\n"
+    "                  (needed when the target is \"Prompt for SEA name and location\")\n"
+    "  --stubs DIR     the folder holding wendlock_zip.exe and wendlock_qvx5.exe;\n"
+    "                  else seatool's own folder, else the build tree's stub folder\n"
+    "  --quiet         no progress on standard error\n"
+    "\n"
+    "Prints where the SEA went. Nothing is asked and nothing waits: any failure\n"
+    "(a missing archive, profile or stub, a setting the builder would refuse)\n"
+    "is one line on standard error and exit status 1.\n"
+    "\n"
+    "A release pipeline:\n"
+    "  zip -r product.zip product/                           # the archive\n"
+    "  seatool make --profile release.txt --out product.exe product.zip\n"
+    "  osslsigncode sign -certs cert.pem -key key.pem -n Product \\\n"
+    "      -in product.exe -out product-signed.exe          # optional signing\n"
+    "  seatool test product-signed.exe                        # reads it back\n";
 
 int bad_usage() {
     std::fputs(usage, stderr);
@@ -101,6 +133,35 @@ int create_qvx5(const std::vector<std::string>& args) {
     return seatool::create_qvx5(archive, names, options);
 }
 
+int make(const std::vector<std::string>& args) {
+    seatool::make_options options;
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs(make_usage, stdout);
+            return seatool::exit_ok;
+        }
+        if (args[i] == "--profile" && i + 1 < args.size())
+            options.profile = args[++i];
+        else if (args[i] == "--out" && i + 1 < args.size())
+            options.out = args[++i];
+        else if (args[i] == "--stubs" && i + 1 < args.size())
+            options.stubs = args[++i];
+        else if (args[i] == "--quiet")
+            options.quiet = true;
+        else if (args[i].rfind("--", 0) == 0)
+            return bad_usage();
+        else
+            names.push_back(args[i]);
+    }
+    if (names.size() != 1) {
+        std::fputs(make_usage, stderr);
+        return seatool::exit_usage;
+    }
+    options.archive = names.front();
+    return seatool::make(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +183,8 @@ int main(int argc, char** argv) {
         return args.size() == 2 ? seatool::list(args[1]) : bad_usage();
     if (command == "qvx5")
         return create_qvx5(args);
+    if (command == "make")
+        return make(args);
     if (command != "extract" && command != "test")
         return bad_usage();
 

@@ -52,6 +52,15 @@ struct create_options {
     unsigned block_exponent = algorithm::quorvel::default_block_exponent;  // method 15: blocks of 2^n bytes
 };
 
+// What seatool make is given.
+struct make_options {
+    std::string archive;
+    std::string profile;  // a builder profile file; empty: the builder's starting settings
+    std::string out;      // the SEA's path, in place of the profile's SEA target
+    std::string stubs;    // the folder of the stub programs
+    bool quiet = false;   // no progress
+};
+
 // Each returns the process exit status and prints its own errors.
 int extract(const std::string& file, const std::string& destination, const run_options& options);
 // One line per entry and the totals.
@@ -60,5 +69,8 @@ int list(const std::string& file);
 int test(const std::string& file, const run_options& options);
 int info(const std::string& file);
 int create_qvx5(const std::string& archive, const std::vector<std::string>& paths, const create_options& options);
+// Makes a SEA as the builder's quiet build does from the same profile and
+// prints where it went.
+int make(const make_options& options);
 
 }  // namespace seatool

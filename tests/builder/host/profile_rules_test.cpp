@@ -3,7 +3,7 @@
 // what a value takes with it, and hand-edited lines.
 #include <gtest/gtest.h>
 
-#include "builder/framework/profile_reader.h"
+#include "assembly/profile_text.h"
 #include "builder/resources/resource.h"
 #include "tests/support/profile_keys.h"
 

@@ -1,5 +1,5 @@
-// The key search and value readers of profile files (profile_reader.h).
-#include "builder/framework/profile_reader.h"
+// The key search and value readers of profile files (profile_text.h).
+#include "assembly/profile_text.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 // CProfileText: the reading half of a profile that needs no window, the key
 // search and the value readers over the file's text. CProfileReader
-// (profile.h) adds what puts values into controls. Portable, so that the
+// (builder/framework/profile.h) adds what puts values into controls. Portable, so that the
 // host build fuzzes the reader and tests its rules; the keys come from the
-// caller (the builder's string table, entries 400 to 498).
+// caller (assembly::profile_keys(), the builder's string table, entries
+// 400 to 498).
 #pragma once
 
 #include <cstddef>
