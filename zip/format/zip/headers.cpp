@@ -81,7 +81,10 @@ private:
 
 std::string method_refusal(std::uint16_t method) {
     // A range of numbers per name: Reduce is four methods, one per factor.
-    static constexpr struct {
+    // Not const, so it lies in the data section: in the ZIP stub the
+    // read-only data fill their last 512-byte block, the data section has
+    // room (stub/size_report.py shows both).
+    static struct {
         std::uint8_t first, last;
         char name[10];
     } names[] = {{1, 1, "Shrink"}, {2, 5, "Reduce"},  {6, 6, "Implode"},  {93, 93, "Zstandard"},
