@@ -257,9 +257,9 @@ TEST(Create, AFailedCopyToTheTargetIsReported) {
 TEST(Create, EntriesThatShareAFileAreTheCreatorsCall) {
     const std::string folder = work_folder("case pair");
     const std::string archive = folder + "\\data.zip";
-    ASSERT_EQ(guidriver::run_on_host("/usr/bin/python3 -c \"import zipfile\nwith zipfile.ZipFile('data.zip', 'w') as z:\n"
-                                     "    z.writestr('Read.me', 'first')\n    z.writestr('READ.ME', 'second')\"",
-                                     folder),
+    write_file(folder + "\\make_pair.py", "import zipfile\nwith zipfile.ZipFile('data.zip', 'w') as z:\n"
+                                           "    z.writestr('Read.me', 'first')\n    z.writestr('READ.ME', 'second')\n");
+    ASSERT_EQ(guidriver::run_on_host("cd '" + guidriver::unix_path(folder) + "' && /usr/bin/python3 make_pair.py", folder),
               0);
     const std::size_t temporaries = temporary_seas();
     builder b;
