@@ -1,10 +1,10 @@
 #include "stub/app/smtp.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "foundation/any/ascii.h"
+#include "stub/app/tick_clock.h"
 
 namespace wendlock::self::smtp {
 
@@ -140,17 +140,18 @@ bool conversation::take_line(const std::string& line) {
 }
 
 outcome conversation::read_reply() {
-    using clock = std::chrono::steady_clock;
-    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(times_.reply_ms);
+    // Not the standard library's steady clock: on the stubs' runtime it reads
+    // the wall clock, which the user or the network may set back or ahead.
+    const std::uint32_t start = tick_ms();
     code_ = 0;
     reply_.clear();
     std::string line;
     for (;;) {
         if (received_at_ == received_size_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            const int left = times_.reply_ms - int(tick_ms() - start);
             if (left <= 0)
                 return outcome::no_answer;
-            const int count = peer_.receive(received_, sizeof received_, int(left));
+            const int count = peer_.receive(received_, sizeof received_, left);
             if (count <= 0)
                 return outcome::no_answer;  // nothing in time, or the connection closed
             received_at_ = 0;
