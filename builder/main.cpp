@@ -10,14 +10,14 @@
 #include "builder/framework/startup.h"
 #include "builder/framework/wide_text.h"
 #include "ui/rich_text_editor.h"
-#include "ui/shell_folder.h"
+#include "ui/program_file.h"
 #include "ui/system_library.h"
 
 namespace {
 
 // Wide: an install folder named in another script still finds the help file.
 void FillProgramFolder() {
-    const std::string path = Utf8(GetModuleFileW());
+    const std::string path = Utf8(ProgramFileW());
     const std::size_t slash = path.rfind('\\');
     g_start.programFolder = slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
@@ -41,7 +41,7 @@ int VersionClass() {
 void RunMessageLoop(HWND main) {
     MSG message;
     while (!CMainWindow::EndCode() && GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (!IsDialogMessageA(main, &message)) {
+        if (!CMainWindow::SwitchPanelByKey(message) && !IsDialogMessageA(main, &message)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

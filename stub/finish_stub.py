@@ -54,8 +54,7 @@ def main():
     if len(padded) != len(data):
         with open(path, "wb") as f:
             f.write(padded)
-    within = f", budget {budget}" if budget is not None else ""
-    print(f"{path}: {len(padded)} bytes ({len(padded) // WINDOW} x {WINDOW}{within})")
+    print(f"{path}: {len(padded)} bytes ({len(padded) // WINDOW} x {WINDOW}, budget {budget})")
 
 
 if __name__ == "__main__":

@@ -40,9 +40,10 @@ phase() {  # NAME COMMAND...: runs COMMAND, notes its time, keeps its status
     echo "$phase_name $(($(date +%s) - phase_start))" >>"$phase_log"
     return "$phase_status"
 }
-phase_times() {
-    echo "test.sh: phase times (seconds):"
-    awk '{ printf "  %-12s %5d\n", $1, $2; total += $2 } END { printf "  %-12s %5d\n", "total", total }' "$phase_log"
+phase_times() {  # [WALL]: the whole run's time, when known (phases overlap)
+    echo "test.sh: phase times (seconds; host and fuzz run beside wine):"
+    awk '{ printf "  %-12s %5d\n", $1, $2 }' "$phase_log"
+    [ -z "${1:-}" ] || printf "  %-12s %5d\n" "whole run" "$1"
     rm -f "$phase_log"
 }
 
@@ -93,15 +94,23 @@ if [ "${1:-}" = --wine-namespace ]; then
     wine_tests
 fi
 
-phase build "$top/tools/build.sh" || { phase_times; exit 1; }
+run_start=$(date +%s)
+phase build "$top/tools/build.sh" || { phase_times "$(($(date +%s) - run_start))"; exit 1; }
 
 # Every phase runs whatever failed before it, so one run shows every
-# failure; the run fails if any did.
+# failure; the run fails if any did. The Wine tests spend most of their
+# time waiting for windows, so the host tests and the fuzzing (a fixed
+# time per target) run beside them; their output follows the Wine tests'.
 status=0
-phase host run_ctest --test-dir "$build/host" --output-on-failure -j 2 || status=1
-
-# Short fuzzing runs of every fuzz target (clang, libFuzzer, sanitizers).
-phase fuzz "$top/tools/fuzz.sh" short || status=1
+side_log=$(mktemp)
+(
+    side_status=0
+    phase host run_ctest --test-dir "$build/host" --output-on-failure -j 2 || side_status=1
+    # Short fuzzing runs of every fuzz target (clang, libFuzzer, sanitizers).
+    phase fuzz "$top/tools/fuzz.sh" short || side_status=1
+    exit "$side_status"
+) >"$side_log" 2>&1 &
+side=$!
 
 if [ "$(id -u)" -eq 0 ]; then
     phase wine sh "$0" --wine || status=1
@@ -111,5 +120,9 @@ else
     echo "test.sh: the Wine tests need root, or a kernel that lets users make namespaces (unshare)" >&2
     status=1
 fi
-phase_times
+wait "$side" || status=1
+echo "test.sh: host tests and fuzzing (run beside the Wine tests):"
+cat "$side_log"
+rm -f "$side_log"
+phase_times "$(($(date +%s) - run_start))"
 exit "$status"

@@ -17,7 +17,7 @@ std::wstring FromFolderLibrary(int csidl) {
     if (!library)
         return {};
     wchar_t path[MAX_PATH] = L"";
-    auto function = reinterpret_cast<GetFolderPath>(reinterpret_cast<void*>(GetProcAddress(library, "SHGetFolderPathW")));
+    auto function = LibraryFunction<GetFolderPath>(library, "SHGetFolderPathW");
     if (!function || FAILED(function(nullptr, csidl, nullptr, 0, path)))
         path[0] = L'\0';
     FreeLibrary(library);
@@ -44,11 +44,4 @@ std::wstring FromItemList(int csidl) {
 std::wstring GetShellFolderW(int csidl) {
     std::wstring path = FromFolderLibrary(csidl);
     return path.empty() ? FromItemList(csidl) : path;
-}
-
-std::wstring GetModuleFileW() {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-    path.resize(length < path.size() ? length : 0);
-    return path;
 }

@@ -8,7 +8,3 @@
 // Asks SHFolder.dll's SHGetFolderPathW first (loaded for the request) and
 // falls back to the shell's item lists; empty when both fail.
 std::wstring GetShellFolderW(int csidl);
-
-// The running program's own full path, up to the system's longest; empty
-// when it cannot be had.
-std::wstring GetModuleFileW();

@@ -2,25 +2,19 @@
 
 #include <commctrl.h>
 
-namespace {
-
-template <typename Function>
-Function Procedure(HMODULE module, const char* name) {
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
-}  // namespace
+#include <cstring>
+#include <cwchar>
 
 void RestrictLibrarySearch() {
     // Both are looked up: SetDefaultDllDirectories needs the loader update
     // of Windows 7 (KB2533623), SetDllDirectoryW Windows XP SP1.
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
-    if (auto setDefault = Procedure<SetDefaultDirectories>(kernel, "SetDefaultDllDirectories"))
+    if (auto setDefault = LibraryFunction<SetDefaultDirectories>(kernel, "SetDefaultDllDirectories"))
         if (setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
             return;
     using SetDirectory = BOOL(WINAPI*)(const wchar_t*);
-    if (auto set = Procedure<SetDirectory>(kernel, "SetDllDirectoryW"))
+    if (auto set = LibraryFunction<SetDirectory>(kernel, "SetDllDirectoryW"))
         set(L"");
 }
 
@@ -33,10 +27,11 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
         return nullptr;
     wchar_t path[MAX_PATH];
     const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length + 1 + lstrlenW(name) >= MAX_PATH)
+    const std::size_t size = std::wcslen(name) + 1;
+    if (length == 0 || length + 1 + size > MAX_PATH)
         return nullptr;
     path[length] = L'\\';
-    lstrcpyW(path + length + 1, name);
+    std::memcpy(path + length + 1, name, size * sizeof *name);
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
@@ -46,10 +41,10 @@ HMODULE LoadCommonControls(DWORD classes) {
     // registers every class.
     using InitEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     using Init = void(WINAPI*)();
-    if (auto initEx = Procedure<InitEx>(library, "InitCommonControlsEx")) {
+    if (auto initEx = LibraryFunction<InitEx>(library, "InitCommonControlsEx")) {
         const INITCOMMONCONTROLSEX request{sizeof request, classes};
         initEx(&request);
-    } else if (auto init = Procedure<Init>(library, "InitCommonControls")) {
+    } else if (auto init = LibraryFunction<Init>(library, "InitCommonControls")) {
         init();
     }
     return library;

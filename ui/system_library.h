@@ -20,6 +20,14 @@ void RestrictLibrarySearch();
 // caller frees it with FreeLibrary.
 HMODULE LoadSystemLibrary(const wchar_t* name);
 
+// A function of a loaded library, typed; null when the library is null or
+// does not export it.
+template <typename Function>
+Function LibraryFunction(HMODULE library, const char* name) {
+    // Through void*: a function pointer of one type is not cast to another.
+    return library ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+
 // The common controls from the system folder with the window classes of
 // `classes` (ICC_ flags) registered; null when the library is missing. The
 // classes live in the library, so it stays loaded while windows use them.

@@ -1,13 +1,28 @@
 // Temporary names from the system's temporary folder and the tick count.
 #include "ui/temp_name.h"
 
+#include "foundation/yo/system_file.h"
+
 std::wstring TempFolderW() {
-    // The system reports at most MAX_PATH characters and the terminator.
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH)
-        return {};
-    return std::wstring(folder, length);
+    // The system reports at most MAX_PATH characters and the terminator,
+    // and gives up on a longer folder; the variables it reads (TMP, then
+    // TEMP) may still name one, which the file layer takes.
+    std::wstring folder(32767, L'\0');  // the longest value a variable has
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder.data());
+    if (length > MAX_PATH)
+        length = 0;
+    for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+        if (length != 0)
+            break;
+        length = GetEnvironmentVariableW(name, folder.data(), DWORD(folder.size()));
+        bool directory = false;
+        if (length >= folder.size() || !yo::system_file::attributes(folder.c_str(), directory) || !directory)
+            length = 0;
+    }
+    folder.resize(length);
+    if (length != 0 && folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
 }
 
 // By hand rather than through the runtime's formatted printing, which a

@@ -1,15 +1,18 @@
 // Temporary names: the builder's temporary SEA ("SEA_" + four digits +
-// ".exe") and icon ("ICO_" + four digits), and the stub's batch file
-// ("BAT_" + four digits + ".bat") are all made here. Wide text: they take
-// any folder the system names (below a user name in another script too).
+// ".exe") and icon ("ICO_" + four digits), named through
+// builder/framework/files.h, and the stub's batch file ("BAT_" + four
+// digits + ".bat") take their folder and digits from here. Wide text: they
+// take any folder the system names (below a user name in another script
+// too).
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-// The system's temporary folder with its final backslash; empty when the
-// system names none.
+// The system's temporary folder with its final backslash; one the system's
+// own function cannot report, MAX_PATH characters or more, from TMP or
+// TEMP when it is a folder; empty when none is named.
 std::wstring TempFolderW();
 // The last four decimal digits of a tick count, leading zeros kept.
 std::string TickDigits(DWORD tick);

@@ -20,7 +20,7 @@ using Chooser = BOOL(WINAPI*)(LPOPENFILENAMEW);
 // The library stays loaded for the process once a dialog has shown.
 Chooser Bound(const char* name) {
     static HMODULE library = LoadSystemLibrary(L"comdlg32.dll");
-    return library ? reinterpret_cast<Chooser>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+    return LibraryFunction<Chooser>(library, name);
 }
 
 }  // namespace

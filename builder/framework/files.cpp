@@ -1,9 +1,9 @@
 #include "builder/framework/files.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "builder/framework/wide_text.h"
+#include "ui/shell_folder.h"
 #include "ui/temp_name.h"
 
 namespace {
@@ -38,45 +38,6 @@ std::string SystemMessage(unsigned long error) {
     return message;
 }
 
-std::string ShellFolder(int csidl) {
-    // The function's own limit: its buffer holds MAX_PATH characters.
-    wchar_t path[MAX_PATH] = L"";
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, path)))
-        return {};
-    return Utf8(path);
-}
+std::string ShellFolder(int csidl) { return Utf8(GetShellFolderW(csidl)); }
 
-namespace {
-
-std::wstring Variable(const wchar_t* name) {
-    std::wstring value(std::size_t(GetEnvironmentVariableW(name, nullptr, 0)), L'\0');
-    value.resize(value.empty() ? 0 : GetEnvironmentVariableW(name, value.data(), DWORD(value.size())));
-    return value;
-}
-
-// The system's temporary folder with its final backslash. The system's own
-// function gives up on a folder of MAX_PATH characters or more; the
-// variables it reads (TMP, then TEMP) may still name one, and the wide file
-// functions take it.
-std::string WideTempFolder() {
-    if (const std::wstring folder = TempFolderW(); !folder.empty())
-        return Utf8(folder);
-    for (const wchar_t* name : {L"TMP", L"TEMP"}) {
-        std::wstring value = Variable(name);
-        if (value.empty() || !IsFolder(Utf8(value)))
-            continue;
-        if (value.back() != L'\\')
-            value += L'\\';
-        return Utf8(value);
-    }
-    return {};
-}
-
-}  // namespace
-
-std::string TempName(const char* prefix) {
-    const std::string folder = WideTempFolder();
-    if (folder.empty())
-        return {};
-    return folder + prefix + TickDigits(GetTickCount());
-}
+std::string TempName(const char* prefix) { return Utf8(MakeTempNameW(Wide(prefix).c_str())); }

@@ -18,9 +18,11 @@ bool RemoveFile(const std::string& path);
 // The system's text for an error code, without its trailing line break.
 std::string SystemMessage(unsigned long error);
 
+// The builder's UTF-8 forms of the folders ui/ gives to the builder and the
+// stubs alike (ui/shell_folder.h, ui/temp_name.h).
 // A shell folder of the creator's (CSIDL number): desktop, application
 // data; empty when the system names none.
 std::string ShellFolder(int csidl);
-// A temporary name: the system's temporary folder, prefix and the last four
-// digits of the tick count; empty when the system names no temporary folder.
+// A temporary name: the temporary folder, prefix and the last four digits of
+// the tick count; empty when the system names no temporary folder.
 std::string TempName(const char* prefix);

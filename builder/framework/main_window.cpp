@@ -45,6 +45,15 @@ HWND CMainWindow::Create(HINSTANCE instance) {
 
 int CMainWindow::EndCode() { return endCode; }
 
+bool CMainWindow::SwitchPanelByKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || GetKeyState(VK_CONTROL) >= 0)
+        return false;
+    if (!g_mainWindow || (message.hwnd != g_mainWindow && !IsChild(g_mainWindow, message.hwnd)))
+        return false;
+    g_panels.ShowNext(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+    return true;
+}
+
 void CMainWindow::AddPanels() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     g_panels.SetTabs(Tabs());

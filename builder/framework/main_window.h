@@ -14,6 +14,11 @@ public:
     // 0 while the builder runs, 1 after a Create that closes it, 2 after
     // Cancel, Exit or the close box.
     static int EndCode();
+    // Ctrl+Tab and Ctrl+Shift+Tab for any window of the main window: shows
+    // the next or the previous panel, as any tabbed dialog does, and tells
+    // the message loop the key is used. Checked before the dialog handling,
+    // which would take them for Tab (a multi-line text, too).
+    static bool SwitchPanelByKey(const MSG& message);
 
 private:
     void OnInit();

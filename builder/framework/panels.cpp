@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 CPanels g_panels;
 
 namespace {
@@ -49,6 +51,14 @@ void CPanels::Show(int slot) {
         return;
     TabCtrl_SetCurSel(m_tabs, slot);
     ShowSelected();
+}
+
+void CPanels::ShowNext(int by) {
+    const int count = TabCtrl_GetItemCount(m_tabs);
+    if (count <= 0)
+        return;
+    const int selected = std::max(0, TabCtrl_GetCurSel(m_tabs));
+    Show(((selected + by) % count + count) % count);
 }
 
 void CPanels::ShowSelected() {

@@ -32,6 +32,9 @@ public:
     void Show(int slot);
     // Hides the panel shown so far and shows the selected tab's panel.
     void ShowSelected();
+    // Shows the panel `by` tabs after the selected one (before it when
+    // negative), going round from the last tab to the first.
+    void ShowNext(int by);
 
 private:
     HWND m_tabs = nullptr;

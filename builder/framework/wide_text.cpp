@@ -2,6 +2,8 @@
 // ANSI page, all through the system's own conversion functions.
 #include "builder/framework/wide_text.h"
 
+#include "foundation/yo/win32/system_path.h"
+
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty())
         return {};
@@ -23,38 +25,27 @@ std::string Utf8(const std::wstring& wide) {
 std::string Utf8(const wchar_t* wide) { return wide ? Utf8(std::wstring(wide)) : std::string(); }
 
 std::wstring SystemPath(const std::string& utf8) {
-    std::wstring path = Wide(utf8);
-    if (path.size() < MAX_PATH)
-        return path;
-    const auto isSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    // The prefix takes only backslashes and no "." or ".." steps; the
-    // builder's absolute paths come from the system or the creator whole.
-    if (path.size() >= 3 && path[1] == L':' && isSlash(path[2])) {
-        for (wchar_t& c : path)
-            if (c == L'/')
-                c = L'\\';
-        return L"\\\\?\\" + path;
-    }
-    if (path.size() >= 3 && isSlash(path[0]) && isSlash(path[1]) && path[2] != L'?' && path[2] != L'.') {
-        for (wchar_t& c : path)
-            if (c == L'/')
-                c = L'\\';
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    }
-    return path;
+    const std::wstring wide = Wide(utf8);
+    const yo::system_path path(wide.c_str());
+    return path.refused() ? std::wstring() : std::wstring(path.c_str());
 }
 
-std::optional<std::string> AnsiText(const std::string& utf8) {
+std::optional<std::string> AnsiText(const std::string& utf8, UINT page) {
     const std::wstring wide = Wide(utf8);
     if (wide.empty())
         return std::string();
     BOOL lost = FALSE;
     const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0, nullptr, &lost);
+        WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0, nullptr, &lost);
+    // No length for text that has some: the conversion failed (a page that
+    // takes neither the flag nor the loss report, such as UTF-8 on
+    // Windows), which an empty title must not hide.
+    if (length <= 0)
+        return std::nullopt;
     std::string ansi(std::size_t(length), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), ansi.data(), length, nullptr,
-                        &lost);
-    if (lost)
+    if (WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), ansi.data(), length, nullptr,
+                            &lost) != length ||
+        lost)
         return std::nullopt;
     return ansi;
 }

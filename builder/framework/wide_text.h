@@ -15,14 +15,16 @@ std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
 std::string Utf8(const wchar_t* wide);
 
-// A path for the wide file functions: absolute paths of MAX_PATH characters
-// or more get the "\\?\" prefix ("\\?\UNC\" for a network path), which lifts
-// the system's 260-character limit.
+// A path for the wide file functions, by the file layer's rule
+// (foundation/yo/win32/system_path.h): a long one made full and behind the
+// "\\?\" prefix. Empty for a long path the system reads as a device, which
+// every file function then refuses.
 std::wstring SystemPath(const std::string& utf8);
 
-// UTF-8 text in the ANSI page, or nothing when a character has no place
-// there (the system's conversion would put "?" in its place).
-std::optional<std::string> AnsiText(const std::string& utf8);
+// UTF-8 text in the ANSI page (or another code page), or nothing when a
+// character has no place there (the system's conversion would put "?" in
+// its place) or the system cannot convert to that page at all.
+std::optional<std::string> AnsiText(const std::string& utf8, UINT page = CP_ACP);
 // ANSI-page text (a profile's, a settings text) as UTF-8.
 std::string AnsiToUtf8(const std::string& ansi);
 

@@ -42,8 +42,9 @@ void CEmailPanel::OnInit() {
     AddRows(Item(IDC_EMAIL_TIMING), {kTimingRows[0], kTimingRows[1]});
     SendDlgItemMessageA(Window(), IDC_EMAIL_SUBJECT, EM_LIMITTEXT, 255, 0);
     m_grid.Create(Item(IDC_EMAIL_RECIPIENTS), reinterpret_cast<HFONT>(SendMessageA(Window(), WM_GETFONT, 0, 0)));
-    m_add.Attach(Item(IDC_EMAIL_ADD), false);
+    m_add.Attach(Item(IDC_EMAIL_ADD), true);
     m_add.m_onCommand = [this](CWindowObject&) { m_grid.AddRow(); };
+    m_add.m_back = [this] { return m_grid.AddressField(); };
     m_remove.Attach(Item(IDC_EMAIL_REMOVE), false);
     m_remove.m_onCommand = [this](CWindowObject&) { m_grid.RemoveRow(); };
     EnableFollowing(Item(IDC_EMAIL_INCLUDE));

@@ -19,7 +19,7 @@ private:
     void OnInit() override;
 
     CWindowObject m_include;
-    CWindowObject m_add;
+    CBackTab m_add;
     CWindowObject m_remove;
     CRecipientGrid m_grid;
 };

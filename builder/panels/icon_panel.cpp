@@ -1,5 +1,5 @@
-// The SEA Icon panel: its wells, the icon drag onto favorites, and the
-// profile's icon file.
+// The SEA Icon panel: its wells, by mouse and by keyboard, the icon drag
+// onto favorites, and the profile's icon file.
 #include "builder/panels/icon_panel.h"
 
 #include <shellapi.h>
@@ -16,6 +16,8 @@
 #include "settings/chunks.h"
 
 namespace {
+
+constexpr int kFavoriteColumns = 4;  // two rows of four, as dialog 131 places them
 
 const CPanelRegistration registration(IDD_ICON, [] { return static_cast<CPanel*>(new CIconPanel); });
 
@@ -52,6 +54,11 @@ void InvertOutline(HWND well) {
     SelectObject(dc, oldBrush);
     SetROP2(dc, oldMode);
     ReleaseDC(well, dc);
+}
+
+void SetTabStop(HWND window, bool on) {
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    SetWindowLongA(window, GWL_STYLE, on ? style | WS_TABSTOP : style & ~WS_TABSTOP);
 }
 
 }  // namespace
@@ -93,10 +100,100 @@ void CIconWell::SetTarget(CIconWell* target) {
     };
 }
 
+void CIconWell::JoinGroup(CIconWell* wells, int count, int columns) {
+    m_group = wells;
+    m_groupSize = count;
+    m_columns = columns;
+    // The first well of the group with a window holds the Tab stop.
+    SetTabStop(Window(), Neighbour(VK_HOME) == this);
+}
+
+CIconWell* CIconWell::Neighbour(UINT key) {
+    if (!m_group)
+        return nullptr;
+    const int index = int(this - m_group);
+    const auto usable = [&](int i) { return i >= 0 && i < m_groupSize && m_group[i].Window(); };
+    // The first usable well from `from` on, going by `step`.
+    const auto search = [&](int from, int step) -> CIconWell* {
+        for (int i = from; i >= 0 && i < m_groupSize; i += step)
+            if (usable(i))
+                return &m_group[i];
+        return nullptr;
+    };
+    switch (key) {
+    case VK_LEFT: return search(index - 1, -1);
+    case VK_RIGHT: return search(index + 1, 1);
+    case VK_HOME: return search(0, 1);
+    case VK_END: return search(m_groupSize - 1, -1);
+    case VK_UP:
+    case VK_DOWN: {
+        // Straight up or down only: the rows are the ones the creator sees.
+        const int other = index + (key == VK_UP ? -m_columns : m_columns);
+        return usable(other) ? &m_group[other] : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+void CIconWell::TakeTabStop() {
+    for (int i = 0; i < m_groupSize; ++i)
+        if (HWND well = m_group[i].Window())
+            SetTabStop(well, &m_group[i] == this);
+}
+
+LRESULT CIconWell::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_GETDLGCODE: {
+        // The arrows move within the group, and Enter chooses the well
+        // rather than pressing the main window's default button (Create).
+        LRESULT code = CallPrevious(message, wparam, lparam) | DLGC_WANTARROWS;
+        const MSG* key = reinterpret_cast<const MSG*>(lparam);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
+    case WM_KEYDOWN:
+        switch (wparam) {
+        case VK_SPACE:
+        case VK_RETURN:
+            if (m_onClick)
+                m_onClick(*this);
+            return 0;
+        case VK_INSERT:
+            if (!m_favorite.empty() && m_target && m_target->Icon())
+                SetIcon(CopyIcon(m_target->Icon()), true);
+            return 0;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_HOME:
+        case VK_END:
+            if (CIconWell* next = Neighbour(UINT(wparam)))
+                SetFocus(next->Window());
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        TakeTabStop();
+        InvalidateRect(Window(), nullptr, TRUE);
+        break;
+    case WM_KILLFOCUS:
+        InvalidateRect(Window(), nullptr, TRUE);
+        break;
+    case WM_ERASEBKGND:
+        return CallPrevious(message, wparam, lparam);  // DrawItem paints it all
+    }
+    return CWindowObject::HandleMessage(message, wparam, lparam);
+}
+
 void CIconWell::DrawItem(DRAWITEMSTRUCT* item) {
     FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_WINDOW));
     if (m_icon)
         DrawIcon(item->hDC, 0, 0, m_icon);
+    // Only the keyboard gives a well the focus: clicks go to the panel.
+    if (GetFocus() == item->hwndItem)
+        DrawFocusRect(item->hDC, &item->rcItem);
 }
 
 void SetIconFromFile(CIconWell& well, const std::string& path) {
@@ -133,7 +230,8 @@ void CIconPanel::OnInit() {
         if (!icon)
             continue;  // the builder ships fewer icons than wells
         CIconWell& well = m_predefined[i];
-        well.Attach(Item(IDC_PREDEFINED_FIRST + i), false);
+        well.Attach(Item(IDC_PREDEFINED_FIRST + i), true);
+        well.JoinGroup(m_predefined, IDI_PREDEFINED_COUNT, IDI_PREDEFINED_COUNT);
         well.SetIcon(icon, false);
         well.SetTarget(&m_seaIcon);
         if (!m_seaIcon.Icon())
@@ -142,7 +240,8 @@ void CIconPanel::OnInit() {
 
     for (int i = 0; i < IDC_FAVORITE_COUNT; ++i) {
         CIconWell& well = m_favorites[i];
-        well.Attach(Item(IDC_FAVORITE_FIRST + i), false);
+        well.Attach(Item(IDC_FAVORITE_FIRST + i), true);
+        well.JoinGroup(m_favorites, IDC_FAVORITE_COUNT, kFavoriteColumns);
         drop.Register(well.Window(), 0, fromFile(well));
         well.LoadFavorite("Icon" + std::to_string(i + 1) + ".ico");
         well.SetTarget(&m_seaIcon);

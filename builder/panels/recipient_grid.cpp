@@ -50,6 +50,8 @@ void CRecipientGrid::Create(HWND listBox, HFONT font, bool editable) {
         for (const char* type : kTypeRows)
             SendMessageA(m_types[row], CB_ADDSTRING, 0, LPARAM(type));
         SendMessageA(m_types[row], CB_SETCURSEL, 0, 0);
+        m_typeKeys[row].Attach(m_types[row], true);
+        m_typeKeys[row].m_back = [this] { return Window(); };
     }
     for (CField* field : {&m_name, &m_address}) {
         HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | ES_AUTOHSCROLL | WS_TABSTOP, 0, 0, 10,
@@ -380,6 +382,40 @@ LRESULT CRecipientGrid::CField::HandleMessage(UINT message, WPARAM wparam, LPARA
         }
         break;
     }
+    }
+    return CallPrevious(message, wparam, lparam);
+}
+
+HWND CBackTab::Back() const {
+    const bool shiftTab = GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0;
+    HWND back = shiftTab && m_back ? m_back() : nullptr;
+    return back && IsWindowVisible(back) && IsWindowEnabled(back) ? back : nullptr;
+}
+
+LRESULT CBackTab::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_GETDLGCODE: {
+        LRESULT code = CallPrevious(message, wparam, lparam);
+        const MSG* key = reinterpret_cast<const MSG*>(lparam);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB && Back())
+            code |= DLGC_WANTTAB;
+        return code;
+    }
+    case WM_KEYDOWN:
+        if (wparam == VK_TAB) {
+            if (HWND back = Back()) {
+                SetFocus(back);
+                // As the dialog does for a field it moves to.
+                if (SendMessageA(back, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                    SendMessageA(back, EM_SETSEL, 0, -1);
+                return 0;
+            }
+        }
+        break;
+    case WM_CHAR:
+        if (wparam == '\t' && GetFocus() != Window())
+            return 0;  // the Tab that moved the focus away
+        break;
     }
     return CallPrevious(message, wparam, lparam);
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,22 @@ struct CRecipient {
     std::uint16_t type = 0;  // 0 To, 1 Cc, 2 Bcc
     std::string name;
     std::string address;
+};
+
+// A control from which Shift+Tab goes to the window m_back names, when that
+// is shown and enabled, rather than to the dialog's previous Tab stop. The
+// dialog never looks into the grid's list box going backwards: the grid's
+// type lists lead back to the list box, and the control after the grid
+// (the E-Mail panel's Add) leads back into the selected row, so Shift+Tab
+// retraces what Tab does forwards.
+class CBackTab : public CWindowObject {
+public:
+    std::function<HWND()> m_back;
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    // The window Shift+Tab goes to now; null when the dialog decides.
+    HWND Back() const;
 };
 
 class CRecipientGrid : public CWindowObject {
@@ -90,6 +107,7 @@ private:
     int m_row = 0;
     bool m_editable = true;
     HWND m_types[visible_rows] = {};
+    CBackTab m_typeKeys[visible_rows];  // Shift+Tab from a type list: the list box
     HWND m_scrollBar = nullptr;
     CField m_name{*this};
     CField m_address{*this};

@@ -18,6 +18,7 @@
 #include <shlobj.h>
 
 #include "assembly/names.h"
+#include "assembly/preflight.h"
 #include "assembly/sea.h"
 #include "builder/framework/files.h"
 #include "builder/framework/owner.h"
@@ -25,6 +26,7 @@
 #include "builder/sea/request.h"
 #include "builder/sea/stub_resource.h"
 #include "builder/framework/wide_text.h"
+#include "foundation/un/exception.h"
 #include "ui/temp_name.h"
 
 namespace {
@@ -187,12 +189,47 @@ bool ReportAssemblyFailure(const assembly::file_error& error, const std::string&
     }
 }
 
+// The recipient's stub must expand every entry: what it would refuse is
+// refused here, before any SEA exists, from the archive's listing
+// (assembly/preflight.h). Entries that would land on one file are the
+// creator's call; a quiet build makes the SEA. False when no SEA is to be made.
+bool CheckRecipientExpands(const std::string& archive, bool quiet) {
+    yo::file file{yo::path(any::string(Wide(archive)))};
+    try {
+        file.data().open();
+    } catch (const un::exception&) {
+        return true;  // the copy reports an archive it cannot read, with the system's words
+    }
+    const assembly::preflight_findings findings = assembly::preflight_archive(file);
+    file.data().close(false);
+    constexpr std::size_t shown = 10;
+    if (!findings.unreadable.empty())
+        return Report("The archive " + archive + " cannot be read as a ZIP or QVX5 archive:\n" +
+                      findings.unreadable +
+                      "\n\nA SEA of it would not expand. Name a complete archive and press Create again.");
+    if (!findings.expands())
+        return Report("A SEA of " + archive + " would not expand on the recipient's computer:\n\n" +
+                      assembly::refusal_lines(findings, shown) +
+                      "\n\nMake the archive again with methods and names the SEA can expand, and press Create "
+                      "again.");
+    if (findings.clashes.empty() || quiet)
+        return true;
+    return ShowMessage(g_mainWindow,
+                       "Windows would put these entries of " + archive +
+                           " into one file (their names differ only in letter case or in trailing dots or "
+                           "blanks); the recipient keeps one of each pair:\n\n" +
+                           assembly::clash_lines(findings, shown) + "\n\nCreate the SEA anyway?",
+                       "SEA Warning", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 bool AssembleSea(assembly::request& request, bool quiet) {
     const std::string& archive = request.archive;
     const assembly::stub_kind* stub = assembly::stub_for(archive);
     if (!stub || !IsFile(archive))
         return Report("The archive must be a ZIP file (.zip) or a QVX5 file (.qvx):\n" + archive +
                       "\n\nName such an archive on the General panel and press Create again.");
+    if (!CheckRecipientExpands(archive, quiet))
+        return false;
 
     const std::string tempName = TempName("SEA_");
     if (tempName.empty())

@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "foundation/yo/item.h"
+
+namespace un {
+class exception;
+}
 #include "foundation/yo/time.h"
+
 
 namespace format {
 
@@ -19,6 +24,10 @@ struct entry_info {
     std::uint64_t packed = 0;  // as stored
     std::string method;        // the reader's name for it ("deflated", ...)
     yo::time modified;
+    // What extracting this entry would be refused with before its data are
+    // read (an unsafe name, a method or encryption the reader does not
+    // read), as the error would say it; empty when nothing refuses it.
+    std::string refusal;
 };
 
 class handler {
@@ -46,6 +55,12 @@ public:
     // goes on with the next entry.
     virtual void damaged(const yo::path&, const std::string& /*message*/) {}
 };
+
+// Names the entry `name` in an error raised while extracting it: "NAME: "
+// before what went wrong. Not in an error that quotes the entry already,
+// nor in one of the file layer ("yo::..."), which names the file. A reader
+// lets a wrong password, the whole archive's, pass unnamed.
+void name_entry(un::exception& error, const std::string& name);
 
 // An archive reader is its own do-nothing handler until one is attached.
 class archive : public handler {

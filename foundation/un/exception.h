@@ -18,6 +18,9 @@ public:
 
     // The one-line form the stub shows: where, " exception: ", what, ".".
     std::string message() const { return where_ + " exception: " + what_ + "."; }
+    // Puts "NAME: " before what went wrong, for a caller that knows what it
+    // is about (the entry an archive reader was at).
+    void name(const std::string& name) { what_.insert(0, ": ").insert(0, name); }
 
 private:
     std::string what_;

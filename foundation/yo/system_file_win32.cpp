@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <string>
 
+#include "foundation/yo/win32/system_path.h"
+
 namespace yo::system_file {
 
 const bool names_ignore_case = true;
@@ -18,52 +20,6 @@ FILETIME file_time(const time& t) { return FILETIME{t.low, t.high}; }
 // SetFilePointer and GetFileSize return all ones both for failure and for a
 // valid value; only the last error tells them apart.
 bool succeeded(DWORD low, DWORD failure_value) { return low != failure_value || GetLastError() == NO_ERROR; }
-
-// A path of MAX_PATH characters or more (less 12, the limit for a new
-// folder) reaches the system only behind the "\\?\" prefix, which also
-// turns off the system's own parsing; so the path is made full first, as
-// the system would (separators, "." and "..", trailing dots and blanks),
-// and a name means the same at any length. A long path that the system
-// reads as a device ("\\.\NUL") is refused rather than prefixed: behind
-// the prefix it would become a network path. Made and dropped out of line:
-// every file call takes one.
-class system_path {
-public:
-    explicit __attribute__((noinline)) system_path(const wchar_t* path);
-    __attribute__((noinline)) ~system_path() {}
-    const wchar_t* c_str() const { return text_; }
-    // The call must not be made; sets the last error that says why.
-    bool refused() const {
-        if (text_ == nullptr)
-            SetLastError(ERROR_INVALID_NAME);
-        return text_ == nullptr;
-    }
-
-private:
-    const wchar_t* text_;
-    std::wstring prefixed_;
-};
-
-system_path::system_path(const wchar_t* path) : text_(path) {
-    if (std::wcslen(path) < MAX_PATH - 12 || std::wcsncmp(path, L"\\\\?\\", 4) == 0)
-        return;
-    std::wstring full(32768, L'\0');  // the longest path there is
-    const DWORD length = GetFullPathNameW(path, DWORD(full.size()), full.data(), nullptr);
-    if (length == 0 || length >= full.size())
-        return;  // the call itself then says what is wrong
-    full.resize(length);
-    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
-        prefixed_ = L"\\\\?\\" + full;
-    } else if (full.rfind(L"\\\\.\\", 0) == 0 || full.rfind(L"\\\\?\\", 0) == 0) {
-        text_ = nullptr;
-        return;
-    } else if (full.rfind(L"\\\\", 0) == 0) {
-        prefixed_ = L"\\\\?\\UNC\\" + full.substr(2);
-    } else {
-        return;
-    }
-    text_ = prefixed_.c_str();
-}
 
 }  // namespace
 

@@ -198,9 +198,9 @@ TEST(Create, AStreamErrorIsShownAndTheArchiveKept) {
     b.click_create();
     const box shown = answer_box(b.pid());
     EXPECT_EQ(shown.caption, failed_caption);
-    EXPECT_EQ(shown.text, "The archive " + archive +
-                              " could not be read: it ended early.\n\nPress Create again once no other program is "
-                              "changing it.");
+    // The check before the SEA reads the archive first, and finds no archive.
+    EXPECT_EQ(shown.text.rfind("The archive " + archive + " cannot be read as a ZIP or QVX5 archive:\n", 0), 0u)
+        << shown.text;
     EXPECT_TRUE(b.settle());
     EXPECT_TRUE(no_box(b.pid())) << "a success message followed";
     EXPECT_TRUE(exists(archive));
@@ -250,6 +250,56 @@ TEST(Create, AFailedCopyToTheTargetIsReported) {
     EXPECT_TRUE(no_box(b.pid()));
     EXPECT_TRUE(guidriver::wait_until([&] { return temporary_seas() == temporaries; }, 5000))
         << "a temporary SEA was left behind";
+}
+// Two entries Windows would put into one file (names that differ in letter
+// case only, as zipfile writes them): the creator is asked, with the pair
+// named; No makes no SEA, Yes makes it; a quiet build makes it unasked.
+TEST(Create, EntriesThatShareAFileAreTheCreatorsCall) {
+    const std::string folder = work_folder("case pair");
+    const std::string archive = folder + "\\data.zip";
+    write_file(folder + "\\make_pair.py", "import zipfile\nwith zipfile.ZipFile('data.zip', 'w') as z:\n"
+                                           "    z.writestr('Read.me', 'first')\n    z.writestr('READ.ME', 'second')\n");
+    ASSERT_EQ(guidriver::run_on_host("cd '" + guidriver::unix_path(folder) + "' && /usr/bin/python3 make_pair.py", folder),
+              0);
+    const std::size_t temporaries = temporary_seas();
+    builder b;
+    ASSERT_TRUE(b.started());
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        fill_general(b, archive, ArchiveFolder, folder + "\\out");
+        b.click_create();
+        HWND question = guidriver::wait_message_box(b.pid());
+        ASSERT_TRUE(question);
+        EXPECT_EQ(guidriver::text(question), "SEA Warning");
+        EXPECT_EQ(guidriver::message_box_text(question),
+                  "Windows would put these entries of " + archive +
+                      " into one file (their names differ only in letter case or in trailing dots or blanks); the "
+                      "recipient keeps one of each pair:\n\n\"Read.me\" and \"READ.ME\"\n\nCreate the SEA anyway?");
+        EXPECT_TRUE(guidriver::click(question, yes ? IDYES : IDNO));
+        ASSERT_TRUE(guidriver::wait_gone(question));
+        if (yes) {
+            const box closing = answer_box(b.pid());
+            EXPECT_EQ(closing.caption, created_caption);
+            EXPECT_EQ(closing.text, folder + "\\data.exe");
+        } else {
+            EXPECT_TRUE(b.settle());
+            EXPECT_TRUE(no_box(b.pid())) << "No ends the Create without another word";
+        }
+        EXPECT_EQ(exists(folder + "\\data.exe"), yes);
+        EXPECT_EQ(temporary_seas(), temporaries) << "a temporary SEA was left behind";
+    }
+    guidriver::click(b.main(), IDCANCEL);
+    EXPECT_EQ(b.program().wait_exit(), 0u);
+
+    // Quietly: made without a question.
+    DeleteFileA((folder + "\\data.exe").c_str());
+    write_profile("Pair", {"Tolvex Profile, 1.0.0", "PANEL_ID=prop",
+                           "SEA_TARGET=Place created SEA in same folder as archive", "REPLACE_EXISTING_SEA=CHECKED",
+                           "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "CREATE_PATH_IF_REQUIRED=CHECKED",
+                           "EXPANSION_PATH=" + folder + "\\out", "PANEL_END"});
+    guidriver::process quiet(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet -profile Pair");
+    EXPECT_EQ(quiet.wait_exit(), 0u);
+    EXPECT_TRUE(exists(folder + "\\data.exe"));
 }
 #endif  // ZIP_STUB
 

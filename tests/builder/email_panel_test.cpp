@@ -203,9 +203,9 @@ int field_row(const grid_windows& grid, HWND list) {
 
 // The grid by keyboard: real keys through the builder's dialog handling,
 // Tab from the list box into the selected row (type list, name, address)
-// and on to Add, the list box's navigation keys, with typed text in the
-// fields; then the scroll bar by mouse and Add by keyboard. Every typed
-// recipient reaches the chunk.
+// and on to Add, Shift+Tab back the same way, the list box's navigation
+// keys, with typed text in the fields; then the scroll bar by mouse and Add
+// by keyboard. Every typed recipient reaches the chunk.
 TEST(EmailPanel, TheGridByKeyboard) {
     DeleteFileA(book_path().c_str());  // no completions pop up while typing
     const std::string folder = work_folder("email keys");
@@ -259,9 +259,13 @@ TEST(EmailPanel, TheGridByKeyboard) {
         guidriver::press_key(VK_TAB);
         if (!focused(guidriver::control(email, kAdd)))
             return ::testing::AssertionFailure() << "Tab leaves the row for Add";
-        guidriver::press_key(VK_TAB, true);
-        if (!focused(list))
-            return ::testing::AssertionFailure() << "Shift+Tab goes back to the list box";
+        // Shift+Tab retraces the way back through the row to the list box.
+        for (auto [window, what] : {std::pair{grid.address, "the address"}, std::pair{grid.name, "the name"},
+                                    std::pair{types, "the type list"}, std::pair{list, "the list box"}}) {
+            guidriver::press_key(VK_TAB, true);
+            if (!focused(window))
+                return ::testing::AssertionFailure() << "Shift+Tab goes back to " << what;
+        }
         return ::testing::AssertionSuccess();
     };
     const auto key_to = [&](WORD key, int row, const std::string& name, int first) {

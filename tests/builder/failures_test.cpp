@@ -102,6 +102,13 @@ TEST(NothingSilent, CreateThatCannotWorkSaysWhatWentWrongAndWhatToDo) {
     }
 
     const std::string missing_temp = folder + "\\no such folder";
+    // Archives a recipient's SEA could not expand, each in a folder of its
+    // own (the SEA would be named after it).
+    const std::string ppmd = folder + "\\ppmd\\data.zip", words = folder + "\\words\\data.zip";
+    CreateDirectoryA((folder + "\\ppmd").c_str(), nullptr);
+    CreateDirectoryA((folder + "\\words").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(fixture("7zz_ppmd.zip").c_str(), ppmd.c_str(), FALSE));
+    write_file(words, "only words, no archive");
 
     struct Case {
         const char* why;
@@ -113,6 +120,12 @@ TEST(NothingSilent, CreateThatCannotWorkSaysWhatWentWrongAndWhatToDo) {
          "This copy of the builder does not carry its ZIP stub"},
         {"a temporary file that cannot be written", archive, missing_temp, tolvex_exe(),
          "The SEA could not be written to the temporary file " + missing_temp + "\\SEA_"},
+        {"an entry of a method the stub does not read (7-Zip's PPMd)", ppmd, "", tolvex_exe(),
+         "A SEA of " + ppmd +
+             " would not expand on the recipient's computer:\n\ndocs/deep/nested/text.txt: PPMd (method 98) is not "
+             "supported\n\n"},
+        {"a file named .zip that is no archive", words, "", tolvex_exe(),
+         "The archive " + words + " cannot be read as a ZIP or QVX5 archive:\ncannot locate the end header\n\n"},
     };
     // The temporary file's name differs from run to run.
     const auto same_but_digits = [](std::string text) {
@@ -122,7 +135,8 @@ TEST(NothingSilent, CreateThatCannotWorkSaysWhatWentWrongAndWhatToDo) {
         return text;
     };
     for (const Case& c : cases) {
-        DeleteFileA((folder + "\\data.exe").c_str());
+        const std::string sea = c.archive.substr(0, c.archive.rfind('.')) + ".exe";
+        DeleteFileA(sea.c_str());
         std::unique_ptr<temp_override> temp;
         if (!c.temp.empty())
             temp = std::make_unique<temp_override>(c.temp);
@@ -136,7 +150,7 @@ TEST(NothingSilent, CreateThatCannotWorkSaysWhatWentWrongAndWhatToDo) {
         EXPECT_TRUE(quiet.window_opened) << c.why;
         EXPECT_EQ(quiet.status, 1u) << c.why;
 
-        EXPECT_FALSE(exists(folder + "\\data.exe")) << c.why;
+        EXPECT_FALSE(exists(sea)) << c.why;
         if (c.program != tolvex_exe())
             continue;  // one run of the stubless copy is enough
         builder b;
@@ -149,7 +163,7 @@ TEST(NothingSilent, CreateThatCannotWorkSaysWhatWentWrongAndWhatToDo) {
         guidriver::click(b.main(), IDCANCEL);
         EXPECT_EQ(b.program().wait_exit(), 0u) << c.why << ": the window closed normally";
 
-        EXPECT_FALSE(exists(folder + "\\data.exe")) << c.why;
+        EXPECT_FALSE(exists(sea)) << c.why;
         if (c.temp == missing_temp) {
             EXPECT_FALSE(exists(missing_temp));
         }

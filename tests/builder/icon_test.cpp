@@ -8,6 +8,9 @@
 #include <windowsx.h>
 
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "builder/resources/resource.h"
 #include "assembly/icon.h"
@@ -388,6 +391,136 @@ TEST(IconPanel, FavoritesAreKeptAndTheIconDragFillsThem) {
     click_well(s.panel, kPredefined);
     click_well(s.panel, kFavorite + 2);
     EXPECT_TRUE(s.create() == icon129);
+}
+
+// A window's client area as the screen shows it, pixel by pixel.
+std::vector<std::uint32_t> screen_pixels(HWND window) {
+    RECT area;
+    GetClientRect(window, &area);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), area.right, -area.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, area.right, area.bottom, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(first, first + std::size_t(area.right) * std::size_t(area.bottom));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The wells by keyboard, with real keys through the builder's dialog
+// handling: Tab reaches the predefined icons and then the favorites, one
+// stop each, at the well focused last; the arrows, Home and End move within
+// a group as its wells stand; the focused well, and only it, looks
+// different. Space and Enter choose a well (Enter without pressing
+// Create), Insert keeps the SEA icon in a favorite.
+TEST(IconPanel, TheWellsByKeyboard) {
+    clear_favorites();
+    const std::string icon128 = predefined_image(128), icon129 = predefined_image(129);
+    icon_session s("icon keys");
+    ASSERT_TRUE(s.panel);
+    const auto well = [&](int id) { return guidriver::control(s.panel, id); };
+    ASSERT_TRUE(guidriver::bring_to_front(s.b.main()));
+    ASSERT_TRUE(s.b.focus(well(kIconBrowse)));
+    // Every well as it looks without the focus, once the panel is drawn
+    // (two looks in a row alike).
+    std::map<int, std::vector<std::uint32_t>> unfocused;
+    ASSERT_TRUE(guidriver::wait_until([&] {
+        std::map<int, std::vector<std::uint32_t>> now;
+        for (int id : {kPredefined, kPredefined + 1})
+            now[id] = screen_pixels(well(id));
+        for (int i = 0; i < IDC_FAVORITE_COUNT; ++i)
+            now[kFavorite + i] = screen_pixels(well(kFavorite + i));
+        return std::exchange(unfocused, now) == now;
+    }));
+    // The focus on the well, which alone looks other than unfocused.
+    const auto on = [&](int id) {
+        return guidriver::wait_until([&] {
+            if (guidriver::focus_of(s.panel) != well(id))
+                return false;
+            for (const auto& [other, pixels] : unfocused)
+                if ((screen_pixels(well(other)) == pixels) == (other == id))
+                    return false;
+            return true;
+        });
+    };
+
+    const struct {
+        WORD key;
+        bool shift;
+        int focus;
+        const char* why;
+    } moves[] = {
+        {VK_TAB, false, kPredefined, "Tab after Browse: the first predefined icon"},
+        {VK_RIGHT, false, kPredefined + 1, "Right: the next icon"},
+        {VK_RIGHT, false, kPredefined + 1, "the empty wells are passed over"},
+        {VK_LEFT, false, kPredefined, "Left"},
+        {VK_END, false, kPredefined + 1, "End: the last icon"},
+        {VK_TAB, false, kFavorite, "Tab: the favorites, one stop after the predefined ones"},
+        {VK_DOWN, false, kFavorite + 4, "Down: the row below"},
+        {VK_DOWN, false, kFavorite + 4, "nothing below the second row"},
+        {VK_RIGHT, false, kFavorite + 5, "Right"},
+        {VK_UP, false, kFavorite + 1, "Up: the row above"},
+        {VK_END, false, kFavorite + 7, "End: the last favorite"},
+        {VK_LEFT, false, kFavorite + 6, "Left"},
+        {VK_HOME, false, kFavorite, "Home: the first favorite"},
+        {VK_LEFT, false, kFavorite, "nothing before the first"},
+        {VK_RIGHT, false, kFavorite + 1, "Right"},
+        {VK_TAB, true, kPredefined + 1, "Shift+Tab: back to the predefined icon focused last"},
+        {VK_TAB, false, kFavorite + 1, "Tab: on to the favorite focused last"},
+        {VK_TAB, true, kPredefined + 1, "Shift+Tab"},
+        {VK_TAB, true, kIconBrowse, "Shift+Tab: back to Browse"},
+    };
+    for (const auto& m : moves) {
+        guidriver::press_key(m.key, m.shift);
+        const bool reached = m.focus == kIconBrowse
+                                 ? guidriver::wait_until([&] { return guidriver::focus_of(s.panel) == well(kIconBrowse); })
+                                 : on(m.focus);
+        ASSERT_TRUE(reached) << m.why;
+    }
+
+    // Space chooses icon 129, Insert keeps it as favorite 6, Enter chooses
+    // icon 128 and Create stays unpressed; Space on favorite 6 gives 129
+    // again. Each row ends with a move to a well: once the focus is there,
+    // every key before it was handled.
+    const std::string favorite6 = profile_folder() + "\\Icon6.ico";
+    struct key {
+        WORD code;
+        bool shift = false;
+    };
+    const struct {
+        std::initializer_list<key> keys;
+        int end;
+        const std::string& image;
+        const char* why;
+    } choices[] = {
+        {{{VK_TAB}, {VK_SPACE}, {VK_LEFT}}, kPredefined, icon129, "Space on icon 129"},
+        {{{VK_TAB}, {VK_TAB}, {VK_DOWN}, {VK_INSERT}, {VK_TAB, true}, {VK_RETURN}, {VK_RIGHT}}, kPredefined + 1, icon128,
+         "Insert on favorite 6, then Enter on icon 128"},
+        {{{VK_TAB}, {VK_TAB}, {VK_SPACE}, {VK_LEFT}}, kFavorite + 4, icon129, "Space on favorite 6"},
+    };
+    for (const auto& c : choices) {
+        ASSERT_TRUE(guidriver::bring_to_front(s.b.main()));
+        ASSERT_TRUE(s.b.focus(well(kIconBrowse)));
+        for (const key& k : c.keys)
+            guidriver::press_key(k.code, k.shift);
+        ASSERT_TRUE(guidriver::wait_until([&] { return guidriver::focus_of(s.panel) == well(c.end); }))
+            << c.why << ": the keys did not end on the well (a box is up?)";
+        ASSERT_TRUE(s.b.settle());
+        ASSERT_TRUE(no_box(s.b.pid())) << c.why << ": a key pressed Create";
+        EXPECT_TRUE(s.create() == c.image) << c.why;
+    }
+    EXPECT_TRUE(read_file(favorite6).substr(kIconImageOffset) == icon129) << "Insert kept no icon in favorite 6";
+    EXPECT_EQ(matching(profile_folder(), "Icon*.ico").size(), 1u) << "another favorite was written";
 }
 
 TEST(IconPanel, TheProfilesIconFileComesBackAndAMissingOneChangesNothing) {

@@ -4,6 +4,11 @@
 // expansion path outside it is named instead of being changed.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "builder/framework/byte_stream.h"
+#include "builder/framework/files.h"
+#include "builder/framework/wide_text.h"
 #include "tests/builder/builder_harness.h"
 
 namespace {
@@ -79,6 +84,67 @@ std::string beside_profile(const std::string& out) {
                                     "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "PANEL_END"});
 }
 
+// The builder's own file calls (its profile folder, its streams, the checks
+// before Create) where the system's plain calls stop: a new folder from 248
+// characters, any path from 260, and a long path given relative to the
+// current folder or with ".." steps, which the system resolves only in a
+// path it takes as it is.
+TEST(WidePaths, TheBuildersFileCallsTakeEveryLongPath) {
+    const std::string root = work_folder("long calls");
+    // A folder right below root whose path has length characters.
+    const auto at_length = [&root](std::size_t length) {
+        return root + "\\" + std::string(length - root.size() - 1, 'f');
+    };
+    // A name has at most 255 characters: past 260 takes two levels, the
+    // first made by the test.
+    const std::string parent = std::string(200, 'p'), name = parent + "\\" + std::string(100, 'n');
+    ASSERT_TRUE(CreateDirectoryW(long_form(root + "\\" + parent).c_str(), nullptr));
+    const std::string step = std::string(100, 's');
+    struct Case {
+        const char* why;
+        std::string given;
+        std::string full;  // where it must land
+    } cases[] = {
+        {"250 characters: past the plain calls' limit for a new folder", at_length(250), at_length(250)},
+        {"259 characters: the last length below the old limit", at_length(259), at_length(259)},
+        {"relative to the current folder (root), past 260", name, root + "\\" + name},
+        {"\"..\" steps, past 260", root + "\\" + step + "\\..\\" + step + "\\.\\..\\" + name + "y",
+         root + "\\" + name + "y"},
+        {"forward slashes, relative, past 260", step + "/../" + parent + "/" + name.substr(parent.size() + 1) + "x",
+         root + "\\" + name + "x"},
+    };
+    wchar_t current[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryW(to_wide(root).c_str()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // The folder as the builder makes its profile folder.
+        EXPECT_TRUE(CreateDirectoryW(SystemPath(c.given).c_str(), nullptr)) << GetLastError();
+        EXPECT_TRUE(IsFolder(c.given));
+        EXPECT_TRUE(exists_long(c.full));
+        const std::string file = c.given + "\\data.bin";
+        DWORD error = 0;
+        {
+            CByteStream stream;
+            if (stream.OpenFile(file, CByteStream::WriteAccess, false))
+                stream.Write("data", 4);
+            else
+                error = GetLastError();
+        }
+        EXPECT_EQ(error, 0u) << "the stream opens";
+        EXPECT_TRUE(IsFile(file));
+        EXPECT_EQ(read_long(c.full + "\\data.bin"), "data");
+        EXPECT_TRUE(RemoveFile(file)) << GetLastError();
+        EXPECT_FALSE(Exists(file));
+    }
+    // A long path the system reads as a device is refused, not made.
+    const std::string device = "\\\\.\\" + at_length(270);
+    EXPECT_FALSE(CreateDirectoryW(SystemPath(device).c_str(), nullptr));
+    EXPECT_FALSE(exists_long(at_length(270)));
+    SetCurrentDirectoryW(current);
+    remove_tree(root);
+}
+
 #ifdef ZIP_STUB
 TEST(WidePaths, AGreekArchiveBuildsQuietlyBesideItself) {
     const std::string folder = work_folder("wide") + "\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC";
@@ -149,6 +215,26 @@ TEST(WidePaths, TextsOutsideTheAnsiPageAreNamed) {
         guidriver::click(b.main(), IDCANCEL);
         EXPECT_EQ(b.program().wait_exit(), 0u);
     }
+}
+
+// The conversion those fields go through: one the system cannot make at
+// all (Windows takes neither the flag nor the loss report for UTF-8, the
+// ANSI page some systems have) is a failure, never an empty text that
+// would leave the SEA's title blank without a word.
+TEST(WidePaths, AConversionThatFailsIsNoText) {
+    const struct {
+        const char* reason;
+        std::string utf8;
+        UINT page;
+        std::optional<std::string> ansi;
+    } cases[] = {
+        {"in the page", "Photos \xC3\xA9t\xC3\xA9", 1252, std::string("Photos \xE9t\xE9")},
+        {"nothing to convert", "", 1252, std::string()},
+        {"a character outside the page", "\xCE\xA6", 1252, std::nullopt},
+        {"a page the system cannot convert to", "Photos", 54321, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnsiText(c.utf8, c.page), c.ansi) << c.reason;
 }
 
 // A profile is ANSI text: an archive path outside the page cannot be kept

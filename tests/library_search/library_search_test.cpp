@@ -1,11 +1,13 @@
 // No library from the program's folder. A SEA runs from wherever it was
 // downloaded, next to whatever else lies there: here each stub's SEA and the
 // builder start from a folder that also holds libraries named like the
-// system's (riched32, wsock32, ws2_32, comctl32, shfolder; planted_library.c),
-// with Wine told to prefer such a file to its own. A planted library that is
-// loaded leaves "<name>.dll.loaded" beside it. The SEAs show their notice,
-// send their e-mail to the loopback mail server of tests/support/smtp_peer.py
-// and extract, all with the system's libraries; the builder comes up. The
+// system's (riched32, wsock32, ws2_32, comctl32, shfolder, secur32, crypt32,
+// comdlg32; planted_library.c), with Wine told to prefer such a file to its
+// own. A planted library that is loaded leaves "<name>.dll.loaded" beside
+// it. The SEAs show their notice, send their e-mail to the loopback mail
+// servers of tests/support/smtp_peer.py (one through STARTTLS, so the
+// system's TLS and certificate check run too) and extract, all with the
+// system's libraries; the builder comes up and opens its file dialog. The
 // control, careless_loader, shows that the trap catches a program that
 // leaves the search as it is.
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "tests/stub/win32/email/test_authority.h"
 #include "tests/stub/win32/sea_harness.h"
 #include "tests/support/qvx5/maker.h"
 
@@ -23,7 +26,7 @@ namespace {
 using namespace harness;
 
 constexpr const char* notice_title = "Please read the following before extracting!";
-constexpr const char* mail_server = "127.0.0.2";  // the loopback server that offers no login
+constexpr int archive_browse = 1015;  // the General panel's Browse button
 
 std::vector<std::string> planted_names() {
     std::vector<std::string> names;
@@ -118,44 +121,62 @@ seamaker::bytes notice_and_email_block(const std::string& out) {
     return seamaker::make_block(chunks);
 }
 
-// The recipient's one mail account, on the loopback server.
-void set_mail_account() {
+// The loopback mail servers a SEA sends to: the one that offers no login,
+// and STARTTLS on port 587 (tests/support/smtp_peer.py).
+struct mail_server {
+    const char* address;
+    int port;
+    const char* log;  // what the server read as plain SMTP, inside TLS or not
+};
+constexpr mail_server plain_server{"127.0.0.2", 25, "127.0.0.2.log"};
+constexpr mail_server tls_server{"localhost", 587, "127.0.0.1.587.inside.log"};
+
+// The recipient's one mail account, on that server.
+void set_mail_account(const mail_server& server) {
     const char* manager = "Software\\Microsoft\\Internet Account Manager";
     SHDeleteKeyA(HKEY_CURRENT_USER, manager);
     HKEY account = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(manager) + "\\Accounts\\00000001").c_str(), 0, nullptr, 0,
                               KEY_WRITE, nullptr, &account, nullptr),
               ERROR_SUCCESS);
-    const std::pair<const char*, std::string> values[] = {
-        {"SMTP Server", mail_server}, {"SMTP Display Name", "Robin Reader"}, {"SMTP Email Address", "robin@example.org"}};
+    const std::pair<const char*, std::string> values[] = {{"SMTP Server", server.address},
+                                                          {"SMTP Display Name", "Robin Reader"},
+                                                          {"SMTP Email Address", "robin@example.org"}};
     for (const auto& [name, value] : values)
         RegSetValueExA(account, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+    const DWORD port = DWORD(server.port);
+    RegSetValueExA(account, "SMTP Port", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), sizeof port);
     RegCloseKey(account);
 }
 
-std::string mail_log() { return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/" + mail_server + ".log"); }
+std::string mail_log(const mail_server& server) {
+    return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/" + server.log);
+}
 
 TEST(LibrarySearch, SeasTakeNoLibraryFromTheirFolder) {
-    set_mail_account();
+    ASSERT_TRUE(trust_test_authority());
     const std::string readme = "Read me.";
     struct stub_case {
         const char* reason;
         seamaker::bytes stub;
         seamaker::bytes archive;
         std::string extracted_file, contents;  // one file the archive holds
+        mail_server server;
     } cases[] = {
-        {"the ZIP stub", stub_program(), seamaker::read_file(fixture("python_three.zip")), "", ""},
+        {"the ZIP stub, its e-mail through STARTTLS", stub_program(), seamaker::read_file(fixture("python_three.zip")),
+         "", "", tls_server},
         {"the QVX5 stub", qvx5_stub_program(),
          test_support::qvx5_maker().file(test_support::windows_item("readme.txt"), readme).finish(), "readme.txt",
-         readme},
+         readme, plain_server},
     };
     for (const stub_case& c : cases) {
+        set_mail_account(c.server);
         const std::string folder = planted_folder("sea");
         const std::string out = folder + "\\out";
         CreateDirectoryA(out.c_str(), nullptr);
         const std::string sea = folder + "\\Downloaded.exe";
         seamaker::write_file(sea, seamaker::assemble(c.stub, notice_and_email_block(out), c.archive));
-        DeleteFileA(mail_log().c_str());
+        DeleteFileA(mail_log(c.server).c_str());
 
         const guidriver::library_order native_first("Downloaded.exe", planted_names(), "native,builtin");
         guidriver::process run(command_for(sea), folder);
@@ -173,9 +194,9 @@ TEST(LibrarySearch, SeasTakeNoLibraryFromTheirFolder) {
         ASSERT_TRUE(email) << c.reason << ": no e-mail request; " << describe_windows(run.id());
         ASSERT_TRUE(guidriver::click(email, IDOK));
         EXPECT_TRUE(ended_without_message(run)) << c.reason << ": " << describe_windows(run.id());
-        EXPECT_TRUE(guidriver::wait_until([] { return read_file(mail_log()).find("QUIT\r\n") != std::string::npos; },
-                                          5000))
-            << c.reason << ": the message reached the server through the system's Winsock";
+        EXPECT_TRUE(guidriver::wait_until(
+            [&] { return read_file(mail_log(c.server)).find("QUIT\r\n") != std::string::npos; }, 5000))
+            << c.reason << ": the message reached the server through the system's Winsock (and TLS)";
         if (c.extracted_file.empty())
             EXPECT_EQ(tree_difference(fixture("three"), out), "") << c.reason;
         else
@@ -199,6 +220,18 @@ TEST(LibrarySearch, TheBuilderTakesNoLibraryFromItsFolder) {
                 return true;
         return false;
     }));
+    // The General panel's Browse opens the system's file dialog.
+    HWND general = nullptr;
+    for (HWND child : guidriver::children(main))
+        if (!general && guidriver::class_of(child) == "#32770" && IsWindowVisible(child) &&
+            guidriver::control(child, archive_browse))
+            general = child;
+    ASSERT_TRUE(general) << "no General panel";
+    ASSERT_TRUE(guidriver::click(general, archive_browse));
+    HWND open = guidriver::wait_window(builder.id(), "Select Packrite or ZIP file...", "#32770");
+    EXPECT_TRUE(open) << "no file dialog; loaded: " << listed(loaded(folder));
+    if (open)
+        guidriver::click(open, IDCANCEL);
     EXPECT_EQ(listed(loaded(folder)), "none");
 }
 

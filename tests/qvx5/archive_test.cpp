@@ -374,7 +374,7 @@ TEST(Qvx5Archive, ForksThisReaderCannotExtractAreRefusedBeforeTheirFile) {
         const std::string name = "m" + std::to_string(c.method) + "e" + std::to_string(c.encryption) + ".txt";
         const std::string error = extract(hand_made(c.method, c.encryption, name, "fork bytes"), "methods");
         const std::string expected =
-            *c.error ? std::string("format::qvx5::item_reader exception: ") + c.error + "." : "";
+            *c.error ? "format::qvx5::item_reader exception: " + name + ": " + c.error + "." : "";
         EXPECT_EQ(error, expected) << c.why;
         EXPECT_EQ(exists(test_folder("methods"), name), !*c.error) << c.why;
     }
@@ -482,12 +482,14 @@ TEST(Qvx5Archive, AFileWhoseDataFailIsNotLeftBehind) {
         archive[find(archive, "stored data")] ^= 0x20;
         return archive;
     };
-    const char* crc_error = "format::qvx5::item_reader exception: CRC mismatch, data is invalid.";
+    const auto crc_error = [](const char* name) {
+        return "format::qvx5::item_reader exception: " + std::string(name) + ": CRC mismatch, data is invalid.";
+    };
     writer::item old_item = windows_item("old.txt");
     old_item.header.flags |= qvx5::flag_locked;
     ASSERT_EQ(extract(qvx5_maker().file(std::move(old_item), "the recipient's file").finish(), "staged"), "");
-    EXPECT_EQ(extract(damaged("new.txt"), "staged"), crc_error);
-    EXPECT_EQ(extract(damaged("old.txt"), "staged"), crc_error);
+    EXPECT_EQ(extract(damaged("new.txt"), "staged"), crc_error("new.txt"));
+    EXPECT_EQ(extract(damaged("old.txt"), "staged"), crc_error("old.txt"));
     EXPECT_EQ(read_back(root, "old.txt"), "the recipient's file");
     EXPECT_TRUE(read_only(under(root, "old.txt")));
     EXPECT_EQ(test_support::names_in(root), (std::vector<std::string>{"good.txt", "old.txt"}));
@@ -511,7 +513,7 @@ TEST(Qvx5Archive, DamagedHeadersAndDataAreReported) {
          "format::qvx5::windows_header exception: bad header CRC."},
         {"a changed data byte",
          [](const bytes& a) { return find(a, "stored data"); }, 0x20,
-         "format::qvx5::item_reader exception: CRC mismatch, data is invalid."},
+         "format::qvx5::item_reader exception: file.txt: CRC mismatch, data is invalid."},
         {"a name that is not UTF-8",
          [](const bytes& a) { return find(a, "file.txt") + 1; }, 'i' ^ 0xC3,
          "algorithm::unicode::utf8_coder exception: invalid character in a UTF8 pair."},
@@ -545,8 +547,8 @@ TEST(Qvx5Archive, AWrongForkCheckValueFailsMethod13AndIsIgnoredForMethod15) {
     for (int i = 0; i < 3000; ++i)
         text += "line " + std::to_string(i % 97) + "\r\n";
     for (const auto& [method, error] :
-         {std::pair<std::uint8_t, std::string>{qvx5::method_isp,
-                                               "format::qvx5::item_reader exception: CRC mismatch, data is invalid."},
+         {std::pair<std::uint8_t, std::string>{
+              qvx5::method_isp, "format::qvx5::item_reader exception: forked.txt: CRC mismatch, data is invalid."},
           std::pair<std::uint8_t, std::string>{qvx5::method_quorvel, ""}}) {
         const std::string folder = "fork check " + std::to_string(method);
         writer::item item = windows_item("forked.txt");
@@ -590,7 +592,8 @@ TEST(Qvx5Archive, ForksThatDecodeToAnotherSizeThanStatedAreDamaged) {
         bytes archive = qvx5_maker({}, 0, {c.method, std::nullopt}).file(std::move(item), text).finish();
         set_u32(archive, header_of(archive, "sized.txt") + 34, std::uint32_t(std::int64_t(text.size()) + c.change));
         std::filesystem::remove_all(std::filesystem::path("qvx5_test_out") / folder);
-        EXPECT_EQ(extract(archive, folder), "format::qvx5::item_reader exception: CRC mismatch, data is invalid.")
+        EXPECT_EQ(extract(archive, folder),
+                  "format::qvx5::item_reader exception: sized.txt: CRC mismatch, data is invalid.")
             << c.why;
         EXPECT_FALSE(exists(test_folder(folder), "sized.txt")) << c.why;
     }
@@ -615,7 +618,7 @@ TEST(Qvx5Archive, EncryptedForksWithoutCheckDataUseTheEmptyPassword) {
                 EXPECT_EQ(error, "") << folder;
                 EXPECT_EQ(read_back(test_folder(folder), "e.txt"), text) << folder;
             } else if (method == qvx5::method_stored) {
-                EXPECT_EQ(error, "format::qvx5::item_reader exception: CRC mismatch, data is invalid.");
+                EXPECT_EQ(error, "format::qvx5::item_reader exception: e.txt: CRC mismatch, data is invalid.");
             } else {
                 EXPECT_NE(error, "") << folder << ": decoded from the wrong key stream";
             }
@@ -627,7 +630,7 @@ TEST(Qvx5Archive, ForksThatEndEarlyAreDamaged) {
     bytes archive = qvx5_maker().file(windows_item("short.txt"), "twelve bytes").finish();
     archive.resize(archive.size() - 4);
     set_u32(archive, 84, std::uint32_t(archive.size()));  // the archive size
-    EXPECT_EQ(extract(archive, "short"), "stream::safe_input exception: unexpected end of file.");
+    EXPECT_EQ(extract(archive, "short"), "stream::safe_input exception: short.txt: unexpected end of file.");
 }
 
 }  // namespace

@@ -306,24 +306,35 @@ TEST(Smtp, RepliesAreReadAsLinesHoweverTheyArrive) {
 }
 
 // The time limit is for the whole reply: a server that trickles bytes
-// without ever ending its reply is given up on.
+// without ever ending its reply is given up on. The peer spends at least
+// 2 ms over each byte, on the clock the conversation reads, so each wait,
+// given what is left of the limit in whole milliseconds, is shorter than
+// the one before, however the test is scheduled; a limit per receive would
+// give every wait the whole limit until the peer gives up.
 TEST(Smtp, TheLimitHoldsForTheWholeReply) {
+    using clock = std::chrono::steady_clock;
     class trickling_peer : public smtp::channel {
     public:
         connect_result connect(const std::string&, int) override { return connect_result::connected; }
         bool send(const char*, std::size_t, int) override { return true; }
         int receive(char* buffer, std::size_t, int timeout_ms) override {
             waits.push_back(timeout_ms);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (waits.size() > 100)
+                return 0;  // the peer gives up
+            const clock::time_point until = clock::now() + std::chrono::milliseconds(2);
+            while (clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             *buffer = 'x';
             return 1;
         }
         std::vector<int> waits;
     } peer;
-    smtp::conversation talk(peer, smtp::timing{100});
+    smtp::conversation talk(peer, smtp::timing{50});
     EXPECT_EQ(talk.send(sender(), message()), outcome::no_answer);
-    ASSERT_GT(peer.waits.size(), 2u);
-    EXPECT_LT(peer.waits.back(), peer.waits.front()) << "each wait gets only what is left of the limit";
+    ASSERT_FALSE(peer.waits.empty());
+    EXPECT_LE(peer.waits.front(), 50);
+    for (std::size_t i = 1; i < peer.waits.size(); ++i)
+        ASSERT_LT(peer.waits[i], peer.waits[i - 1]) << "wait " << i << ": each gets only what is left of the limit";
 }
 
 // Nothing from the settings block or the account can add a command: a line
@@ -577,6 +588,11 @@ TEST(Smtp, TlsAndTheLogin) {
          smtp::tls_result::unverified, outcome::tls_failed, "EHLO mail.example\r\nSTARTTLS\r\n<TLS>", true},
         {"implicit TLS failing: not a byte in the clear", 465, true, {}, 0, smtp::tls_result::failed,
          outcome::tls_failed, "<TLS>", true},
+        {"a forged line after the STARTTLS reply, in the same piece: dropped with the handshake, the server's own "
+         "EHLO reply inside TLS decides the login", 587, true,
+         {{greeting}, {"250-hi\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n"}, {"220 Go ahead\r\n250 AUTH PLAIN\r\n"},
+          {"250-hi\r\n250 AUTH LOGIN\r\n"}}, 3, smtp::tls_result::started, outcome::sent,
+         "EHLO mail.example\r\nSTARTTLS\r\n<TLS>EHLO mail.example\r\n" + clear_login + envelope, false},
         {"STARTTLS refused: no login, nothing sent", 587, false,
          {{greeting}, {"250-hi\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n"}, {"454 TLS not available\r\n"}}, 0,
          smtp::tls_result::started, outcome::refused, "EHLO mail.example\r\nSTARTTLS\r\n", true},

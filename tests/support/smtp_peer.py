@@ -29,7 +29,10 @@ and on 127.0.0.1 ("localhost"), with TLS (certificates below):
   port 2594  plain SMTP that stops reading once it has answered DATA
   port 2595  offers STARTTLS, agrees, then trickles a handshake that never
              ends, a byte every half second
-The last two hold the connection 30 s, then close it and leave
+  port 2596  STARTTLS that asks for a client certificate it does not
+             require, then AUTH PLAIN and LOGIN
+  port 2597  offers STARTTLS, agrees, and hangs up before the handshake
+Ports 2594 and 2595 hold the connection 30 s, then close it and leave
 DIR/127.0.0.1.<port>.closed, so a test can tell who gave up first.
   port 2580  HTTP: the test authority's revocation list (DIR/tls/ca.crl)
 
@@ -233,8 +236,13 @@ def make_certificates(folder):
     return tls
 
 
-def server_context(tls, name, old_protocols=False):
+def server_context(tls, name, old_protocols=False, ask_for_client=False):
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    if ask_for_client:
+        # A certificate request naming the test authority; a client without
+        # a certificate is served all the same.
+        context.verify_mode = ssl.CERT_OPTIONAL
+        context.load_verify_locations(os.path.join(tls, "ca.pem"))
     if old_protocols:
         # Only what a client must no longer speak; OpenSSL 3 allows it
         # only at security level 0.
@@ -274,7 +282,8 @@ class Scripted(asyncio.Protocol):
         self.log_path, self.mail_path = log_path, mail_path
         self.greet_after, self.byte_by_byte = greet_after, byte_by_byte
         # "reading": stops reading once DATA is answered; "handshake":
-        # agrees to STARTTLS and trickles a handshake that never ends.
+        # agrees to STARTTLS and trickles a handshake that never ends;
+        # "hangup": agrees to STARTTLS and closes the connection.
         self.stall, self.closed_path = stall, closed_path
 
     def connection_made(self, transport):
@@ -359,8 +368,11 @@ class Scripted(asyncio.Protocol):
         verb = command[:4].upper()
         address = command[command.find("<") + 1:command.rfind(">")] if "<" in command else ""
         if verb == "EHLO":
-            self.reply("250-peer.test\r\n250-8BITMIME\r\n" + ("250-STARTTLS\r\n" if self.stall == "handshake" else "") +
-                       "250 HELP")
+            offers_tls = self.stall in ("handshake", "hangup")
+            self.reply("250-peer.test\r\n250-8BITMIME\r\n" + ("250-STARTTLS\r\n" if offers_tls else "") + "250 HELP")
+        elif verb == "STAR" and self.stall == "hangup":
+            self.reply("220 Go ahead", close=True)
+            self.buffer = None
         elif verb == "STAR" and self.stall == "handshake":
             self.reply("220 Go ahead")
             self.buffer = None  # what follows is the client's handshake, not read
@@ -415,9 +427,10 @@ async def listen(loop, folder):
 # The TLS servers on 127.0.0.1: port, certificate, how TLS begins.
 TLS_SERVERS = [(587, "localhost", "starttls"), (465, "localhost", "implicit"), (2587, "other.test", "starttls"),
                (2588, "untrusted", "starttls"), (2589, None, "none"), (2590, "stranger", "starttls"),
-               (2591, "localhost", "old"), (2592, "revoked", "starttls"), (2593, "unreachable", "starttls")]
+               (2591, "localhost", "old"), (2592, "revoked", "starttls"), (2593, "unreachable", "starttls"),
+               (2596, "localhost", "asks")]
 # The servers that stall, on 127.0.0.1: port, how.
-STALLING_SERVERS = [(2594, "reading"), (2595, "handshake")]
+STALLING_SERVERS = [(2594, "reading"), (2595, "handshake"), (2597, "hangup")]
 
 
 async def listen_tls(loop, folder, servers):
@@ -427,8 +440,8 @@ async def listen_tls(loop, folder, servers):
         base = os.path.join(folder, "%s.%d" % (address, port))
         smtp = recording(SMTP, base + ".log", base + ".inside.log")
         options = dict(hostname="peer.test", ident="test peer", authenticator=authenticate)
-        context = server_context(tls, certificate, start == "old") if certificate else None
-        if start in ("starttls", "old"):
+        context = server_context(tls, certificate, start == "old", start == "asks") if certificate else None
+        if start in ("starttls", "old", "asks"):
             options.update(tls_context=context, auth_require_tls=True)
         else:  # implicit TLS is TLS all the same; "none" offers its login in the clear
             options.update(auth_require_tls=False)

@@ -112,19 +112,59 @@ TEST(ArchiveWalk, FolderNamesInAnotherCaseAreMatchedAsTheFileSystemDoes) {
 
 TEST(ArchiveWalk, MethodsAreRefusedWhereTheyAreFound) {
     EXPECT_EQ(extract(build_zip({{"m6.txt", "data", 6, 20}})),
-              "format::zip::item_reader exception: unsupported compression method.");
+              "format::zip::item_reader exception: m6.txt: Implode (method 6) is not supported.");
     EXPECT_EQ(extract(build_zip({{"v45.txt", "data", 8, 45}})),
-              "format::zip::archive exception: unsupported compression method.");
+              "format::zip::archive exception: v45.txt: unsupported compression method.");
     EXPECT_EQ(extract(build_zip({{"m7.txt", "data", 7, 20}})),
-              "format::zip::archive exception: unsupported compression method.");
+              "format::zip::archive exception: m7.txt: method 7 is not supported.");
     // Version 6.3 is LZMA's: for LZMA a decoder is tried (on four bytes that
     // cannot even hold its header), for Deflate the entry is refused.
     EXPECT_EQ(extract(build_zip({{"m14.txt", "data", 14, 63}})),
-              "algorithm::lzma::decompressor exception: unexpected end of compressed data.");
+              "algorithm::lzma::decompressor exception: m14.txt: unexpected end of compressed data.");
     EXPECT_EQ(extract(build_zip({{"v63.txt", "data", 8, 63}})),
-              "format::zip::archive exception: unsupported compression method.");
+              "format::zip::archive exception: v63.txt: unsupported compression method.");
     EXPECT_EQ(extract(build_zip({{"m14v64.txt", "data", 14, 64}})),
-              "format::zip::archive exception: unsupported compression method.");
+              "format::zip::archive exception: m14v64.txt: unsupported compression method.");
+}
+
+// A method the reader does not decode is refused naming the entry and the
+// method, by the name its writers give it where it has one.
+TEST(ArchiveWalk, UnreadMethodsAreNamedWithTheirEntry) {
+    struct method_case {
+        std::uint16_t method;
+        const char* error;
+        const char* why;
+    } cases[] = {
+        {1, "item_reader exception: docs/x.txt: Shrink (method 1) is not supported.", "the oldest method"},
+        {2, "item_reader exception: docs/x.txt: Reduce (method 2) is not supported.", "Reduce, first factor"},
+        {5, "item_reader exception: docs/x.txt: Reduce (method 5) is not supported.", "Reduce, last factor"},
+        {6, "item_reader exception: docs/x.txt: Implode (method 6) is not supported.", "Implode"},
+        {93, "archive exception: docs/x.txt: Zstandard (method 93) is not supported.", "Zstandard"},
+        {95, "archive exception: docs/x.txt: XZ (method 95) is not supported.", "XZ"},
+        {96, "archive exception: docs/x.txt: JPEG (method 96) is not supported.", "JPEG"},
+        {97, "archive exception: docs/x.txt: WavPack (method 97) is not supported.", "WavPack"},
+        {98, "archive exception: docs/x.txt: PPMd (method 98) is not supported.", "PPMd"},
+        {94, "archive exception: docs/x.txt: method 94 is not supported.", "a method without a name here"},
+        {200, "archive exception: docs/x.txt: method 200 is not supported.", "a number no writer uses"},
+        {65535, "item_reader exception: docs/x.txt: method 65535 is not supported.",
+         "the largest number, which the directory lets through to the data"},
+    };
+    for (const method_case& c : cases)
+        EXPECT_EQ(extract(build_zip({{"docs/x.txt", "data", c.method, 20}})),
+                  std::string("format::zip::") + c.error)
+            << c.why;
+}
+
+// The entry an error is about is named once: before the error, or where
+// the error quotes it already.
+TEST(ArchiveWalk, ErrorsNameTheirEntryOnce) {
+    entry damaged{"sub/d.txt", "descriptor data"};
+    damaged.descriptor = true;
+    damaged.central_crc_xor = damaged.descriptor_crc_xor = 1;
+    EXPECT_EQ(extract(build_zip({{"good.txt", "fine"}, damaged})),
+              "format::zip::item_reader exception: sub/d.txt: CRC mismatch, data is invalid.");
+    EXPECT_EQ(extract(build_zip({{"../up.txt", "x"}})),
+              "format::zip::archive exception: unsafe entry name \"../up.txt\".");
 }
 
 TEST(ArchiveWalk, DescriptorEntriesAcceptEitherStoredCrc) {
@@ -137,7 +177,8 @@ TEST(ArchiveWalk, DescriptorEntriesAcceptEitherStoredCrc) {
     EXPECT_EQ(extract(build_zip({good, {"after.txt", "next"}})), "");
     EXPECT_EQ(extract(build_zip({central_wrong})), "");
     EXPECT_EQ(extract(build_zip({descriptor_wrong})), "");
-    EXPECT_EQ(extract(build_zip({both_wrong})), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+    EXPECT_EQ(extract(build_zip({both_wrong})),
+              "format::zip::item_reader exception: d.txt: CRC mismatch, data is invalid.");
 }
 
 std::vector<std::string> names_in(const std::string& folder) {
@@ -165,11 +206,12 @@ TEST(ArchiveWalk, AFileWhoseDataFailIsNotLeftBehind) {
     broken_new.descriptor = broken_old.descriptor = true;
     broken_new.central_crc_xor = broken_new.descriptor_crc_xor = 1;
     broken_old.central_crc_xor = broken_old.descriptor_crc_xor = 1;
-    const char* crc_error = "format::zip::item_reader exception: CRC mismatch, data is invalid.";
+    const std::string crc_error = "format::zip::item_reader exception: new.txt: CRC mismatch, data is invalid.";
     std::filesystem::remove_all(test_support::native_path(under(out_root, "staged")));
     ASSERT_EQ(extract(build_zip({{"old.txt", "the recipient's file"}}), "staged"), "");
     EXPECT_EQ(extract(build_zip({{"good.txt", "good"}, broken_new}), "staged"), crc_error);
-    EXPECT_EQ(extract(build_zip({broken_old}), "staged"), crc_error);
+    EXPECT_EQ(extract(build_zip({broken_old}), "staged"),
+              "format::zip::item_reader exception: old.txt: CRC mismatch, data is invalid.");
     EXPECT_EQ(read_back("staged/old.txt"), "the recipient's file");
     EXPECT_EQ(names_in("staged"), (std::vector<std::string>{"good.txt", "old.txt"}));
     // A sound file replaces the old one.
@@ -199,7 +241,7 @@ TEST(ArchiveWalk, BrokenDirectoriesFailClearly) {
     EXPECT_EQ(extract(bad_offset), "format::zip::archive exception: cannot locate the central directory.");
     auto bad_local = zip;
     bad_local[0] = 'X';
-    EXPECT_EQ(extract(bad_local), "format::zip::archive exception: cannot locate a local header.");
+    EXPECT_EQ(extract(bad_local), "format::zip::archive exception: a.txt: cannot locate a local header.");
 }
 
 // ---- ZIP64 ------------------------------------------------------------------------------

@@ -22,6 +22,9 @@ public:
         std::fprintf(stderr, "seatool: warning: %s\n", text.c_str());
     }
     void entry(const format::entry_info& info) override {
+        // What extraction would refuse ends the listing with the same error.
+        if (!info.refusal.empty())
+            throw format::exception(info.refusal, "format::archive");
         const std::time_t seconds = std::time_t((std::int64_t(info.modified.ticks()) - std::int64_t(yo::time::unix_epoch)) /
                                                 10000000);
         char when[32] = "";

@@ -18,6 +18,10 @@ constexpr const char* usage =
     "         one line per entry (size, packed size, method, modified, name), then totals\n"
     "       seatool test [--password TEXT] [--quiet | --verbose] FILE\n"
     "         decodes every entry and checks it, writing nothing; names each damaged one\n"
+    "       seatool check FILE\n"
+    "         whether a SEA of the archive would expand on the recipient's machine:\n"
+    "         nothing and status 0 when it would; else each entry it would refuse and\n"
+    "         why (or why the archive cannot be read), status 1\n"
     "       seatool info FILE\n"
     "         shows the settings block of a SEA (where it is, whether it\n"
     "         verifies, each chunk and its fields), its signature, and the archive's entries\n"
@@ -181,6 +185,8 @@ int main(int argc, char** argv) {
         return args.size() == 2 ? seatool::info(args[1]) : bad_usage();
     if (command == "list")
         return args.size() == 2 ? seatool::list(args[1]) : bad_usage();
+    if (command == "check")
+        return args.size() == 2 ? seatool::check(args[1]) : bad_usage();
     if (command == "qvx5")
         return create_qvx5(args);
     if (command == "make")

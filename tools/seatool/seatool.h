@@ -67,6 +67,10 @@ int extract(const std::string& file, const std::string& destination, const run_o
 int list(const std::string& file);
 // Decodes and checks every entry, writing nothing; names each damaged one.
 int test(const std::string& file, const run_options& options);
+// Whether a SEA of the archive would expand on the recipient's machine:
+// nothing and exit_ok when it would, else each entry the stub would refuse
+// and why (or why the archive cannot be listed) and exit_damaged.
+int check(const std::string& file);
 int info(const std::string& file);
 int create_qvx5(const std::string& archive, const std::vector<std::string>& paths, const create_options& options);
 // Makes a SEA as the builder's quiet build does from the same profile and

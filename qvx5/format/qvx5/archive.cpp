@@ -39,7 +39,15 @@ public:
         check_password(owner_.password_, owner_.header_.password_check);
     }
     void folder(entry& folder, const yo::path& inside) override { owner_.make_folder(folder, inside, destination_); }
-    void file(entry& file, const yo::path& inside) override { owner_.extract_file(file, inside, destination_); }
+    // The password was settled in begin(): what a file raises is its own.
+    void file(entry& file, const yo::path& inside) override {
+        try {
+            owner_.extract_file(file, inside, destination_);
+        } catch (un::exception& e) {
+            format::name_entry(e, inside.join().system());
+            throw;
+        }
+    }
     void leave(entry& folder) override { owner_.finish_folder(folder); }
     const char* not_file_or_folder() const override {
         return "non-file and non-folder in big::qvx5::reader::decode_all()";
@@ -84,13 +92,13 @@ void archive::walk(visitor& visit) {
             read_entry(next, level);
         } else if (header.is_folder()) {
             const std::uint32_t first_child = header.folder_information().first_child;
-            visit.folder(levels_[level], inside());
+            visit.folder(levels_[level], visit.inside());
             if (levels_.size() == level + 1)
                 levels_.emplace_back();
             levels_[++level] = entry{};
             read_entry(first_child, level);
         } else {
-            visit.file(levels_[level], inside());
+            visit.file(levels_[level], visit.inside());
             read_entry(header.next, level);
         }
     }

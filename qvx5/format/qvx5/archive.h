@@ -77,6 +77,9 @@ private:
         virtual ~visitor() = default;
         // After the archive header, before the first entry.
         virtual void begin() {}
+        // The current entry's path inside the archive, checked (the walk
+        // hands it to folder() and file()).
+        virtual yo::path inside() { return owner_.inside(); }
         virtual void folder(entry& folder, const yo::path& inside) = 0;
         virtual void file(entry& file, const yo::path& inside) = 0;
         // A folder the walk has left (its end marker, or a chain that ended).

@@ -134,14 +134,18 @@ INT_PTR CALLBACK email_procedure(HWND dialog, UINT message, WPARAM wparam, LPARA
 
 }  // namespace
 
-bool email_dialog(run_state& run, std::uint16_t mode) {
+run_end email_dialog(run_state& run, std::uint16_t mode) {
     const bool required = mode == settings::email_required;
     dialog_request request{required ? unsigned(IDS_EMAIL_REQUIRED) : unsigned(IDS_EMAIL_REQUESTED),
                            required ? unsigned(IDS_CANCEL) : unsigned(IDS_SKIP),
                            required ? unsigned(IDS_EMAIL_REQUIRED_TEXT) : unsigned(IDS_EMAIL_REQUESTED_TEXT),
                            &run.send_copy};
-    return DialogBoxParamA(run.instance, MAKEINTRESOURCEA(IDD_EMAIL), nullptr, email_procedure,
-                           reinterpret_cast<LPARAM>(&request)) == IDOK;
+    const INT_PTR answer = DialogBoxParamA(run.instance, MAKEINTRESOURCEA(IDD_EMAIL), nullptr, email_procedure,
+                                           reinterpret_cast<LPARAM>(&request));
+    if (answer == IDOK)
+        return run_end::done;
+    // -1, or 0 for a dialog that never ran: the recipient was not asked.
+    return answer == IDCANCEL ? run_end::cancelled : run_end::failed;
 }
 
 }  // namespace wendlock::self

@@ -34,17 +34,20 @@ void show_unexpected(const run_state& run, bool out_of_memory);
 run_end settle_destination(run_state& run, const settings::general_settings& general);  // settle_destination.cpp
 run_end extraction_run(run_state& run, std::uint64_t archive_start);                   // extraction.cpp
 
-// The creator's notice, when in force: true when the recipient chose to
-// proceed (notification_step.cpp).
-bool notification_step(run_state& run);
-// The e-mail dialog for a request (mode 1) or a requirement (mode 2): true
-// when the recipient chose to send (email_dialog.cpp).
-bool email_dialog(run_state& run, std::uint16_t mode);
+// The creator's notice, when in force: done when the recipient chose to
+// proceed (or there is no notice), cancelled when they did not, failed when
+// the dialog could not be made (notification_step.cpp).
+run_end notification_step(run_state& run);
+// The e-mail dialog for a request (mode 1) or a requirement (mode 2): done
+// when the recipient chose to send, cancelled when they did not, failed
+// when the dialog could not be made (email_dialog.cpp).
+run_end email_dialog(run_state& run, std::uint16_t mode);
 // One e-mail to the creator's recipients; false, after the error box when
 // there is something to say, when it could not be sent (send_email.cpp).
 bool send_email(run_state& run);
-// Writes and starts the creator's batch file; silent, its result unused
+// Writes and starts the creator's batch file, silently; false when there
+// was one to start and it could not be written or started
 // (post_extraction.cpp).
-void post_extraction(run_state& run);
+bool post_extraction(run_state& run);
 
 }  // namespace wendlock::self

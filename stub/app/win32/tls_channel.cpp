@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/any/string.h"
 #include "stub/app/win32/strings.h"
 #include "stub/resources/resource.h"
 #include "ui/system_library.h"
@@ -41,13 +42,6 @@ std::string hex_code(unsigned long code) {
     for (int shift = 28; shift >= 0; shift -= 4)
         text += "0123456789ABCDEF"[(code >> shift) & 15];
     return text;
-}
-
-std::wstring wide(const std::string& text) {
-    std::wstring out(text.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], int(out.size()));
-    out.resize(length > 0 ? std::size_t(length - 1) : 0);
-    return out;
 }
 
 // Why the system did not accept the certificate, in the recipient's words.
@@ -108,7 +102,8 @@ bool tls_channel::receive_more(DWORD deadline) {
     char piece[receive_size];
     const int left = time_left(deadline);
     const int count = left > 0 ? plain_.receive(piece, sizeof piece, left) : -1;
-    stalled_ = count < 0;
+    // Nothing in time, or the connection gone: the network's failure, not TLS's.
+    stalled_ = count <= 0;
     if (count <= 0)
         return false;
     incoming_.append(piece, std::size_t(count));
@@ -120,6 +115,7 @@ SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first, DW
                          ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
     std::string name = server;
     bool need_more = false;
+    bool asked_for_certificate = false;
     for (;;) {
         if (need_more && !receive_more(deadline))
             return SEC_E_INTERNAL_ERROR;
@@ -146,6 +142,14 @@ SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first, DW
             stalled_ = !sent;
             if (!sent)
                 return SEC_E_INTERNAL_ERROR;
+        }
+        // A server that asks for a client certificate it does not require:
+        // the same input again, and the handshake goes on without one. A
+        // second ask is the package's answer that it cannot.
+        if (status == SEC_I_INCOMPLETE_CREDENTIALS && !asked_for_certificate) {
+            asked_for_certificate = true;
+            need_more = false;
+            continue;
         }
         if (status != SEC_I_CONTINUE_NEEDED && status != SEC_E_OK)
             return status;
@@ -196,7 +200,7 @@ bool tls_channel::verify_certificate(const std::string& server) {
                    CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT, nullptr, &chain)) {
         error = GetLastError();
     } else {
-        std::wstring name = wide(server);
+        std::wstring name = any::string::from_system(server).wide();
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
         ssl.cbSize = sizeof ssl;
         ssl.dwAuthType = AUTHTYPE_SERVER;

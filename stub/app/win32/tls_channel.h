@@ -48,8 +48,8 @@ private:
     // The server's certificate: a whole chain to a trusted root, for
     // `server`, not revoked; problem_ says why not.
     bool verify_certificate(const std::string& server);
-    // Receives more ciphertext into incoming_ by the deadline; false when
-    // none came (stalled_ when none came in time).
+    // Receives more ciphertext into incoming_ by the deadline; false, and
+    // stalled_, when none came in time or the connection closed.
     bool receive_more(DWORD deadline);
 
     smtp::channel& plain_;
@@ -61,7 +61,7 @@ private:
     bool have_credentials_ = false;
     bool have_context_ = false;
     bool active_ = false;
-    bool stalled_ = false;  // the handshake's peer did not answer, or take our part, in time
+    bool stalled_ = false;  // the handshake's peer did not answer, or take our part, in time, or hung up
     SecPkgContext_StreamSizes sizes_{};
     std::string server_;
     std::string incoming_;   // ciphertext received and not yet decrypted

@@ -34,7 +34,7 @@ bool is_bound = false;
 
 template <typename Function>
 bool bind(HMODULE library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    function = LibraryFunction<Function>(library, name);
     return function != nullptr;
 }
 

@@ -137,7 +137,7 @@ TEST(StubExtraction, AnLzmaWindowBeyondMemoryFailsClearly) {
     HWND box = wait_error_box(run.id());
     ASSERT_TRUE(box) << describe_windows(run.id());
     EXPECT_EQ(guidriver::message_box_text(box),
-              "algorithm::lzma::decompressor exception: not enough memory for the dictionary.");
+              "algorithm::lzma::decompressor exception: huge.bin: not enough memory for the dictionary.");
     EXPECT_TRUE(guidriver::click(box, IDOK));
     EXPECT_TRUE(ended_with(run, sea_failed));
     EXPECT_TRUE(guidriver::matching(out).empty());
@@ -284,7 +284,8 @@ TEST(StubExtraction, DamagedEntryShowsTheCrcMessage) {
             box = wait_error_box(run.id());
             ASSERT_TRUE(box);
         }
-        EXPECT_EQ(guidriver::message_box_text(box), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+        EXPECT_EQ(guidriver::message_box_text(box),
+                  "format::zip::item_reader exception: damaged.txt: CRC mismatch, data is invalid.");
         EXPECT_FALSE(wait_progress(run.id(), 0)) << "the progress dialog is gone before the message";
         EXPECT_TRUE(guidriver::click(box, IDOK));
         EXPECT_TRUE(ended_with(run, sea_failed));
@@ -297,6 +298,23 @@ TEST(StubExtraction, DamagedEntryShowsTheCrcMessage) {
 
 // A download cut off after 80 % of its bytes: the archive's end is
 // missing, which the recipient is told, and a script sees the failure.
+// A method the stub does not read (7-Zip's PPMd): the box names the entry
+// and the method, and nothing of it is left.
+TEST(StubExtraction, AnUnreadMethodIsNamedWithItsEntry) {
+    std::string folder = work_folder("ppmd");
+    std::string out = folder + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    std::string sea = write_sea(folder, "ppmd", general(out), "7zz_ppmd.zip");
+    guidriver::process run(command_for(sea));
+    HWND box = wait_error_box(run.id());
+    ASSERT_TRUE(box) << describe_windows(run.id());
+    EXPECT_EQ(guidriver::message_box_text(box),
+              "format::zip::archive exception: docs/deep/nested/text.txt: PPMd (method 98) is not supported.");
+    EXPECT_TRUE(guidriver::click(box, IDOK));
+    EXPECT_TRUE(ended_with(run, sea_failed));
+    EXPECT_TRUE(guidriver::matching(out, "*").empty()) << "nothing is left";
+}
+
 TEST(StubExtraction, ACutOffSeaSaysSoAndFails) {
     std::string folder = work_folder("cut");
     std::string out = folder + "\\out";

@@ -42,6 +42,25 @@ std::vector<std::string> new_batch_files(const std::set<std::string>& before) {
     return added;
 }
 
+// While it lives, this process and the programs it starts take `folder` as
+// their temporary folder.
+struct temp_variables {
+    std::string tmp = variable("TMP"), temp = variable("TEMP");
+    temp_variables(const std::string& folder) {
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+    }
+    ~temp_variables() {
+        SetEnvironmentVariableA("TMP", tmp.empty() ? nullptr : tmp.c_str());
+        SetEnvironmentVariableA("TEMP", temp.empty() ? nullptr : temp.c_str());
+    }
+    static std::string variable(const char* name) {
+        char value[MAX_PATH] = "";
+        GetEnvironmentVariableA(name, value, MAX_PATH);
+        return value;
+    }
+};
+
 // Each case's batch copies itself into the destination (batch.txt) before
 // its last line removes it; a file to open that is itself a batch takes
 // over and leaves ours behind, which is then read where it lies. Beside
@@ -122,22 +141,7 @@ TEST(StubPost, ABatchFileNeverReplacesAnotherAndIsRemovedAfterItsRun) {
                                          " && for n in $(seq -w 0 9999); do [ $n = 5000 ] || : >BAT_$n.bat; done",
                                      base),
               0);
-    struct temp_variables {
-        std::string tmp = variable("TMP"), temp = variable("TEMP");
-        temp_variables(const std::string& folder) {
-            SetEnvironmentVariableA("TMP", folder.c_str());
-            SetEnvironmentVariableA("TEMP", folder.c_str());
-        }
-        ~temp_variables() {
-            SetEnvironmentVariableA("TMP", tmp.empty() ? nullptr : tmp.c_str());
-            SetEnvironmentVariableA("TEMP", temp.empty() ? nullptr : temp.c_str());
-        }
-        static std::string variable(const char* name) {
-            char value[MAX_PATH] = "";
-            GetEnvironmentVariableA(name, value, MAX_PATH);
-            return value;
-        }
-    } isolated(temp);
+    temp_variables isolated(temp);
 
     const settings::post_settings command{settings::run_command, "echo ran>> marker.txt", {}};
     for (int run_number = 1; run_number <= 2; ++run_number) {
@@ -211,6 +215,38 @@ TEST(StubPost, NothingRunsWhenSwitchedOffOrNotExtracted) {
     ASSERT_TRUE(ended_with(cancelled, sea_cancelled));
     EXPECT_TRUE(new_batch_files(before).empty()) << "a cancelled extraction runs nothing";
     EXPECT_FALSE(exists(out + "\\marker.txt"));
+}
+
+// A batch file that cannot be written (the temporary folder is gone) leaves
+// the files in place and says nothing, but a script learns from the status
+// that the creator's operation did not start; with nothing to start, the
+// run is whole.
+TEST(StubPost, AnOperationThatCannotStartEndsTheRunWithAFailure) {
+    const settings::post_settings command{settings::run_command, "echo ran> marker.txt", {}};
+    const settings::post_settings no_lines{settings::run_commands, "", {0}};
+    const struct {
+        const char* reason;
+        settings::post_settings post;
+        DWORD status;
+    } cases[] = {
+        {"a command, and no temporary folder to write its batch file in", command, sea_failed},
+        {"command lines that are empty: nothing to start", no_lines, sea_done},
+    };
+    const std::string missing = work_folder("post no temp") + "\\gone\\";
+    for (const auto& c : cases) {
+        const std::string folder = work_folder("post not started");
+        const std::string out = folder + "\\out";
+        CreateDirectoryA(out.c_str(), nullptr);
+        const std::string sea = write_sea(folder, "unstarted", block_with_post(out, post_payload(true, c.post)),
+                                          "python_three.zip");
+        {
+            temp_variables isolated(missing);  // the test's own folders lie in the temporary folder too
+            guidriver::process run(command_for(sea));
+            EXPECT_TRUE(ended_without_message(run, c.status)) << c.reason;
+        }
+        EXPECT_EQ(tree_difference(fixture("three"), out), "") << c.reason << ": the files stay";
+        EXPECT_FALSE(exists(missing)) << c.reason;
+    }
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST(Qvx5Stub, DamagedForkShowsTheCrcMessage) {
     guidriver::process run(command_for(sea));
     HWND box = wait_error_box(run.id());
     ASSERT_TRUE(box);
-    EXPECT_EQ(guidriver::message_box_text(box), "format::qvx5::item_reader exception: CRC mismatch, data is invalid.");
+    EXPECT_EQ(guidriver::message_box_text(box),
+              "format::qvx5::item_reader exception: damaged.txt: CRC mismatch, data is invalid.");
     EXPECT_TRUE(guidriver::click(box, IDOK));
     EXPECT_TRUE(ended_with(run, sea_failed));
     EXPECT_FALSE(exists(out + "\\damaged.txt")) << "a file whose data fail is not left";

@@ -109,8 +109,9 @@ HWND focus_of(HWND window);
 // Makes the window's top-level window the foreground window, which real
 // keys reach; false on timeout.
 bool bring_to_front(HWND window, int timeout_ms = default_timeout_ms);
-// Presses and releases a key (a virtual-key code), Shift held when asked.
-void press_key(WORD key, bool shift = false);
+// Presses and releases a key (a virtual-key code), Shift and Ctrl held
+// when asked.
+void press_key(WORD key, bool shift = false, bool control = false);
 // Types the text as keys of the keyboard layout (characters it has no key
 // for are left out).
 void type_text(const std::string& text);

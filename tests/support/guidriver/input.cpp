@@ -81,13 +81,17 @@ bool bring_to_front(HWND window, int timeout_ms) {
         timeout_ms);
 }
 
-void press_key(WORD key, bool shift) {
+void press_key(WORD key, bool shift, bool control) {
+    if (control)
+        send_key(VK_CONTROL, false);
     if (shift)
         send_key(VK_SHIFT, false);
     send_key(key, false);
     send_key(key, true);
     if (shift)
         send_key(VK_SHIFT, true);
+    if (control)
+        send_key(VK_CONTROL, true);
 }
 
 void type_text(const std::string& text) {

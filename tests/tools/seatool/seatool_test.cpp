@@ -185,6 +185,8 @@ TEST(Seatool, SaysWhatWentWrongInTheHostsWords) {
          3, "seatool: wrong or missing password; give it with --password\n", "no password, ZIP"},
         {seatool + " test --password wrong " + qvx5_locked.string(), 3,
          "seatool: wrong or missing password; give it with --password\n", "a wrong password, QVX5"},
+        {seatool + " extract " + (fixtures / "7zz_ppmd.zip").string() + " " + (work / "ppmd").string(), 1,
+         "seatool: docs/deep/nested/text.txt: PPMd (method 98) is not supported\n", "the entry and its method named"},
         {seatool + " info " + (work / "nothere.exe").string(), 1,
          "seatool: cannot open " + (work / "nothere.exe").string() + ": No such file or directory\n", "info"},
         {seatool + " qvx5 create " + (work / "none.qvx").string() + " " + (work / "missing").string(), 1, "",

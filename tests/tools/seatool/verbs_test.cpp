@@ -83,6 +83,42 @@ TEST(SeatoolList, ListsEveryEntryWithTotals) {
     EXPECT_EQ(run("list").status, 2);
 }
 
+// seatool check: silent and 0 when a SEA of the archive would expand,
+// else each entry the stub would refuse (standard output) or why the
+// archive cannot be read (standard error), and 1.
+TEST(SeatoolCheck, SaysWhatARecipientCouldNotExpand) {
+    fs::create_directories(work);
+    std::ofstream(work / "words.zip") << "only words, no archive\n";
+    {
+        std::ofstream pair(work / "make_pair.py");
+        pair << "import zipfile\nwith zipfile.ZipFile('" << (work / "pair.zip").string()
+             << "', 'w') as z:\n    z.writestr('Read.me', 'a')\n    z.writestr('READ.ME', 'b')\n";
+    }
+    ASSERT_EQ(run_command("python3 " + (work / "make_pair.py").string()).status, 0);
+    struct check_case {
+        fs::path archive;
+        int status;
+        std::string output;  // standard output and error
+        const char* reason;
+    } cases[] = {
+        {fixtures / "infozip_deflated.zip", 0, "", "Info-ZIP, deflated"},
+        {fixtures / "7zz_bzip2_methods.zip", 0, "", "BZip2, which the stub reads"},
+        {qvx5_archive(), 0, "", "QVX5 of our writer"},
+        {fixtures / "7zz_ppmd.zip", 1, "docs/deep/nested/text.txt: PPMd (method 98) is not supported\n",
+         "a method the stub does not read"},
+        {fixtures / "evil_parent.zip", 1, "unsafe entry name \"../evil.txt\"\n", "a name the stub refuses"},
+        {work / "words.zip", 1, "seatool: cannot locate the end header\n", "no archive"},
+        {work / "pair.zip", 0, "seatool: warning: \"Read.me\" and \"READ.ME\" are one file on Windows\n",
+         "names that differ in letter case only: expanded, one over the other"},
+    };
+    for (const check_case& c : cases) {
+        const run_result r = run("check " + c.archive.string());
+        EXPECT_EQ(r.status, c.status) << c.reason;
+        EXPECT_EQ(r.output, c.output) << c.reason;
+    }
+    EXPECT_EQ(run("check").status, 2);
+}
+
 TEST(SeatoolTest, ChecksEveryEntryAndNamesTheDamagedOnes) {
     const fs::path sea = work / "tree_qvx5_sea.exe";
     fs::create_directories(work);

@@ -164,7 +164,8 @@ TEST(AesArchives, DamageFailsTheAuthenticationCodeAndLeavesNoFile) {
         const fs::path archive = damaged_copy("7zz_small_aes.zip", c.from_end, "damaged.zip");
         const fs::path out = scratch / "damaged";
         const outcome r = extract(archive, out, "secret");
-        EXPECT_EQ(r.error, "format::zip::item_reader exception: authentication code mismatch, data is invalid.")
+        EXPECT_EQ(r.error,
+                  "format::zip::item_reader exception: hello.txt: authentication code mismatch, data is invalid.")
             << c.why;
         EXPECT_FALSE(fs::exists(out / "hello.txt")) << c.why;
         // Testing names it as damaged and goes on.
@@ -182,7 +183,7 @@ TEST(AesArchives, Ae1CrcIsChecked) {
     const fs::path archive = scratch / "ae1_crc.zip";
     write_file(archive, bytes);
     EXPECT_EQ(extract(archive, scratch / "ae1_crc", "secret").error,
-              "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+              "format::zip::item_reader exception: caf\xC3\xA9.txt: CRC mismatch, data is invalid.");
 }
 
 }  // namespace

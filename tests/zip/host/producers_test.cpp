@@ -237,7 +237,8 @@ TEST(Producers, UnsupportedFeaturesFailClearly) {
         const char* why;
         std::string error;
     } cases[] = {
-        {"7zz_ppmd.zip", "PPMd", "format::zip::archive exception: unsupported compression method."},
+        {"7zz_ppmd.zip", "PPMd: the entry and the method named",
+         "format::zip::archive exception: docs/deep/nested/text.txt: PPMd (method 98) is not supported."},
     };
     for (const auto& c : cases) {
         const fs::path out = scratch / c.archive;
@@ -385,7 +386,7 @@ TEST(Damage, CorruptedByteFailsTheCrcCheck) {
         reader.extract_all(target);
         FAIL() << "damage not detected";
     } catch (const format::crc_exception& e) {
-        EXPECT_EQ(e.message(), "format::zip::item_reader exception: CRC mismatch, data is invalid.");
+        EXPECT_EQ(e.message(), "format::zip::item_reader exception: hello.txt: CRC mismatch, data is invalid.");
     }
 }
 
@@ -394,10 +395,10 @@ TEST(Damage, CorruptedByteFailsTheCrcCheck) {
 // never a crash, a hang or a wrong file kept.
 TEST(Damage, ChangedLzmaBytesAreCaught) {
     const std::set<std::string> damage = {
-        "format::zip::item_reader exception: CRC mismatch, data is invalid.",
-        "algorithm::lzma::decompressor exception: bad data.",
-        "algorithm::lzma::decompressor exception: unexpected end of compressed data.",
-        "algorithm::lzma::decompressor exception: bad properties.",
+        "format::zip::item_reader exception: text.txt: CRC mismatch, data is invalid.",
+        "algorithm::lzma::decompressor exception: text.txt: bad data.",
+        "algorithm::lzma::decompressor exception: text.txt: unexpected end of compressed data.",
+        "algorithm::lzma::decompressor exception: text.txt: bad properties.",
     };
     for (const char* archive : {"7zz_lzma_sized.zip", "python_lzma.zip", "7zz_lzma_small_window.zip"}) {
         const auto original = read_file(fixtures / archive);
@@ -457,7 +458,8 @@ TEST(Damage, LocalAndCentralNamesThatDifferAreRefused) {
         std::copy_n("evil.bat", 8, zip.bytes.begin() + name);
         zip.write(folder / "patched.zip");
         EXPECT_EQ(extract(folder / "patched.zip", folder / "out").error,
-                  "format::zip::archive exception: bad local header.")
+                  std::string("format::zip::archive exception: ") + (c.central ? "evil.bat" : "good.txt") +
+                      ": bad local header.")
             << c.why;
         EXPECT_TRUE(fs::is_empty(folder / "out")) << c.why;
     }
@@ -492,7 +494,7 @@ TEST(Damage, DataThatDecodeToAnotherSizeThanStatedAreRefused) {
             zip.set_u32(zip.local_size(), c.stated);
         zip.write(folder / "patched.zip");
         EXPECT_EQ(extract(folder / "patched.zip", folder / "out").error,
-                  "format::zip::item_reader exception: CRC mismatch, data is invalid.")
+                  "format::zip::item_reader exception: zeros.bin: CRC mismatch, data is invalid.")
             << c.why;
         EXPECT_TRUE(fs::is_empty(folder / "out")) << c.why;
     }

@@ -49,6 +49,17 @@ yo::path archive::target_path(const yo::directory& destination, const entry_head
 
 void archive::check_name(const entry_header& header) { format::check_entry_name(header.name, header.shown_name(), where); }
 
+void archive::check_entry(const central_header& header) {
+    std::string refusal;
+    if (!method_listed(header.method))
+        refusal = method_refusal(header.method);
+    else if ((header.version_needed & 0xFF) > newest_version(header.method, true, header.aes()))
+        refusal = "unsupported compression method";
+    if (!refusal.empty())
+        fail(header.shown_name().append(": ").append(refusal));
+    check_name(header);
+}
+
 // The directory's extent. A ZIP64 locator right before the end record
 // points to the ZIP64 end record (its offset read both ways, then right
 // before the locator for bytes in front); when there is a locator, the
@@ -135,9 +146,6 @@ bool archive::read_directory(std::vector<entry_record>& records,
             contradiction("the ZIP64 extra field of \"" + central_.shown_name() + "\" is too short");
         const bool zip64 = central_.zip64 || extent.zip64;
         const unsigned version = central_.version_needed & 0xFF;
-        if (version > newest_version(central_.method, true, central_.aes()) || !method_listed(central_.method))
-            fail("unsupported compression method");
-        check_name(central_);
         each(central_);
         records.push_back({central_.local_offset, central_.compressed_size, central_.uncompressed_size, central_.crc,
                            central_.unix_host(), zip64,
@@ -152,21 +160,22 @@ void archive::extract_all(yo::directory& destination) {
         std::vector<entry_record> records;
         std::vector<yo::path> names;  // for naming damaged entries in a test
         const auto each = [&](const central_header& h) {
+            check_entry(h);
             format::check_target_path(target_path(destination, h), h.shown_name(), where);
             if (testing())
                 names.push_back(target_path(yo::directory(yo::empty_path), h));
         };
         if (read_directory(records, each)) {
             for (std::size_t i = 0; i < records.size(); ++i) {
-                if (!testing()) {
-                    extract_entry(destination, records[i]);
-                    continue;
-                }
                 try {
                     extract_entry(destination, records[i]);
                 } catch (const format::password_exception&) {
                     throw;
-                } catch (const un::exception& e) {
+                } catch (un::exception& e) {
+                    if (!testing()) {
+                        format::name_entry(e, records[i].shown_name);
+                        throw;
+                    }
                     notify().damaged(names[i], e.message());
                 }
             }

@@ -64,7 +64,7 @@ private:
         bool unix_host;  // how the local header's name is to be decoded
         bool zip64;      // the central directory shows ZIP64 records for it
         bool version_unexplained;  // needs more than its method's version (or AES's) but no ZIP64 record shows
-        std::string shown_name;    // for messages about contradictory ZIP64 records
+        std::string shown_name;    // for the messages that name the entry
         any::string name;          // decoded; the local header's must be the same
     };
 
@@ -91,6 +91,10 @@ private:
     // Raises "unsafe entry name ..." for a name that could leave the
     // destination (the shared rule, foundation/format/entry_names.h).
     static void check_name(const entry_header& header);
+    // Refuses, naming it, an entry this reader cannot extract whatever its
+    // data: a method it does not read, a version needed beyond it, an
+    // unsafe name.
+    static void check_entry(const central_header& header);
 
     std::uint64_t base_ = 0;
     std::uint64_t after_end_ = 0;

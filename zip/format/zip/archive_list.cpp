@@ -2,6 +2,8 @@
 // own, so that a stub, which never lists, does not carry it.
 #include "zip/format/zip/archive.h"
 
+#include "foundation/un/exception.h"
+
 namespace format::zip {
 
 namespace {
@@ -24,6 +26,14 @@ void archive::list() {
     source_.use([this] {
         std::vector<entry_record> records;
         read_directory(records, [this](const central_header& header) {
+            std::string refusal;
+            try {
+                check_entry(header);
+                if (!item_reader::reads(header.method))
+                    refusal = header.shown_name() + ": " + method_refusal(header.method);
+            } catch (const format::exception& e) {
+                refusal = e.what();
+            }
             const yo::path path = target_path(yo::directory(yo::empty_path), header);
             if (header.folder) {
                 yo::directory folder(path);
@@ -33,7 +43,7 @@ void archive::list() {
                 notify().file(file);
             }
             notify().entry({header.uncompressed_size, header.compressed_size, method_name(header.method),
-                            header.modified});
+                            header.modified, refusal});
         });
         source_.seeker().seek(after_end_);
     });

@@ -79,6 +79,27 @@ private:
     std::uint32_t at_ = 0;
 };
 
+std::string method_refusal(std::uint16_t method) {
+    // A range of numbers per name: Reduce is four methods, one per factor.
+    // Not const, so it lies in the data section: in the ZIP stub the
+    // read-only data fill their last 512-byte block, the data section has
+    // room (stub/size_report.py shows both).
+    static struct {
+        std::uint8_t first, last;
+        char name[10];
+    } names[] = {{1, 1, "Shrink"}, {2, 5, "Reduce"},  {6, 6, "Implode"},  {93, 93, "Zstandard"},
+                 {95, 95, "XZ"},   {96, 96, "JPEG"},  {97, 97, "WavPack"}, {98, 98, "PPMd"}};
+    std::string text = "method ";
+    text += any::format_number(method);
+    for (const auto& named : names) {
+        if (method >= named.first && method <= named.last) {
+            text.insert(0, " (").insert(0, named.name);
+            text += ')';
+        }
+    }
+    return text += " is not supported";
+}
+
 yo::time file_time_from_dos(std::uint16_t date, std::uint16_t time) {
     std::tm t{};
     t.tm_sec = 2 * (time & 0x1F);

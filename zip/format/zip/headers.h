@@ -85,6 +85,12 @@ constexpr std::uint16_t newest_version(std::uint16_t method, bool zip64, bool ae
         newest = version_aes;
     return newest;
 }
+// "NAME (method N) is not supported" for a method this reader does not
+// decode, by the name its writers give it where it has one (Shrink,
+// Reduce, Implode, Zstandard, XZ, JPEG, WavPack, PPMd), else "method N is
+// not supported".
+std::string method_refusal(std::uint16_t method);
+
 // The high byte of "version made by" for archives written on Unix.
 inline constexpr std::uint8_t host_unix = 3;
 

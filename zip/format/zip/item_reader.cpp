@@ -43,6 +43,10 @@ std::uint64_t inflater::inflate(std::uint16_t method, stream::input& source, str
     return run(deflate_, source, target);
 }
 
+bool item_reader::reads(std::uint16_t method) {
+    return method == method_stored || inflater::decodes(method) || method == method_lzma;
+}
+
 void item_reader::prepare(stream::input& source) {
     if (!header_->encrypted())
         return;
@@ -91,7 +95,7 @@ std::uint64_t item_reader::extract(stream::input& source, stream::output& target
         algorithm::lzma::decompressor lzma(header_->uncompressed_size, (header_->flags & flag_lzma_end_marker) != 0);
         stream::decompress_transform(lzma, 0, 0).process_full(data, checked);
     } else {
-        throw format::exception("unsupported compression method", where);
+        throw format::exception(method_refusal(header_->method), where);
     }
     checked.flush();
     if (header_->aes()) {

@@ -64,6 +64,11 @@ public:
     item_reader(const local_header& header, const std::string& password, std::unique_ptr<inflater>& shared)
         : header_(&header), password_(password), inflater_(&shared) {}
 
+    // Whether extract() decodes `method` (for a listing that tells which
+    // entries would be refused; extract() refuses the others by name,
+    // method_refusal).
+    static bool reads(std::uint16_t method);
+
     // With the input at the entry's first data byte: for an encrypted entry,
     // keys from the password and the 12-byte encryption header (AES: the
     // salt and the verifier), checked ("bad password"). Nothing for other

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <cctype>
 
 #include "stub/resources/resource.h"
+#include "tests/stub/win32/email/test_authority.h"
 #include "tests/stub/win32/sea_harness.h"
 #include "tests/support/win32/profile_folder.h"
 
@@ -70,20 +70,6 @@ std::string log_path(const std::string& server) {
 // the wire, what the server read inside TLS, the message it kept.
 std::string port_file(int port, const char* kind) {
     return guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/127.0.0.1." + std::to_string(port) + kind);
-}
-
-// Makes the Wine prefix trust the authority that issued the TLS servers'
-// certificates (made by smtp_peer.py), as the recipient's system trusts
-// the public ones.
-bool trust_test_authority() {
-    const std::string der = read_file(guidriver::windows_path(std::string(SMTP_PEER_LOG) + "/tls/ca.der"));
-    HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "ROOT");
-    if (der.empty() || !root)
-        return false;
-    const BOOL added = CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                                        DWORD(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
-    CertCloseStore(root, 0);
-    return added != FALSE;
 }
 
 // Forgets what the prefix remembers of earlier revocation checks. Wine 8
@@ -637,6 +623,10 @@ TEST_F(StubEmail, SecureConnections) {
          "EHLO localhost\r\nSTARTTLS\r\n", ""},
         {"a revocation list that cannot be fetched does not stop the message", 2593, true, 0, "",
          "EHLO localhost\r\nSTARTTLS\r\n", login_inside},
+        {"a server that asks for a client certificate it does not require: the handshake goes on without one",
+         2596, true, 0, "", "EHLO localhost\r\nSTARTTLS\r\n", login_inside},
+        {"a server that hangs up as the handshake begins: the network's failure, not a TLS error code", 2597, true,
+         0, "No answer from the server named \"localhost\"", "EHLO localhost\r\nSTARTTLS\r\n", ""},
     };
     for (const auto& c : cases) {
         set_accounts({{"Accounts\\00000001", tls_server, "Robin Reader", "robin@example.org", c.port, c.secure}});
