@@ -62,6 +62,29 @@ TEST(CommandLine, QuietBuildWithAProfileShowsNoWindow) {
     EXPECT_EQ(read_file(folder + "\\out\\hello.txt"), read_file(fixture("sample/hello.txt")));
 }
 
+// A quiet build presents no UI but its failures: an archive large enough for
+// Create's progress box (32 MiB and more) is built without it.
+TEST(CommandLine, QuietBuildOfALargeArchiveShowsNoProgressBox) {
+    const std::string folder = work_folder("quiet large");
+    // Python's zipfile writes it, stored: 48 MiB that do not compress.
+    write_file(folder + "\\large.py",
+               "import os, zipfile\nzipfile.ZipFile('large.zip', 'w').writestr('data.bin', os.urandom(48 << 20))\n");
+    ASSERT_EQ(guidriver::run_on_host("cd '" + guidriver::unix_path(folder) + "' && /usr/bin/python3 large.py", folder,
+                                     120000),
+              0);
+    standard_profile(folder + "\\out");
+
+    guidriver::process run(quoted(tolvex_exe()) + " " + quoted(folder + "\\large.zip") + " -quiet -profile Standard");
+    bool window_seen = false;
+    guidriver::wait_until([&] {
+        window_seen = window_seen || !guidriver::top_windows(run.id()).empty();
+        return !run.running();
+    }, 120000);
+    EXPECT_EQ(run.wait_exit(), 0u);
+    EXPECT_FALSE(window_seen) << "a window showed during the quiet build";
+    EXPECT_GT(read_file(folder + "\\large.exe").size(), 48u << 20);
+}
+
 TEST(CommandLine, QuietBuildStillAsksForTheNameWhenTheTargetSaysSo) {
     // Without a profile the target is "Prompt for SEA name and location":
     // only the closing message is left out.

@@ -3,7 +3,8 @@
 // profile becomes the panels' values and chunks in the assembly library,
 // which also writes stub, block and archive and puts the SEA where the
 // profile's SEA target says (or at --out), replacing or numbered as the
-// profile says. Nothing asks and nothing waits: every failure is a line on
+// profile says. An archive the recipient's stub could not expand is refused
+// first, by the builder's own check. Nothing asks and nothing waits: every failure is a line on
 // standard error and exit status 1.
 #include <unistd.h>
 
@@ -17,8 +18,10 @@
 
 #include "assembly/names.h"
 #include "assembly/panel_chunks.h"
+#include "assembly/preflight.h"
 #include "assembly/profile.h"
 #include "assembly/sea.h"
+#include "foundation/un/exception.h"
 #include "tools/seatool/console.h"
 #include "tools/seatool/seatool.h"
 
@@ -165,6 +168,31 @@ private:
     std::string path_;
 };
 
+// The builder's check before any SEA exists (assembly/preflight.h): an
+// archive the recipient's stub could not expand is refused with the stub's
+// own words; entries that would land on one file are only named, as the
+// quiet build makes that SEA too.
+void check_recipient_expands(const std::string& archive) {
+    assembly::preflight_findings findings;
+    try {
+        yo::file file(host_path(archive));
+        file.data().open();
+        findings = assembly::preflight_archive(file);
+        file.data().close(false);
+    } catch (const un::exception& e) {
+        throw make_failure{"the archive " + archive + " could not be read: " + error_text(e)};
+    }
+    if (!findings.unreadable.empty())
+        throw make_failure{"the archive " + archive + " cannot be read as a ZIP or QVX5 archive: " +
+                           findings.unreadable};
+    if (!findings.expands())
+        throw make_failure{"a SEA of " + archive + " would not expand on the recipient's computer:\n" +
+                           assembly::refusal_lines(findings, findings.refusals.size())};
+    for (const auto& [first, second] : findings.clashes)
+        std::fprintf(stderr, "seatool: warning: \"%s\" and \"%s\" are one file on Windows\n", first.c_str(),
+                     second.c_str());
+}
+
 std::string make_sea(const make_options& options) {
     const std::string& archive = options.archive;
     const assembly::stub_kind* kind = assembly::stub_for(archive);
@@ -186,14 +214,13 @@ std::string make_sea(const make_options& options) {
     // The archive on the command line always wins over the profile's.
     values.general.archive = archive;
 
-    // An archive the stub could not expand is refused here once the
-    // assembly library has its preflight check.
-
     assembly::request request;
     const auto refused = assembly::build_request(
         values, [&](const std::string& ansi) { return icon_path(ansi, options.profile); }, request);
     if (refused)
         throw make_failure{"the profile's " + panel_name(refused->tag) + " panel: " + refused->reason.text};
+
+    check_recipient_expands(archive);
 
     const std::string stub_path = find_stub(*kind, options.stubs);
     const std::optional<std::string> stub_text = read_file(stub_path);

@@ -59,6 +59,7 @@ TEST(SeatoolMake, FailuresAreOneLineAndStatusOne) {
     write(f.folder / "bad.ico", "not an icon");
     write(f.folder / "notes.txt", "Just notes\r\n");
     fs::create_directories(f.folder / "empty");
+    fs::copy_file(fixtures / "7zz_ppmd.zip", f.folder / "ppmd.zip");  // 7-Zip's PPMd
     const std::string good = " --profile " + quote(f.folder / "good.txt") + " ";
     struct {
         const char* why;
@@ -76,6 +77,10 @@ TEST(SeatoolMake, FailuresAreOneLineAndStatusOne) {
         {"a target only a person can answer", " --profile " + quote(f.folder / "prompt.txt") + " " + quote(f.archive),
          "seatool: the profile's SEA target is \"Prompt for SEA name and location\", which nothing can answer here; "
          "name the SEA with --out SEA.exe\n"},
+        {"an archive the stub could not expand, its entry and method named",
+         good + quote(f.folder / "ppmd.zip"),
+         "seatool: a SEA of " + (f.folder / "ppmd.zip").string() +
+             " would not expand on the recipient's computer:\ndocs/deep/nested/text.txt: PPMd (method 98) is not supported\n"},
         {"a panel the builder would refuse", " --profile " + quote(f.folder / "email.txt") + " " + quote(f.archive),
          "seatool: the profile's E-Mail Notification panel: E-Mail Recipients required.\n"},
         {"an icon file it cannot take as it is", " --profile " + quote(f.folder / "icon.txt") + " " + quote(f.archive),
