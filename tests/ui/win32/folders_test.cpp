@@ -121,8 +121,9 @@ TEST(TempName, AFreeNameIsFoundAmongTakenOnes) {
         const attempt a = create_among(c.taken, c.taken_error, c.then);
         EXPECT_EQ(a.made, c.made) << c.reason;
         ASSERT_EQ(a.tried.size(), c.tries) << c.reason;
-        if (!c.made)
+        if (!c.made) {
             EXPECT_EQ(a.error, c.error) << c.reason;
+        }
         // Consecutive numbers from the tick count, past 9999 back to 0000.
         for (std::size_t i = 1; i < a.tried.size(); ++i)
             EXPECT_EQ(std::stoi(a.tried[i]), (std::stoi(a.tried[i - 1]) + 1) % 10000) << c.reason << ", try " << i;
