@@ -162,7 +162,7 @@ TEST(WidePaths, PathsPastTheOldLimitWork) {
     // Archive, SEA and temporary SEA all past 260 characters.
     const std::string root = work_folder("long paths");
     const std::string folder = deep_folder(root, 300);
-    ASSERT_GT(folder.size(), 300u);
+    ASSERT_GE(folder.size(), 300u);  // deep_folder stops at or past it
     const std::string archive = folder + "\\data.zip";
     write_long(archive, read_file(fixture("infozip_sample.zip")));
     CreateDirectoryA((root + "\\temp").c_str(), nullptr);
