@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,41 +79,23 @@ inline bool stays_below(const yo::path& target, std::size_t root) {
 inline void walk_archive(const std::uint8_t* data, std::size_t size, const char* name) {
     // Listing hands the handler paths below an empty destination,
     // extracting paths below "out".
-    // A listing names every entry, also one that extraction refuses (its
-    // entry report then carries the refusal): a listed path is checked once
-    // its report says the entry is not refused, or when no report follows.
+    // A listing writes nothing and names every entry, also one that
+    // extraction refuses (the preflight shows such names): only the paths
+    // extraction hands the handler must stay below the destination.
     class checking_handler : public format::handler {
     public:
         std::size_t root = 0;
-        bool folder(yo::directory& item) override { return seen(item.path()); }
-        bool file(yo::file& item) override { return seen(item.path()); }
+        bool folder(yo::directory& item) override { return root == 0 || check(item); }
+        bool file(yo::file& item) override { return root == 0 || check(item); }
         void password(std::string& text) override { text = "secret"; }
-        void entry(const format::entry_info& info) override {
-            if (pending_ && info.refusal.empty())
-                check(*pending_);
-            pending_.reset();
-        }
-        void finish() {
-            if (pending_)
-                check(*pending_);
-            pending_.reset();
-        }
 
     private:
-        std::optional<yo::path> pending_;
-        bool seen(const yo::path& path) {
-            finish();
-            if (root == 0)
-                pending_ = path;
-            else
-                check(path);
-            return true;
-        }
-        void check(const yo::path& path) const {
-            const auto& components = path.components();
+        bool check(const yo::item& item) const {
+            const auto& components = item.path().components();
             if ((root == 1 && (components.empty() || components.front().wide() != destination_name)) ||
-                !stays_below(path, root))
-                escaped("entry outside the destination", path.join().system());
+                !stays_below(item.path(), root))
+                escaped("entry outside the destination", item.path().join().system());
+            return true;
         }
     };
     settings::memory_source source(data, size);
@@ -127,7 +108,6 @@ inline void walk_archive(const std::uint8_t* data, std::size_t size, const char*
             if (pass == 0) {
                 handler.root = 0;
                 archive.list();
-                handler.finish();
             } else {
                 handler.root = 1;
                 yo::directory destination{yo::path(any::string(destination_name))};
@@ -135,8 +115,6 @@ inline void walk_archive(const std::uint8_t* data, std::size_t size, const char*
                 archive.reader->extract_all(destination);
             }
         } catch (const un::exception&) {
-            if (pass == 0)
-                handler.finish();
         }
     }
     // What a reader made without asking the handler (a ZIP folder entry)
