@@ -11,6 +11,8 @@
 #    seatool against the same archive unencrypted;
 #  - a method-15 archive of the QVX5 benchmark's mixed data extracted by
 #    seatool, against bzip2 -d writing the same bytes;
+#  - the same method-15 archive made by seatool, against lbzip2 -9 -n2
+#    compressing the same data;
 #  - the same data as an LZMA ZIP extracted by seatool, against 7zz x;
 #  - the same data in a ZIP by 7-Zip with BZip2 (method 12), extracted by
 #    seatool, against bzip2 -d; with Deflate64 (method 9) against Deflate,
@@ -151,6 +153,15 @@ measure "seatool extract, method 15" "$seatool" extract "$data/mixed_m15.qvx" "$
 ours=$seconds
 measure "bzip2 -d" sh -c 'bzip2 -d -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"
 echo "seatool method 15 / bzip2 -d time: $(ratio "$ours" "$seconds") (goal: at most 0.6 on two cores)"
+
+# ---- Method 15 creation ----------------------------------------------------------
+# The same data made into a method-15 archive by seatool (blocks sorted on
+# every processor) against lbzip2 on two threads; the two take turns.
+echo "== qvx5_m15_create"
+first() { measure "seatool qvx5 create, method 15" "$seatool" qvx5 create --method 15 "$out/mixed.qvx" "$mixed"; }
+second() { measure "lbzip2 -9 -n2" sh -c 'lbzip2 -9 -n2 -c "$1" >"$2/mixed.bin.bz2"' sh "$mixed" "$out"; }
+alternate "$rounds"
+echo "seatool method 15 create / lbzip2 -9 -n2 time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
 
 # ---- LZMA extraction -------------------------------------------------------------
 # The same mixed data as one LZMA entry (ZIP method 14) by 7-Zip, extracted

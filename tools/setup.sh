@@ -8,7 +8,7 @@ g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine xvfb xauth
 zip unzip 7zip libarchive-tools default-jdk-headless
 python3-aiosmtpd zlib1g-dev libdeflate-dev libbz2-dev libz-mingw-w64-dev
 imagemagick xdotool clang libclang-rt-14-dev fp-utils
-openssl osslsigncode bzip2 gzip icoutils iproute2"
+openssl osslsigncode bzip2 lbzip2 gzip pigz icoutils iproute2"
 
 missing=""
 for p in $packages; do

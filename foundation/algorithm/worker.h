@@ -1,6 +1,7 @@
 // algorithm::worker: one helper thread for a decoder that splits its work
 // in two, running one job at a time beside the caller's thread (the
-// Quorvel decoder sorts a pair of blocks back while it decodes the next).
+// Quorvel decoder sorts a pair of blocks back while it decodes the next;
+// the Quorvel encoder keeps one per processor, each sorting a block).
 //
 // The thread is made at the first job and ends with the worker. A job is a
 // plain function over memory that nothing else touches while it runs: it
@@ -28,6 +29,8 @@ public:
     // Whether a second thread would run beside this one: more than one
     // processor. One-processor machines keep decoding on one thread.
     static bool useful();
+    // How many processors the machine has (at least 1).
+    static unsigned processors();
 
     void start(job run, void* context);
     void wait();

@@ -1,5 +1,6 @@
 // The worker's thread on the host: the standard library's thread, mutex
 // and condition variable.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -49,7 +50,9 @@ worker::~worker() {
     thread_->runner.join();
 }
 
-bool worker::useful() { return std::thread::hardware_concurrency() > 1; }
+bool worker::useful() { return processors() > 1; }
+
+unsigned worker::processors() { return std::max(std::thread::hardware_concurrency(), 1u); }
 
 void worker::start(job run, void* context) {
     if (!thread_) {

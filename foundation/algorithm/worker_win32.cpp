@@ -49,10 +49,12 @@ worker::~worker() {
     wait();
 }
 
-bool worker::useful() {
+bool worker::useful() { return processors() > 1; }
+
+unsigned worker::processors() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    return info.dwNumberOfProcessors > 1;
+    return info.dwNumberOfProcessors > 1 ? unsigned(info.dwNumberOfProcessors) : 1u;
 }
 
 void worker::start(job run, void* context) {

@@ -1,10 +1,11 @@
 // Method 15 (Quorvel): streams written piece by piece pin what each part of
 // the format means (run-length output, zero-run digits, the block size
 // field, the empty stream, randomised blocks); our encoder's streams come
-// back byte for byte at every block size; damaged streams stop with the
-// decoder's messages.
+// back byte for byte at every block size, the same bytes at every thread
+// count; damaged streams stop with the decoder's messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <string>
@@ -50,11 +51,12 @@ std::string failure(const bytes& compressed) {
     }
 }
 
-bytes compress(const bytes& data, unsigned exponent = quorvel::default_block_exponent, bool randomise = false) {
+bytes compress(const bytes& data, unsigned exponent = quorvel::default_block_exponent, bool randomise = false,
+               unsigned threads = 0) {
     stream::memory_input in(stream::block(data.data(), data.size()));
     bytes out;
     stream::vector_output target(out, 0);
-    quorvel::compress(in, target, exponent, randomise);
+    quorvel::compress(in, target, exponent, randomise, threads);
     return out;
 }
 
@@ -251,6 +253,105 @@ TEST(Quorvel, EncoderRoundTrips) {
         runs.push_back('#');
     }
     EXPECT_TRUE(decode(compress(runs, 9)) == runs);
+}
+
+// Blocks are sorted on worker threads but written in order: the stream is
+// the same byte for byte whatever the number of threads, including more
+// threads than blocks and block counts that leave the ring of slots part
+// full at the end.
+TEST(Quorvel, EveryThreadCountWritesTheSameStream) {
+    struct thread_case {
+        const char* why;
+        bytes data;
+        unsigned exponent;
+        bool randomise;
+    } cases[] = {
+        {"nothing", {}, 9, false},
+        {"less than one block", mixed_data(300, 2), 9, false},
+        {"exactly one block", bytes(512, 'q'), 9, false},
+        {"two blocks for four threads", mixed_data(1500, 4), 10, false},
+        {"many blocks of 2^9", mixed_data(40000, 6), 9, false},
+        {"many blocks of 2^15, randomised", mixed_data(500000, 8), 15, true},
+        {"seven blocks of 2^17", mixed_data(7 << 17, 10), 17, false},
+    };
+    for (const thread_case& c : cases) {
+        const bytes one = compress(c.data, c.exponent, c.randomise, 1);
+        EXPECT_TRUE(decode(one) == c.data) << c.why;
+        for (unsigned threads : {2u, 3u, 4u})
+            EXPECT_TRUE(compress(c.data, c.exponent, c.randomise, threads) == one)
+                << c.why << ", " << threads << " threads";
+    }
+}
+
+// A source or target that fails stops the stream with its own error at
+// every thread count, with blocks still being sorted on the workers.
+TEST(Quorvel, FailuresReachTheCallerFromEveryThreadCount) {
+    // A source that breaks after `good` bytes, as a file on a failing disk does.
+    class breaking_input : public stream::input {
+    public:
+        breaking_input(const bytes& data, std::size_t good) : data_(data), good_(good) {}
+
+    protected:
+        std::uint32_t raw_read(void* buffer, std::uint32_t count) override {
+            if (at_ == good_)
+                throw stream::exception("read error", "breaking_input");
+            const auto n = std::uint32_t(std::min<std::size_t>(count, good_ - at_));
+            std::copy_n(data_.begin() + std::ptrdiff_t(at_), n, static_cast<std::uint8_t*>(buffer));
+            at_ += n;
+            return n;
+        }
+        int raw_get() override {
+            std::uint8_t byte;
+            return raw_read(&byte, 1) == 1 ? byte : stream::end_of_data;
+        }
+        std::uint64_t raw_position() override { return at_; }
+
+    private:
+        const bytes& data_;
+        const std::size_t good_;
+        std::size_t at_ = 0;
+    };
+    // A target with room for `room` bytes.
+    class full_output : public stream::output {
+    public:
+        explicit full_output(std::uint64_t room) : room_(room) {}
+        using output::put;
+        using output::write;
+        void write(const void*, std::uint32_t count) override {
+            if (written_ + count > room_)
+                throw stream::exception("disk full", "full_output");
+            written_ += count;
+        }
+        void put(std::uint8_t byte) override { write(&byte, 1); }
+        std::uint64_t position() override { return written_; }
+
+    private:
+        const std::uint64_t room_;
+        std::uint64_t written_ = 0;
+    };
+
+    const bytes data = mixed_data(600000, 12);  // 2^14-byte blocks: dozens of them
+    for (unsigned threads : {1u, 2u, 4u}) {
+        for (std::size_t good : {std::size_t(0), std::size_t(100000), data.size() - 1}) {
+            breaking_input source(data, good);
+            bytes out;
+            stream::vector_output target(out, 0);
+            try {
+                quorvel::compress(source, target, 14, false, threads);
+                ADD_FAILURE() << "a broken source accepted after " << good << " bytes, " << threads << " threads";
+            } catch (const stream::exception& e) {
+                EXPECT_EQ(e.message(), "breaking_input exception: read error.") << threads << " threads";
+            }
+        }
+        stream::memory_input source(stream::block(data.data(), data.size()));
+        full_output target(4096);
+        try {
+            quorvel::compress(source, target, 14, false, threads);
+            ADD_FAILURE() << "a full target accepted, " << threads << " threads";
+        } catch (const stream::exception& e) {
+            EXPECT_EQ(e.message(), "full_output exception: disk full.") << threads << " threads";
+        }
+    }
 }
 
 TEST(Quorvel, EveryBlockSizeKeepsToItsHeader) {

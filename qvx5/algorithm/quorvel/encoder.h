@@ -18,8 +18,10 @@ inline constexpr unsigned default_block_exponent = 20;
 // blocks of 2^block_exponent bytes (9 to 24; anything else raises
 // algorithm::exception "invalid block size"). `randomise` writes every block
 // randomised; our sorter never needs it (it is linear in the worst case),
-// so only tests ask for it.
+// so only tests ask for it. Blocks are sorted on `threads` threads (0: one
+// per processor; 1: all on the caller's), at most threads + 1 blocks in
+// memory at once; the stream is the same whatever the number.
 void compress(stream::input& source, stream::output& target, unsigned block_exponent = default_block_exponent,
-              bool randomise = false);
+              bool randomise = false, unsigned threads = 0);
 
 }  // namespace algorithm::quorvel

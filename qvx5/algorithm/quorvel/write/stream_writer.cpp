@@ -86,41 +86,63 @@ void stream_writer::value(unsigned s, unsigned offset) {
     encode(models_.value[s - first_value_selector], offset);
 }
 
-void stream_writer::block(std::uint8_t* bytes, std::uint32_t length, unsigned exponent, bool randomised) {
-    if (randomised)
+namespace {
+
+// A zero run's length in bijective base 2, least significant digit first.
+void add_run(std::vector<std::uint16_t>& codes, std::uint32_t run) {
+    while (run != 0) {
+        const unsigned digit = 2 - (run & 1);
+        codes.push_back(std::uint16_t(digit - 1));
+        run = (run - digit) >> 1;
+    }
+}
+
+}  // namespace
+
+void prepared_block::prepare(std::uint8_t* bytes, std::uint32_t length, bool randomise) {
+    randomised = randomise;
+    if (randomise)
         flip_randomised(bytes, length);
-    if (last_.size() < length)
-        last_.resize(length);
-    const std::uint32_t primary = bwt::sort_rotations(bytes, length, last_.data());
-    begin_block(randomised, primary, exponent);
+    if (last.size() < length)
+        last.resize(length);
+    primary = bwt::sort_rotations(bytes, length, last.data());
+    codes.clear();
+    codes.reserve(length);
     std::uint8_t table[256];
     std::iota(table, table + 256, std::uint8_t(0));
     std::uint32_t run = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t c = last_[i];
+        const std::uint8_t c = last[i];
         if (table[0] == c) {
             ++run;
             continue;
         }
-        put_run(run);
+        add_run(codes, run);
         run = 0;
         const auto v = unsigned(static_cast<const std::uint8_t*>(std::memchr(table + 1, c, 255)) - table);
         std::memmove(table + 1, table, v);
         table[0] = c;
-        put_value(v);
+        codes.push_back(std::uint16_t(v + 1));
     }
-    put_run(run);
-    end_block();
+    add_run(codes, run);
 }
 
-// A zero run's length in bijective base 2, least significant digit first:
-// selector 0 is the digit 1, selector 1 the digit 2.
-void stream_writer::put_run(std::uint32_t run) {
-    while (run != 0) {
-        const unsigned digit = 2 - (run & 1);
-        selector(digit == 1 ? selector_run_one : selector_run_two);
-        run = (run - digit) >> 1;
+void stream_writer::block(std::uint8_t* bytes, std::uint32_t length, unsigned exponent, bool randomised) {
+    prepared_.prepare(bytes, length, randomised);
+    block(prepared_, exponent);
+}
+
+void stream_writer::block(const prepared_block& prepared, unsigned exponent) {
+    begin_block(prepared.randomised, prepared.primary, exponent);
+    for (const std::uint16_t code : prepared.codes) {
+        if (code == 0)
+            selector(selector_run_one);
+        else if (code == 1)
+            selector(selector_run_two);
+        else
+            put_value(code - 1u);
     }
+    end_block();
 }
 
 void stream_writer::put_value(unsigned v) {

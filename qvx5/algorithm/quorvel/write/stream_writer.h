@@ -19,6 +19,22 @@
 
 namespace algorithm::quorvel {
 
+// A block made ready for the arithmetic encoder: sorted and move-to-front
+// coded. These steps need nothing from the stream before the block, so the
+// encoder runs them on worker threads; only the arithmetic coding, whose
+// interval runs on from block to block, stays in order.
+struct prepared_block {
+    bool randomised = false;
+    std::uint32_t primary = 0;
+    // Zero-run digits as 0 (the digit 1) and 1 (the digit 2), a move-to-front
+    // value v as v + 1.
+    std::vector<std::uint16_t> codes;
+    std::vector<std::uint8_t> last;  // the sorted block's last column
+
+    // When randomised, the bytes are flipped in place first.
+    void prepare(std::uint8_t* bytes, std::uint32_t length, bool randomise);
+};
+
 class stream_writer {
 public:
     explicit stream_writer(stream::output& target);
@@ -35,6 +51,8 @@ public:
     // of `exponent` bits. When randomised, the bytes are flipped in place
     // first.
     void block(std::uint8_t* bytes, std::uint32_t length, unsigned exponent, bool randomised);
+    // A block prepared elsewhere, with a primary index of `exponent` bits.
+    void block(const prepared_block& prepared, unsigned exponent);
 
     // A block's pieces: its start (models reset), selectors (value
     // selectors with their offset), and its end (selector 10).
@@ -51,7 +69,6 @@ private:
     void number(std::uint32_t value, unsigned bits);
     void shift_byte();
     void put(std::uint8_t byte);
-    void put_run(std::uint32_t run);
     void put_value(unsigned v);
 
     stream::output& target_;
@@ -67,7 +84,7 @@ private:
 
     frequency_model bit_model_ = make_bit_model();
     block_models models_;
-    std::vector<std::uint8_t> last_;  // the sorted block's last column
+    prepared_block prepared_;  // for blocks given as bytes
 };
 
 }  // namespace algorithm::quorvel
