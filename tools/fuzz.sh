@@ -1,8 +1,10 @@
 #!/bin/sh
-# Fuzzing: builds the libFuzzer targets (clang, ASan and UBSan) in
-# $TOLVEX_BUILD/fuzz (default build/fuzz), seeds them from the test archives
-# (tests/fixtures/make_fixtures.py) and SEAs made from them, and runs each
-# target (one per tests/fuzz/fuzz_*.cpp).
+# Fuzzing: builds the libFuzzer targets in the host build (tools/build.sh:
+# clang, ASan and UBSan, every library with the fuzzer's coverage hooks),
+# seeds them from the test archives (tests/fixtures/make_fixtures.py) and
+# SEAs made from them, and runs each target (one per tests/fuzz/fuzz_*.cpp).
+# Seeds, corpus, logs and reproducers live in $TOLVEX_BUILD/fuzz (default
+# build/fuzz).
 #   tools/fuzz.sh short   about 20 s per target, two at a time (part of tools/test.sh)
 #   tools/fuzz.sh long    10 minutes per target
 #   tools/fuzz.sh short fuzz_deflate fuzz_zip   only the targets named
@@ -17,13 +19,14 @@ case "${1:-}" in
     *) echo "usage: tools/fuzz.sh short|long [TARGET...]" >&2; exit 2 ;;
 esac
 shift
-"$top/tools/setup.sh"
 
-build=${TOLVEX_BUILD:-$top/build}/fuzz
-flags=-fsanitize=fuzzer-no-link
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DTOLVEX_FUZZ=ON -DTOLVEX_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=$flags -DCMAKE_CXX_FLAGS=$flags >/dev/null
-all_targets=$(cat "$build/tests/fuzz/targets.txt")
+root=${TOLVEX_BUILD:-$top/build}
+host=$root/host
+build=$root/fuzz
+mkdir -p "$build"
+# The targets' list comes with the host build's configuration.
+"$top/tools/build.sh" host seatool >/dev/null
+all_targets=$(cat "$host/tests/fuzz/targets.txt")
 targets=$all_targets
 if [ $# -gt 0 ]; then
     for target in "$@"; do
@@ -34,8 +37,8 @@ if [ $# -gt 0 ]; then
     done
     targets=$*
 fi
-cmake --build "$build" -j "${JOBS:-2}" --target $targets seamaker_cli seatool fixtures >/dev/null
-fixtures=$build/fixtures
+"$top/tools/build.sh" host $targets seamaker_cli fixtures >/dev/null
+fixtures=$host/fixtures
 
 # ---- Seeds -------------------------------------------------------------------------
 seeds=$build/seeds
@@ -52,17 +55,17 @@ done
 find "$fixtures" -maxdepth 1 -name '*.zip' -type f -size -16k -exec cp {} "$seeds/fuzz_zip/" \;
 head -c 1024 /dev/zero > "$build/stub.bin"
 for zip in stored encrypted stream; do
-    "$build/tests/support/seamaker/seamaker" --stub "$build/stub.bin" --archive "$fixtures/infozip_small_$zip.zip" \
+    "$host/tests/support/seamaker/seamaker" --stub "$build/stub.bin" --archive "$fixtures/infozip_small_$zip.zip" \
         --out "$seeds/fuzz_settings/$zip.sea" --title "Fuzz seed" --create-path
     cp "$seeds/fuzz_settings/$zip.sea" "$seeds/fuzz_zip/"
 done
 # QVX5 archives of the small trees, made by seatool, one with OEM names and
 # a comment, and a SEA of one.
-seatool=$build/tools/seatool/seatool
+seatool=$host/tools/seatool/seatool
 "$seatool" qvx5 create "$seeds/fuzz_qvx5/sample.qvx" "$fixtures/sample"
 "$seatool" qvx5 create --oem-names --comment "Fuzz seed" "$seeds/fuzz_qvx5/three.qvx" "$fixtures/three"
 "$seatool" qvx5 create "$seeds/fuzz_qvx5/files.qvx" "$fixtures/sample/hello.txt" "$fixtures/sample/docs"
-"$build/tests/support/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_qvx5/three.qvx" \
+"$host/tests/support/seamaker/seamaker" --stub "$build/stub.bin" --archive "$seeds/fuzz_qvx5/three.qvx" \
     --out "$seeds/fuzz_qvx5/three.sea" --title "Fuzz seed" --create-path
 # Compressed and encrypted archives (the walk answers "secret"); the raw
 # streams of one-file archives seed the decoders: a lone file's fork is the
@@ -184,7 +187,7 @@ run_target() {
     # The ZIP target extracts below TMPDIR: keep that in the build tree.
     scratch=$build/tmp/$target
     rm -rf "$scratch" && mkdir -p "$scratch"
-    if (cd "$build/artifacts" && TMPDIR="$scratch" "$build/tests/fuzz/$target" -max_total_time="$seconds" \
+    if (cd "$build/artifacts" && TMPDIR="$scratch" "$host/tests/fuzz/$target" -max_total_time="$seconds" \
             -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "$seeds/$target") >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "fuzz: $target clean: $runs runs in ${seconds}s, corpus $(ls "$corpus" | wc -l) inputs"

@@ -41,7 +41,7 @@ phase() {  # NAME COMMAND...: runs COMMAND, notes its time, keeps its status
     return "$phase_status"
 }
 phase_times() {  # [WALL]: the whole run's time, when known (phases overlap)
-    echo "test.sh: phase times (seconds; host and fuzz run beside wine):"
+    echo "test.sh: phase times (seconds; build-host, host and fuzz run beside wine):"
     awk '{ printf "  %-12s %5d\n", $1, $2 }' "$phase_log"
     [ -z "${1:-}" ] || printf "  %-12s %5d\n" "whole run" "$1"
     rm -f "$phase_log"
@@ -95,19 +95,28 @@ if [ "${1:-}" = --wine-namespace ]; then
 fi
 
 run_start=$(date +%s)
-phase build "$top/tools/build.sh" || { phase_times "$(($(date +%s) - run_start))"; exit 1; }
+# The win32 build first, with the two host tools its tests call (seatool,
+# seamaker); the rest of the host build is compiled beside the Wine tests,
+# which spend most of their time waiting for windows.
+build_failed() { phase_times "$(($(date +%s) - run_start))"; exit 1; }
+phase build-win32 "$top/tools/build.sh" win32 || build_failed
+phase build-tools "$top/tools/build.sh" host seatool seamaker_cli || build_failed
 
 # Every phase runs whatever failed before it, so one run shows every
-# failure; the run fails if any did. The Wine tests spend most of their
-# time waiting for windows, so the host tests and the fuzzing (a fixed
-# time per target) run beside them; their output follows the Wine tests'.
+# failure; the run fails if any did. Beside the Wine tests: the rest of the
+# host build, the host tests, then the fuzzing (a fixed time per target);
+# their output follows the Wine tests'.
 status=0
 side_log=$(mktemp)
 (
     side_status=0
-    phase host run_ctest --test-dir "$build/host" --output-on-failure -j 2 || side_status=1
-    # Short fuzzing runs of every fuzz target (clang, libFuzzer, sanitizers).
-    phase fuzz "$top/tools/fuzz.sh" short || side_status=1
+    if phase build-host "$top/tools/build.sh" host; then
+        phase host run_ctest --test-dir "$build/host" --output-on-failure -j 2 || side_status=1
+        # Short fuzzing runs of every fuzz target (clang, libFuzzer, sanitizers).
+        phase fuzz "$top/tools/fuzz.sh" short || side_status=1
+    else
+        side_status=1
+    fi
     exit "$side_status"
 ) >"$side_log" 2>&1 &
 side=$!
@@ -121,7 +130,7 @@ else
     status=1
 fi
 wait "$side" || status=1
-echo "test.sh: host tests and fuzzing (run beside the Wine tests):"
+echo "test.sh: host build, host tests and fuzzing (run beside the Wine tests):"
 cat "$side_log"
 rm -f "$side_log"
 phase_times "$(($(date +%s) - run_start))"
