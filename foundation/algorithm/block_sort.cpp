@@ -56,9 +56,22 @@ namespace {
 void build_vector(block& slot) {
     const std::uint32_t length = slot.length;
     const std::uint8_t* const bytes = slot.bytes.get();
-    std::array<std::uint32_t, 256> counts{};
-    for (std::uint32_t i = 0; i < length; ++i)
-        ++counts[bytes[i]];
+    // Counted in four tables, a quarter of the bytes each: a sorted block
+    // is full of runs, and one table would make each count of a run wait
+    // for the one before it.
+    std::array<std::array<std::uint32_t, 256>, 4> quarters{};
+    std::uint32_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        ++quarters[0][bytes[i]];
+        ++quarters[1][bytes[i + 1]];
+        ++quarters[2][bytes[i + 2]];
+        ++quarters[3][bytes[i + 3]];
+    }
+    for (; i < length; ++i)
+        ++quarters[0][bytes[i]];
+    std::array<std::uint32_t, 256> counts;
+    for (unsigned c = 0; c < 256; ++c)
+        counts[c] = quarters[0][c] + quarters[1][c] + quarters[2][c] + quarters[3][c];
     std::uint32_t start = 0;
     for (std::uint32_t& c : counts) {
         const std::uint32_t n = c;
