@@ -188,6 +188,17 @@ inline unsigned decompressor::engine::decode(coder& c, frequency_model& m) {
     const unsigned last = m.n - 1;
     unsigned k = 0;
     std::uint32_t cumulative = m.freq[0];
+    // Four symbols at a step where the walk would pass all four (the large
+    // value models, whose symbols lie far in), then one at a time.
+    if (last >= 31) {
+        while (k + 4 <= last) {
+            const std::uint32_t fourth = cumulative + m.freq[k + 1] + m.freq[k + 2] + m.freq[k + 3];
+            if (scale * fourth > c.code)
+                break;
+            cumulative = fourth + m.freq[k + 4];
+            k += 4;
+        }
+    }
     while (k != last && scale * cumulative <= c.code)
         cumulative += m.freq[++k];
     const std::uint32_t low = cumulative - m.freq[k];
