@@ -10,7 +10,8 @@
 #  - one entry of mixed data encrypted with AES-256 over Deflate, through
 #    seatool against the same archive unencrypted;
 #  - a method-15 archive of the QVX5 benchmark's mixed data extracted by
-#    seatool, against bzip2 -d writing the same bytes;
+#    seatool, against bzip2 -d writing the same bytes, and in turns against
+#    lbzip2 -d -n2;
 #  - the same method-15 archive made by seatool, against lbzip2 -9 -n2
 #    compressing the same data;
 #  - the same data as an LZMA ZIP extracted by seatool, against 7zz x;
@@ -153,6 +154,12 @@ measure "seatool extract, method 15" "$seatool" extract "$data/mixed_m15.qvx" "$
 ours=$seconds
 measure "bzip2 -d" sh -c 'bzip2 -d -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"
 echo "seatool method 15 / bzip2 -d time: $(ratio "$ours" "$seconds") (goal: at most 0.6 on two cores)"
+# The same extraction against lbzip2 decoding the bzip2 -9 file on two
+# threads; the two take turns.
+first() { measure "seatool extract, method 15" "$seatool" extract "$data/mixed_m15.qvx" "$out"; }
+second() { measure "lbzip2 -d -n2" sh -c 'lbzip2 -d -n2 -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"; }
+alternate "$rounds"
+echo "seatool method 15 extract / lbzip2 -d -n2 time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
 
 # ---- Method 15 creation ----------------------------------------------------------
 # The same data made into a method-15 archive by seatool (blocks sorted on
