@@ -44,8 +44,8 @@ struct found {
 
 class matcher {
 public:
-    matcher(const std::vector<std::uint8_t>& data, std::uint32_t max_distance)
-        : data_(data.data()), size_(std::uint32_t(data.size())), max_distance_(max_distance),
+    matcher(const std::uint8_t* data, std::uint32_t size, std::uint32_t max_distance)
+        : data_(data), size_(size), max_distance_(max_distance),
           head_(1u << hash_bits, none), children_(2 * ring, none) {}
 
     // Enters pos into its tree (every position must be entered, in order)
@@ -535,42 +535,97 @@ prices starting_prices() {
 }
 
 // Slices of 128 KiB keep the path's memory small (2 MiB) and lose next to
-// nothing at their ends; 64 tree nodes per position find nearly every
-// match there is (0.05% smaller than 32, as much as 256). Parses priced by
-// shares: the bench's mixed data stops gaining after four; five bound the
-// time on any input.
+// nothing at their ends.
 constexpr std::uint32_t slice = 1u << 17;
-constexpr unsigned search_depth = 64;
-constexpr unsigned take_whole = 258;
-constexpr unsigned most_parses = 5;
 
-std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::uint32_t max_distance,
-                                  const prices& price) {
-    std::vector<token> tokens;
-    tokens.reserve(data.size() / 4 + 16);
-    matcher m(data, max_distance);
-    const std::uint32_t size = std::uint32_t(data.size());
+// How hard a level looks: tree nodes per position, the match length taken
+// whole without looking further, and how many parses a chunk gets before
+// its tokens are kept. Level 9 parses the whole input as one, each parse
+// under the codes of the last (its 64 nodes find nearly every match there
+// is: 0.05% smaller than 32, as much as 256; the bench's mixed data stops
+// gaining after four parses priced by shares, five bound the time on any
+// input). The other levels parse chunks on their own (below).
+struct level_settings {
+    unsigned depth;
+    unsigned nice;
+    unsigned parses;
+};
+constexpr unsigned longest_nice = 258;
+constexpr level_settings levels[9] = {
+    {4, 16, 1}, {6, 24, 1}, {8, 32, 1}, {8, 32, 2}, {12, 48, 2}, {16, 64, 2}, {24, 96, 2}, {32, 128, 3},
+    {64, longest_nice, 5},
+};
+static_assert(levels[8].depth <= 254, "a position's match count is kept in a byte");
+
+// ---- Matches, found once --------------------------------------------------------------
+//
+// The matches depend on the data alone, so they are found once and every
+// parse under new prices reads them again: per position the number found
+// (none where a whole match covers it), then each position's matches in
+// order, each as the token that takes it at its full length.
+
+struct match_list {
+    std::vector<std::uint8_t> count;
+    std::vector<token> matches;
+};
+
+// Finds the matches of [from, to) for a parse in slices from `from`,
+// entering every position into `m`, which holds the positions before
+// `from` it is to reach. A match of `nice` bytes is taken whole, so the
+// positions it covers (up to its slice's end) are entered unsearched.
+void find_matches(matcher& m, std::uint32_t from, std::uint32_t to, const level_settings& how, match_list& out) {
+    out.count.assign(to - from, 0);
+    out.matches.clear();
+    std::vector<found> matches(how.depth + 1);
+    std::uint32_t searched_to = from;
+    for (std::uint32_t pos = from; pos < to; ++pos) {
+        if (pos < searched_to) {
+            m.enter(pos, how.depth, how.nice, nullptr);
+            continue;
+        }
+        const unsigned count = m.enter(pos, how.depth, how.nice, matches.data());
+        out.count[pos - from] = std::uint8_t(count);
+        for (unsigned k = 0; k < count; ++k)
+            out.matches.push_back(match_token(matches[k].length, matches[k].distance));
+        if (count != 0 && matches[count - 1].length >= how.nice) {
+            const std::uint32_t slice_end = std::min(to, from + ((pos - from) / slice + 1) * slice);
+            searched_to = pos + std::min(matches[count - 1].length, slice_end - pos);
+        }
+    }
+}
+
+// ---- The cheapest parse -------------------------------------------------------------
+
+// Per position and state: the cost so far and how it was reached (the
+// token that ends there and the state before it).
+struct step {
+    std::uint32_t cost;
+    token how;
+    std::uint8_t from;
+};
+using path_space = std::vector<std::array<step, 2>>;
+
+// The cheapest parse of [from, to) under `price`, in slices from `from`,
+// the first starting after a literal; its tokens are appended.
+void parse_matches(const std::uint8_t* data, std::uint32_t from, std::uint32_t to, const match_list& list,
+                   const prices& price, unsigned nice, path_space& path, std::vector<token>& tokens) {
     constexpr std::uint32_t unreached = ~std::uint32_t(0);
-    // Per position and state: the cost so far and how it was reached (the
-    // token that ends there and the state before it).
-    struct step {
-        std::uint32_t cost;
-        token how;
-        std::uint8_t from;
-    };
-    std::vector<std::array<step, 2>> path(slice + 1);
-    std::vector<found> matches(search_depth + 1);
+    // The price of each length below `nice`, per state.
+    std::array<std::array<std::uint32_t, longest_nice>, 2> length_price;
+    for (unsigned state = 0; state < 2; ++state)
+        for (unsigned l = shortest_match; l < nice; ++l)
+            length_price[state][l] = price.length(state, l);
+    path.resize(slice + 1);
     std::vector<token> reversed;
+    const token* next_match = list.matches.data();
     unsigned state_in = 0;
-    std::uint32_t searched_to = 0;  // positions below it are covered by a whole match
-    for (std::uint32_t start = 0; start < size;) {
-        const std::uint32_t n = std::min(size - start, slice);
+    for (std::uint32_t start = from; start < to;) {
+        const std::uint32_t n = std::min(to - start, slice);
         for (std::uint32_t i = 0; i <= n; ++i)
             path[i] = {step{unreached, 0, 0}, step{unreached, 0, 0}};
         path[0][state_in].cost = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t pos = start + i;
-            const std::uint8_t byte = data[pos];
+            const std::uint8_t byte = data[start + i];
             for (unsigned state = 0; state < 2; ++state) {
                 const std::uint32_t here = path[i][state].cost;
                 if (here == unreached)
@@ -579,41 +634,39 @@ std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::ui
                 if (c < path[i + 1][0].cost)
                     path[i + 1][0] = {c, token(byte), std::uint8_t(state)};
             }
-            if (pos < searched_to) {
-                m.enter(pos, search_depth, take_whole, nullptr);
-                continue;
-            }
-            const unsigned count = m.enter(pos, search_depth, take_whole, matches.data());
+            const unsigned count = list.count[start - from + i];
             if (count == 0)
                 continue;
+            const token* matches = next_match;
+            next_match += count;
             const std::uint32_t room = n - i;
+            const token last = matches[count - 1];
             for (unsigned state = 0; state < 2; ++state) {
                 const std::uint32_t here = path[i][state].cost;
                 if (here == unreached)
                     continue;
-                const found& last = matches[count - 1];
-                if (last.length >= take_whole) {
-                    const unsigned l = std::min<std::uint32_t>(last.length, room);
+                if (token_length(last) >= nice) {
+                    const unsigned l = std::min<std::uint32_t>(token_length(last), room);
                     if (l >= shortest_match) {
-                        const std::uint32_t c = here + price.length(state, l) + price.distance_of(last.distance);
+                        const std::uint32_t c = here + price.length(state, l) + price.distance_of(token_distance(last));
                         if (c < path[i + l][1].cost)
-                            path[i + l][1] = {c, match_token(l, last.distance), std::uint8_t(state)};
+                            path[i + l][1] = {c, match_token(l, token_distance(last)), std::uint8_t(state)};
                     }
                     continue;
                 }
+                const std::uint32_t* lengths = length_price[state].data();
                 unsigned l = shortest_match;
                 for (unsigned k = 0; k < count; ++k) {
-                    const std::uint32_t dc = here + price.distance_of(matches[k].distance);
-                    const unsigned top = std::min<std::uint32_t>(matches[k].length, room);
+                    const std::uint32_t distance = token_distance(matches[k]);
+                    const std::uint32_t dc = here + price.distance_of(distance);
+                    const unsigned top = std::min<std::uint32_t>(token_length(matches[k]), room);
                     for (; l <= top; ++l) {
-                        const std::uint32_t c = dc + price.length(state, l);
+                        const std::uint32_t c = dc + lengths[l];
                         if (c < path[i + l][1].cost)
-                            path[i + l][1] = {c, match_token(l, matches[k].distance), std::uint8_t(state)};
+                            path[i + l][1] = {c, match_token(l, distance), std::uint8_t(state)};
                     }
                 }
             }
-            if (matches[count - 1].length >= take_whole)
-                searched_to = pos + std::min<std::uint32_t>(matches[count - 1].length, room);
         }
         unsigned state = path[n][1].cost < path[n][0].cost ? 1 : 0;
         state_in = state;
@@ -627,7 +680,23 @@ std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::ui
         tokens.insert(tokens.end(), reversed.rbegin(), reversed.rend());
         start += n;
     }
+}
+
+// The whole input parsed as one under `price`: level 9's way.
+std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, const match_list& list,
+                                  const prices& price) {
+    std::vector<token> tokens;
+    tokens.reserve(data.size() / 4 + 16);
+    path_space path;
+    parse_matches(data.data(), 0, std::uint32_t(data.size()), list, price, levels[8].nice, path, tokens);
     return tokens;
+}
+
+match_list all_matches(const std::vector<std::uint8_t>& data, std::uint32_t max_distance) {
+    matcher m(data.data(), std::uint32_t(data.size()), max_distance);
+    match_list list;
+    find_matches(m, 0, std::uint32_t(data.size()), levels[8], list);
+    return list;
 }
 
 std::vector<std::uint32_t> codes_of(const lengths& l) {
@@ -693,7 +762,7 @@ std::uint32_t preset_reach(unsigned distance_symbols) { return 1u << (distance_s
 
 void count_symbols(stream::input& source, std::uint32_t max_distance, symbol_counts& counts) {
     const std::vector<std::uint8_t> data = read_all(source);
-    count_tokens(cheapest_parse(data, max_distance, starting_prices()), counts);
+    count_tokens(cheapest_parse(data, all_matches(data, max_distance), starting_prices()), counts);
 }
 
 void compress(stream::input& source, stream::output& target, int codes) {
@@ -711,18 +780,19 @@ void compress(stream::input& source, stream::output& target, int codes) {
         // better codes for the next, until a parse saves less than 1/1000.
         // A last parse priced by the best codes' own lengths, the bits
         // they will really cost, gains about as much as two more.
-        std::vector<token> tokens = cheapest_parse(data, window_size, starting_prices());
+        const match_list list = all_matches(data, window_size);
+        std::vector<token> tokens = cheapest_parse(data, list, starting_prices());
         for (unsigned parses = 1;; ++parses) {
             symbol_counts counts;
             count_tokens(tokens, counts);
             plan p = dynamic_plan(counts);
             const bool worth_another = p.bits + p.bits / 1000 < best.bits;
             consider(std::move(p), tokens);
-            if (!worth_another || parses == most_parses)
+            if (!worth_another || parses == levels[8].parses)
                 break;
-            tokens = cheapest_parse(data, window_size, prices_of(counts));
+            tokens = cheapest_parse(data, list, prices_of(counts));
         }
-        tokens = cheapest_parse(data, window_size, prices_of(best));
+        tokens = cheapest_parse(data, list, prices_of(best));
         symbol_counts counts;
         count_tokens(tokens, counts);
         consider(dynamic_plan(counts), tokens);
@@ -734,7 +804,7 @@ void compress(stream::input& source, stream::output& target, int codes) {
             if (codes > 0 && int(index) != codes)
                 continue;
             const preset fixed = preset_lengths(index);
-            std::vector<token> tokens = cheapest_parse(data, preset_reach(fixed.distance_count),
+            std::vector<token> tokens = cheapest_parse(data, all_matches(data, preset_reach(fixed.distance_count)),
                                                        prices_of(preset_plan(index, symbol_counts{})));
             symbol_counts counts;
             count_tokens(tokens, counts);
