@@ -30,7 +30,18 @@ namespace algorithm::isp {
 constexpr int choose_smallest = -1;
 constexpr int dynamic_codes = 0;
 
-void compress(stream::input& source, stream::output& target, int codes = choose_smallest);
+// Levels 1 to 9: how hard the encoder looks for a smaller stream. Level 9
+// parses the whole input as one, five or six times over (encoder.cpp);
+// the others parse chunks of 1 MiB on their own, on `threads` threads (0:
+// one per processor), at 1 fast and at 8 a little larger than 9. The
+// stream depends on the input, `codes` and the level alone, never on the
+// number of threads. Any other level raises algorithm::exception
+// "invalid level".
+constexpr unsigned fastest_level = 1;
+constexpr unsigned best_level = 9;
+
+void compress(stream::input& source, stream::output& target, int codes = choose_smallest,
+              unsigned level = best_level, unsigned threads = 0);
 
 // How often the encoder uses each symbol on some data when it may reach
 // back at most `max_distance` bytes: what the presets were made from
