@@ -608,23 +608,29 @@ void find_matches(matcher& m, std::uint32_t from, std::uint32_t to, const level_
 
 // Per position and state: the cost so far and how it was reached (the
 // token that ends there and the state before it), each in an array of its
-// own so that the loop over a match's lengths runs without branches.
+// own and all 32 bits wide, so that the loop over a match's lengths runs
+// four at a time without branches. A slice's costs stay far below 2^31.
 struct path_space {
-    std::array<std::vector<std::uint32_t>, 2> cost;
+    std::array<std::vector<std::int32_t>, 2> cost;
     std::array<std::vector<token>, 2> how;
-    std::array<std::vector<std::uint8_t>, 2> from;
+    std::array<std::vector<std::uint32_t>, 2> from;
 };
 
 // Tries a match of every length from `l` to `top` at distance `distance`
 // from position i in `state`, `base` its cost without the length.
-inline void try_lengths(std::uint32_t* cost, token* how, std::uint8_t* from, const std::uint32_t* length_price,
-                        unsigned l, unsigned top, std::uint32_t base, std::uint32_t distance, std::uint8_t state) {
-    for (; l <= top; ++l) {
-        const std::uint32_t c = base + length_price[l];
-        const bool better = c < cost[l];
-        cost[l] = better ? c : cost[l];
-        how[l] = better ? match_token(l, distance) : how[l];
-        from[l] = better ? state : from[l];
+[[gnu::noinline]] void try_lengths(std::int32_t* __restrict cost, token* __restrict how,
+                                   std::uint32_t* __restrict from, const std::int32_t* __restrict length_price,
+                                   unsigned l, unsigned top, std::int32_t base, std::uint32_t distance,
+                                   std::uint32_t state) {
+    cost += l, how += l, from += l, length_price += l;
+    const token first = match_token(l, distance);
+    const int count = int(top - l) + 1;  // top < longest_nice: the count is known before the loop
+    for (int k = 0; k < count; ++k) {
+        const std::int32_t c = base + length_price[k];
+        const std::uint32_t better = 0u - std::uint32_t(c < cost[k]);  // all ones or none
+        cost[k] = std::min(c, cost[k]);
+        how[k] ^= (how[k] ^ (first + (token(k) << 16))) & better;
+        from[k] ^= (from[k] ^ state) & better;
     }
 }
 
@@ -633,20 +639,20 @@ inline void try_lengths(std::uint32_t* cost, token* how, std::uint8_t* from, con
 void parse_matches(const std::uint8_t* data, std::uint32_t from, std::uint32_t to, const match_list& list,
                    const prices& price, const level_settings& how, path_space& path, std::vector<token>& tokens) {
     const unsigned nice = how.nice;
-    constexpr std::uint32_t unreached = ~std::uint32_t(0);
+    constexpr std::int32_t unreached = 0x7FFFFFFF;
     // The price of each length below `nice`, per state.
-    std::array<std::array<std::uint32_t, longest_nice>, 2> length_price;
+    std::array<std::array<std::int32_t, longest_nice>, 2> length_price;
     for (unsigned state = 0; state < 2; ++state)
         for (unsigned l = shortest_match; l < nice; ++l)
-            length_price[state][l] = price.length(state, l);
+            length_price[state][l] = std::int32_t(price.length(state, l));
     for (unsigned state = 0; state < 2; ++state) {
         path.cost[state].resize(slice + 1);
         path.how[state].resize(slice + 1);
         path.from[state].resize(slice + 1);
     }
-    std::uint32_t* const cost[2] = {path.cost[0].data(), path.cost[1].data()};
+    std::int32_t* const cost[2] = {path.cost[0].data(), path.cost[1].data()};
     token* const way[2] = {path.how[0].data(), path.how[1].data()};
-    std::uint8_t* const before[2] = {path.from[0].data(), path.from[1].data()};
+    std::uint32_t* const before[2] = {path.from[0].data(), path.from[1].data()};
     std::vector<token> reversed;
     const token* next_match = list.matches.data();
     unsigned state_in = 0;
@@ -658,14 +664,14 @@ void parse_matches(const std::uint8_t* data, std::uint32_t from, std::uint32_t t
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint8_t byte = data[start + i];
             for (unsigned state = 0; state < 2; ++state) {
-                const std::uint32_t here = cost[state][i];
+                const std::int32_t here = cost[state][i];
                 if (here == unreached)
                     continue;
-                const std::uint32_t c = here + price.symbol[state][byte];
+                const std::int32_t c = here + std::int32_t(price.symbol[state][byte]);
                 if (c < cost[0][i + 1]) {
                     cost[0][i + 1] = c;
                     way[0][i + 1] = token(byte);
-                    before[0][i + 1] = std::uint8_t(state);
+                    before[0][i + 1] = state;
                 }
             }
             const unsigned count = list.count[start - from + i];
@@ -676,17 +682,18 @@ void parse_matches(const std::uint8_t* data, std::uint32_t from, std::uint32_t t
             const std::uint32_t room = n - i;
             const token last = matches[count - 1];
             for (unsigned state = 0; state < 2; ++state) {
-                const std::uint32_t here = cost[state][i];
+                const std::int32_t here = cost[state][i];
                 if (here == unreached)
                     continue;
                 if (token_length(last) >= nice) {
                     const unsigned l = std::min<std::uint32_t>(token_length(last), room);
                     if (l >= shortest_match) {
-                        const std::uint32_t c = here + price.length(state, l) + price.distance_of(token_distance(last));
+                        const std::int32_t c =
+                            here + std::int32_t(price.length(state, l) + price.distance_of(token_distance(last)));
                         if (c < cost[1][i + l]) {
                             cost[1][i + l] = c;
                             way[1][i + l] = match_token(l, token_distance(last));
-                            before[1][i + l] = std::uint8_t(state);
+                            before[1][i + l] = state;
                         }
                     }
                     continue;
@@ -699,7 +706,7 @@ void parse_matches(const std::uint8_t* data, std::uint32_t from, std::uint32_t t
                         l = std::max(l, top);
                     if (l <= top)
                         try_lengths(cost[1] + i, way[1] + i, before[1] + i, length_price[state].data(), l, top,
-                                    here + price.distance_of(distance), distance, std::uint8_t(state));
+                                    here + std::int32_t(price.distance_of(distance)), distance, state);
                     l = std::max(l, top + 1);
                 }
             }
