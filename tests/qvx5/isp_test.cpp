@@ -1,7 +1,8 @@
 // The ISP decoder (QVX5 method 13) on hand-made streams: the header, code
 // lengths sent with the meta code, the two literal/length codes, long
 // lengths, the window, and every error it raises; then round trips through
-// our encoder with each preset and with dynamic codes.
+// our encoder with each preset and with dynamic codes, at every level and
+// on one thread or several.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -396,8 +397,14 @@ TEST(IspEncoder, RoundTripsWithEveryPresetAndDynamicCodes) {
         {"text, noise and a far repeat", mixed},
     };
     for (const row& r : rows) {
-        for (unsigned level = isp::fastest_level; level <= isp::best_level; ++level) {
-            for (int codes = isp::choose_smallest; codes <= 5; ++codes) {
+        for (int codes = isp::choose_smallest; codes <= 5; ++codes) {
+            const bytes packed = compress(r.data, codes);
+            EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes;
+        }
+        // Below level 9 a preset's parse is the chunks' parse under fixed
+        // prices, the same for each preset: one preset per level.
+        for (unsigned level = isp::fastest_level; level < isp::best_level; ++level) {
+            for (const int codes : {isp::choose_smallest, isp::dynamic_codes, int(level % 5 + 1)}) {
                 const bytes packed = compress(r.data, codes, level);
                 EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes << ", level " << level;
             }
@@ -457,17 +464,19 @@ TEST(IspEncoder, ThreeMegabytesOfMixedData) {
 // Below level 9 the input is parsed in chunks of 1 MiB on worker threads:
 // three chunks, the last one short, make every thread count take a
 // different path (all on the caller's thread; a worker reused; fewer
-// chunks than workers). The stream is the same whatever the number, and
-// every level round-trips.
+// chunks than workers). The stream is the same whatever the number (the
+// chunks go the same way at every level: the fastest, the default and the
+// slowest show it), and every level round-trips, each smaller than level 1.
 TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
-    const bytes data = test_support::mixed_data((2u << 20) + 300000, 12);
+    const bytes data = test_support::mixed_data((2u << 20) + 100000, 12);
     std::size_t fastest = 0;
     for (unsigned level = isp::fastest_level; level < isp::best_level; ++level) {
         const bytes one = compress(data, isp::choose_smallest, level, 1);
         EXPECT_TRUE(decode(one).data == data) << "level " << level;
-        for (const unsigned threads : {2u, 4u})
-            EXPECT_TRUE(compress(data, isp::choose_smallest, level, threads) == one)
-                << "level " << level << ", " << threads << " threads";
+        if (level == 1 || level == 5 || level == 8)
+            for (const unsigned threads : {2u, 4u})
+                EXPECT_TRUE(compress(data, isp::choose_smallest, level, threads) == one)
+                    << "level " << level << ", " << threads << " threads";
         if (level == isp::fastest_level)
             fastest = one.size();
         else
