@@ -7,13 +7,15 @@
 // docs/qvx5.md describes the stream.
 //
 // The parse is chosen by cost: binary trees list every position's matches
-// (each length at its nearest distance), and the cheapest parse under the
-// last parse's symbol shares (a shortest path) gives the next codes, until
-// a parse gains little, then once more under the best codes' own lengths
-// (five parses on mixed data); a preset's parse is the cheapest under its
-// own fixed codes. About 1 MB/s.
+// (each length at its nearest distance), found once, and the cheapest parse
+// under the last parse's symbol shares (a shortest path) gives the next
+// codes, until a parse gains little, then once more under the best codes'
+// own lengths (five parses on mixed data); a preset's parse is the
+// cheapest under its own fixed codes. That is level 9, about 2 MB/s; the
+// lower levels look less far and parse chunks on worker threads, once.
 //
-// The whole input is held in memory with its parsed symbols.
+// The whole input is held in memory with its parsed symbols (at level 9
+// also its matches, about ten bytes per input byte).
 #pragma once
 
 #include <array>
