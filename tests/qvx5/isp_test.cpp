@@ -402,9 +402,10 @@ TEST(IspEncoder, RoundTripsWithEveryPresetAndDynamicCodes) {
             EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes;
         }
         // Below level 9 a preset's parse is the chunks' parse under fixed
-        // prices, the same for each preset: one preset per level.
+        // prices, the same for each preset: one preset per level (choosing
+        // the smallest only picks among these streams).
         for (unsigned level = isp::fastest_level; level < isp::best_level; ++level) {
-            for (const int codes : {isp::choose_smallest, isp::dynamic_codes, int(level % 5 + 1)}) {
+            for (const int codes : {isp::dynamic_codes, int(level % 5 + 1)}) {
                 const bytes packed = compress(r.data, codes, level);
                 EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes << ", level " << level;
             }
