@@ -14,6 +14,9 @@
 #    lbzip2 -d -n2;
 #  - the same method-15 archive made by seatool, against lbzip2 -9 -n2
 #    compressing the same data;
+#  - a method-13 archive of the same data made by seatool at levels 1, 5
+#    and 8 (BENCH_LEVELS) against pigz -9 -p2, and at level 9 against
+#    gzip -9, each with its size against gzip -9's;
 #  - the same data as an LZMA ZIP extracted by seatool, against 7zz x;
 #  - the same data in a ZIP by 7-Zip with BZip2 (method 12), extracted by
 #    seatool, against bzip2 -d; with Deflate64 (method 9) against Deflate,
@@ -169,6 +172,37 @@ first() { measure "seatool qvx5 create, method 15" "$seatool" qvx5 create --meth
 second() { measure "lbzip2 -9 -n2" sh -c 'lbzip2 -9 -n2 -c "$1" >"$2/mixed.bin.bz2"' sh "$mixed" "$out"; }
 alternate "$rounds"
 echo "seatool method 15 create / lbzip2 -9 -n2 time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
+
+# ---- Method 13 creation ----------------------------------------------------------
+# The same data made into a method-13 archive by seatool at each level (1
+# to 8 parse chunks on every processor) against pigz -9 on two threads, the
+# two taking turns; each archive's size against gzip -9's (qvx5_bench left
+# it beside the data). Level 9, one parse of the whole input, against gzip
+# -9 itself.
+m13_size() {  # level, goal: the archive's one fork against gzip -9's file
+    packed=$("$seatool" list "$data/mixed_m13_level.qvx" | awk '$NF == "mixed.bin" { print $2 }')
+    echo "seatool method 13 --level $1 / gzip -9 size: $packed / $gzip_size = $(echo "$packed $gzip_size" |
+        awk '{ printf "%.3f", $1 / $2 }') ($2)"
+}
+m13_create() {  # level
+    measure "seatool qvx5 create, method 13, level $1" "$seatool" qvx5 create --method 13 --level "$1" \
+        "$data/mixed_m13_level.qvx" "$mixed"
+}
+gzip_size=$(wc -c <"$mixed.gz")
+for level in ${BENCH_LEVELS:-1 5 8}; do
+    echo "== qvx5_m13_create_level$level"
+    first() { m13_create "$level"; }
+    second() { measure "pigz -9 -p2" sh -c 'pigz -9 -p2 -c "$1" >"$2/mixed.bin.gz"' sh "$mixed" "$out"; }
+    alternate "$rounds"
+    echo "seatool method 13 create --level $level / pigz -9 -p2 time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
+    m13_size "$level" "goal: at most 0.95"
+done
+echo "== qvx5_m13_create_level9"
+first() { m13_create 9; }
+second() { measure "gzip -9" sh -c 'gzip -9 -c "$1" >"$2/mixed.bin.gz"' sh "$mixed" "$out"; }
+alternate "${BENCH_LEVEL9_ROUNDS:-1}"
+echo "seatool method 13 create --level 9 / gzip -9 time: $median_ratio (goal: at most 3)"
+m13_size 9 "no goal; 0.938 before there were levels"
 
 # ---- LZMA extraction -------------------------------------------------------------
 # The same mixed data as one LZMA entry (ZIP method 14) by 7-Zip, extracted
