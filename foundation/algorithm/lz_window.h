@@ -55,8 +55,10 @@ inline constexpr std::size_t copy_overrun = 4 * sizeof(std::uintptr_t);
 // returns the new end. It moves whole machine words and may store up to
 // copy_overrun bytes past the end; those land in slack and are overwritten
 // before anything reads them.
-//  - distance of a word or more: word copies, four before the first test,
-//    which covers most matches of real data without a loop;
+//  - distance of two words or more: copies of two words at a time (one
+//    16-byte move on a 64-bit machine), two before the first test, which
+//    covers most matches of real data without a loop;
+//  - distance of a word or more: word copies, four before the first test;
 //  - distance 1: the byte repeated across a word, stored word by word;
 //  - shorter distances: each word stored one distance further on, so its
 //    first `distance` bytes, which are final, repeat the pattern.
@@ -70,7 +72,25 @@ inline std::uint8_t* copy_match(std::uint8_t* out, std::size_t distance, std::si
         std::memcpy(&v, from, w);
         std::memcpy(to, &v, w);
     };
-    if (distance >= w) {
+    // Two words at a time: one 16-byte move where the machine has one.
+    auto move_pair = [](std::uint8_t* to, const std::uint8_t* from) {
+        std::uint8_t pair[2 * w];
+        std::memcpy(pair, from, 2 * w);
+        std::memcpy(to, pair, 2 * w);
+    };
+    if (distance >= 2 * w) {
+        move_pair(out, src);
+        move_pair(out + 2 * w, src + 2 * w);
+        if (length > 4 * w) {
+            out += 4 * w;
+            src += 4 * w;
+            do {
+                move_pair(out, src);
+                out += 2 * w;
+                src += 2 * w;
+            } while (out < end);
+        }
+    } else if (distance >= w) {
         move(out, src);
         move(out + w, src + w);
         move(out + 2 * w, src + 2 * w);

@@ -302,10 +302,11 @@ void basic_decoder<Format>::decode_dynamic_tables() {
 // alone; the loop refills and takes the 16 extra bits itself. Only that
 // variant's loop tests for it.
 //
-// Bit buffer and positions live in locals and go back to the members only
-// around the rare calls that need them. The output may run past the
-// window's end by a match or a few literals before the flush: the window's
-// slack takes both.
+// The fast loop is a function of its own whose bit buffer and positions
+// live in its locals, handed back to the members when it returns; the
+// careful loop works on the members. The output may run past the window's
+// end by a match or a few literals before the flush: the window's slack
+// takes both.
 
 namespace {
 
@@ -351,11 +352,17 @@ bool fast_loop(fast_state& s, const huft_entry* const lt, const huft_entry* cons
     std::uint8_t* out = s.out;
     bool end_of_block = false;
 
+    // Only the low byte of bc counts here: a consumed entry is subtracted
+    // whole (its other fields only disturb the bits above), which saves
+    // masking it on every code.
     auto consume = [&bb, &bc](huft_entry e) {
         bb >>= (e & shift_mask);
-        bc -= (e & shift_mask);
+        bc -= e;
     };
-    auto refill = [&bb, &bc, &in] { in += bit_input::refill_word(bb, bc, in); };
+    auto refill = [&bb, &bc, &in] {
+        bc = std::uint8_t(bc);
+        in += bit_input::refill_word(bb, bc, in);
+    };
 
     refill();
     huft_entry e = lt[bb & literal_mask];
@@ -443,7 +450,7 @@ bool fast_loop(fast_state& s, const huft_entry* const lt, const huft_entry* cons
             refill();
         huft_entry d = dt[bb & distance_mask];
         if constexpr (wide_buffer) {
-            if (bc < 15 + Format::longest_distance_extra + literal_lookup_bits) [[unlikely]]
+            if (std::uint8_t(bc) < 15 + Format::longest_distance_extra + literal_lookup_bits) [[unlikely]]
                 refill();
         }
         if (d & entry_special) [[unlikely]] {
@@ -467,7 +474,7 @@ bool fast_loop(fast_state& s, const huft_entry* const lt, const huft_entry* cons
     } while (in < in_limit && out < out_limit);
 
     s.bits = bb;
-    s.count = bc;
+    s.count = std::uint8_t(bc);
     s.in = in;
     s.out = out;
     return end_of_block;
