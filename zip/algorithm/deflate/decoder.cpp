@@ -292,10 +292,9 @@ void basic_decoder<Format>::decode_dynamic_tables() {
 //    (11 bits each) and the next lookup, or two and a length (11 + 5), then
 //    the next distance lookup (8); the distance's code and extra bits with
 //    the next lookup (28 + 11) after one more refill when fewer are left;
-//  - 32 bits (at least 24): one literal and the next lookup (11 + 11), a
-//    second literal when that lookup found one, or a length (20), then a
-//    refill before the distance, and for a distance code through a
-//    sub-table another before its extra bits.
+//  - 32 bits (at least 24): one literal and the next lookup (11 + 11), or a
+//    length (20), then a refill before the distance, and for a distance code
+//    through a sub-table another before its extra bits.
 // The next entry is loaded and the buffer refilled before a match is copied,
 // so the copy overlaps them.
 //
@@ -398,20 +397,8 @@ bool fast_loop(fast_state& s, const huft_entry* const lt, const huft_entry* cons
                     }
                 }
             } else {
-                // At least 13 bits are left after the first literal, so the
-                // next entry is whole; a second literal takes the same
-                // refill.
                 const std::uint8_t byte = std::uint8_t(entry_value(e));
                 e = lt[bb & literal_mask];
-                if (e & entry_literal) {
-                    consume(e);
-                    out[0] = byte;
-                    out[1] = std::uint8_t(entry_value(e));
-                    out += 2;
-                    refill();
-                    e = lt[bb & literal_mask];
-                    continue;
-                }
                 refill();
                 *out++ = byte;
                 continue;
