@@ -25,8 +25,8 @@
 #    zlib for Windows, and the real ZIP stub on both archives, the many files
 #    against a plain Win32 program copying the same tree; the stub on one
 #    big deflated entry against unzip -q on the host; the QVX5 stub on
-#    method-13 and method-15 SEAs of the mixed data against seatool on the
-#    host, and on one of the largest blocks the format allows;
+#    method-13 and method-15 SEAs of 240 MB of mixed data against seatool
+#    on the host, and on one of the largest blocks the format allows;
 # each with its time and peak memory, each ratio with its goal; last, the
 # size of each stub against its goal.
 set -eu
@@ -325,22 +325,40 @@ check_big "the stub"
 rm -f "$sea" && rm -rf "$out"
 
 # ---- The QVX5 stub under Wine ------------------------------------------------------
-# The same archives of the mixed data, method 13 and 15, extracted by
-# seatool on the host and by the QVX5 stub under Wine: the price of the
-# 32-bit build and of Wine. Then method 15 with blocks of 2^24 bytes, the
-# largest the format allows, whose own need is 6 bytes per byte of a block
-# (the move-to-front output, the block and a 32-bit vector: 96 MiB); the
-# stub's peak (Wine's own memory included) should stay within twice that.
-qvx5_of 13 "$data/mixed_m13.qvx"
+# Method-13 and method-15 SEAs of 240 MB of mixed data (the system's shared
+# files as a tar cut to that size), extracted by the QVX5 stub under Wine
+# and by seatool on the host, in turn: the price of the 32-bit build and of
+# Wine, on enough bytes that Wine's start (a few tenths of a second) does
+# not decide the ratio. Method-13 creation takes about a second per MiB, so
+# the input and both archives are made once and kept in the data folder.
+# Then method 15 with blocks of 2^24 bytes, the largest the format allows,
+# on the QVX5 benchmark's mixed data, whose own need is 6 bytes per byte of
+# a block (the move-to-front output, the block and a 32-bit vector:
+# 96 MiB); the stub's peak (Wine's own memory included) should stay within
+# twice that.
+big_qvx5_input=$data/qvx5_big/mixed.tar
+if [ ! -s "$big_qvx5_input" ]; then
+    mkdir -p "$(dirname "$big_qvx5_input")"
+    tar cf - -C /usr share 2>/dev/null | head -c 240000000 >"$big_qvx5_input.part"
+    mv "$big_qvx5_input.part" "$big_qvx5_input"
+fi
+for method in 13 15; do
+    big_qvx5=$data/big_mixed_m$method.qvx
+    if [ ! -s "$big_qvx5" ]; then
+        echo "making $(basename "$big_qvx5") once (kept for later runs)"
+        "$seatool" qvx5 create --method "$method" "$big_qvx5.part" "$big_qvx5_input" && mv "$big_qvx5.part" "$big_qvx5"
+    fi
+done
 qvx5_of 15 "$data/mixed_m15_e24.qvx" "--block-exponent 24"
 for method in 13 15; do
     echo "== qvx5_m$method (stub under Wine)"
-    measure "seatool on the host" "$seatool" extract "$data/mixed_m$method.qvx" "$out"
-    ours=$seconds
-    sea=$data/mixed_m$method.exe
-    sea_of "$data/mixed_m$method.qvx" "$sea" wendlock_qvx5
-    measure "stub under Wine" wine "$sea"
-    echo "stub under Wine / seatool time: $(ratio "$seconds" "$ours") (the 32-bit and Wine penalty; no goal)"
+    big_qvx5=$data/big_mixed_m$method.qvx
+    sea=$data/big_mixed_m$method.exe
+    sea_of "$big_qvx5" "$sea" wendlock_qvx5
+    first() { measure "stub under Wine, method $method" wine "$sea"; }
+    second() { measure "seatool on the host, method $method" "$seatool" extract "$big_qvx5" "$out"; }
+    alternate "$rounds"
+    echo "stub under Wine / seatool time, method $method: $median_ratio, the median of $rounds rounds (goal: at most 1.3)"
     rm -f "$sea"
 done
 echo "== qvx5_m15_largest_blocks (stub under Wine)"
