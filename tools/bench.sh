@@ -10,9 +10,13 @@
 #  - one entry of mixed data encrypted with AES-256 over Deflate, through
 #    seatool against the same archive unencrypted;
 #  - a method-15 archive of the QVX5 benchmark's mixed data extracted by
-#    seatool, against bzip2 -d writing the same bytes;
+#    seatool, against bzip2 -d writing the same bytes, and in turns against
+#    lbzip2 -d -n2;
 #  - the same method-15 archive made by seatool, against lbzip2 -9 -n2
 #    compressing the same data;
+#  - a method-13 archive of the same data made by seatool at levels 1, 5
+#    and 8 (BENCH_LEVELS) against pigz -9 -p2, and at level 9 against
+#    gzip -9, each with its size against gzip -9's;
 #  - the same data as an LZMA ZIP extracted by seatool, against 7zz x;
 #  - the same data in a ZIP by 7-Zip with BZip2 (method 12), extracted by
 #    seatool, against bzip2 -d; with Deflate64 (method 9) against Deflate,
@@ -21,8 +25,8 @@
 #    zlib for Windows, and the real ZIP stub on both archives, the many files
 #    against a plain Win32 program copying the same tree; the stub on one
 #    big deflated entry against unzip -q on the host; the QVX5 stub on
-#    method-13 and method-15 SEAs of the mixed data against seatool on the
-#    host, and on one of the largest blocks the format allows;
+#    method-13 and method-15 SEAs of 240 MB of mixed data against seatool
+#    on the host, and on one of the largest blocks the format allows;
 # each with its time and peak memory, each ratio with its goal; last, the
 # size of each stub against its goal.
 set -eu
@@ -153,6 +157,12 @@ measure "seatool extract, method 15" "$seatool" extract "$data/mixed_m15.qvx" "$
 ours=$seconds
 measure "bzip2 -d" sh -c 'bzip2 -d -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"
 echo "seatool method 15 / bzip2 -d time: $(ratio "$ours" "$seconds") (goal: at most 0.6 on two cores)"
+# The same extraction against lbzip2 decoding the bzip2 -9 file on two
+# threads; the two take turns.
+first() { measure "seatool extract, method 15" "$seatool" extract "$data/mixed_m15.qvx" "$out"; }
+second() { measure "lbzip2 -d -n2" sh -c 'lbzip2 -d -n2 -c "$1" >"$2/mixed.bin"' sh "$mixed.bz2" "$out"; }
+alternate "$rounds"
+echo "seatool method 15 extract / lbzip2 -d -n2 time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
 
 # ---- Method 15 creation ----------------------------------------------------------
 # The same data made into a method-15 archive by seatool (blocks sorted on
@@ -162,6 +172,37 @@ first() { measure "seatool qvx5 create, method 15" "$seatool" qvx5 create --meth
 second() { measure "lbzip2 -9 -n2" sh -c 'lbzip2 -9 -n2 -c "$1" >"$2/mixed.bin.bz2"' sh "$mixed" "$out"; }
 alternate "$rounds"
 echo "seatool method 15 create / lbzip2 -9 -n2 time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
+
+# ---- Method 13 creation ----------------------------------------------------------
+# The same data made into a method-13 archive by seatool at each level (1
+# to 8 parse chunks on every processor) against pigz -9 on two threads, the
+# two taking turns; each archive's size against gzip -9's (qvx5_bench left
+# it beside the data). Level 9, one parse of the whole input, against gzip
+# -9 itself.
+m13_size() {  # level, goal: the archive's one fork against gzip -9's file
+    packed=$("$seatool" list "$data/mixed_m13_level.qvx" | awk '$NF == "mixed.bin" { print $2 }')
+    echo "seatool method 13 --level $1 / gzip -9 size: $packed / $gzip_size = $(echo "$packed $gzip_size" |
+        awk '{ printf "%.3f", $1 / $2 }') ($2)"
+}
+m13_create() {  # level
+    measure "seatool qvx5 create, method 13, level $1" "$seatool" qvx5 create --method 13 --level "$1" \
+        "$data/mixed_m13_level.qvx" "$mixed"
+}
+gzip_size=$(wc -c <"$mixed.gz")
+for level in ${BENCH_LEVELS:-1 5 8}; do
+    echo "== qvx5_m13_create_level$level"
+    first() { m13_create "$level"; }
+    second() { measure "pigz -9 -p2" sh -c 'pigz -9 -p2 -c "$1" >"$2/mixed.bin.gz"' sh "$mixed" "$out"; }
+    alternate "$rounds"
+    echo "seatool method 13 create --level $level / pigz -9 -p2 time: $median_ratio, the median of $rounds rounds (goal: at most 1.0)"
+    m13_size "$level" "goal: at most 0.95"
+done
+echo "== qvx5_m13_create_level9"
+first() { m13_create 9; }
+second() { measure "gzip -9" sh -c 'gzip -9 -c "$1" >"$2/mixed.bin.gz"' sh "$mixed" "$out"; }
+alternate "${BENCH_LEVEL9_ROUNDS:-1}"
+echo "seatool method 13 create --level 9 / gzip -9 time: $median_ratio (goal: at most 3)"
+m13_size 9 "no goal; 0.938 before there were levels"
 
 # ---- LZMA extraction -------------------------------------------------------------
 # The same mixed data as one LZMA entry (ZIP method 14) by 7-Zip, extracted
@@ -284,22 +325,40 @@ check_big "the stub"
 rm -f "$sea" && rm -rf "$out"
 
 # ---- The QVX5 stub under Wine ------------------------------------------------------
-# The same archives of the mixed data, method 13 and 15, extracted by
-# seatool on the host and by the QVX5 stub under Wine: the price of the
-# 32-bit build and of Wine. Then method 15 with blocks of 2^24 bytes, the
-# largest the format allows, whose own need is 6 bytes per byte of a block
-# (the move-to-front output, the block and a 32-bit vector: 96 MiB); the
-# stub's peak (Wine's own memory included) should stay within twice that.
-qvx5_of 13 "$data/mixed_m13.qvx"
+# Method-13 and method-15 SEAs of 240 MB of mixed data (the system's shared
+# files as a tar cut to that size), extracted by the QVX5 stub under Wine
+# and by seatool on the host, in turn: the price of the 32-bit build and of
+# Wine, on enough bytes that Wine's start (a few tenths of a second) does
+# not decide the ratio. Method-13 creation takes about a second per MiB, so
+# the input and both archives are made once and kept in the data folder.
+# Then method 15 with blocks of 2^24 bytes, the largest the format allows,
+# on the QVX5 benchmark's mixed data, whose own need is 6 bytes per byte of
+# a block (the move-to-front output, the block and a 32-bit vector:
+# 96 MiB); the stub's peak (Wine's own memory included) should stay within
+# twice that.
+big_qvx5_input=$data/qvx5_big/mixed.tar
+if [ ! -s "$big_qvx5_input" ]; then
+    mkdir -p "$(dirname "$big_qvx5_input")"
+    tar cf - -C /usr share 2>/dev/null | head -c 240000000 >"$big_qvx5_input.part"
+    mv "$big_qvx5_input.part" "$big_qvx5_input"
+fi
+for method in 13 15; do
+    big_qvx5=$data/big_mixed_m$method.qvx
+    if [ ! -s "$big_qvx5" ]; then
+        echo "making $(basename "$big_qvx5") once (kept for later runs)"
+        "$seatool" qvx5 create --method "$method" "$big_qvx5.part" "$big_qvx5_input" && mv "$big_qvx5.part" "$big_qvx5"
+    fi
+done
 qvx5_of 15 "$data/mixed_m15_e24.qvx" "--block-exponent 24"
 for method in 13 15; do
     echo "== qvx5_m$method (stub under Wine)"
-    measure "seatool on the host" "$seatool" extract "$data/mixed_m$method.qvx" "$out"
-    ours=$seconds
-    sea=$data/mixed_m$method.exe
-    sea_of "$data/mixed_m$method.qvx" "$sea" wendlock_qvx5
-    measure "stub under Wine" wine "$sea"
-    echo "stub under Wine / seatool time: $(ratio "$seconds" "$ours") (the 32-bit and Wine penalty; no goal)"
+    big_qvx5=$data/big_mixed_m$method.qvx
+    sea=$data/big_mixed_m$method.exe
+    sea_of "$big_qvx5" "$sea" wendlock_qvx5
+    first() { measure "stub under Wine, method $method" wine "$sea"; }
+    second() { measure "seatool on the host, method $method" "$seatool" extract "$big_qvx5" "$out"; }
+    alternate "$rounds"
+    echo "stub under Wine / seatool time, method $method: $median_ratio, the median of $rounds rounds (goal: at most 1.3)"
     rm -f "$sea"
 done
 echo "== qvx5_m15_largest_blocks (stub under Wine)"

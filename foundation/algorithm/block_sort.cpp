@@ -56,9 +56,22 @@ namespace {
 void build_vector(block& slot) {
     const std::uint32_t length = slot.length;
     const std::uint8_t* const bytes = slot.bytes.get();
-    std::array<std::uint32_t, 256> counts{};
-    for (std::uint32_t i = 0; i < length; ++i)
-        ++counts[bytes[i]];
+    // Counted in four tables, a quarter of the bytes each: a sorted block
+    // is full of runs, and one table would make each count of a run wait
+    // for the one before it.
+    std::array<std::array<std::uint32_t, 256>, 4> quarters{};
+    std::uint32_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        ++quarters[0][bytes[i]];
+        ++quarters[1][bytes[i + 1]];
+        ++quarters[2][bytes[i + 2]];
+        ++quarters[3][bytes[i + 3]];
+    }
+    for (; i < length; ++i)
+        ++quarters[0][bytes[i]];
+    std::array<std::uint32_t, 256> counts;
+    for (unsigned c = 0; c < 256; ++c)
+        counts[c] = quarters[0][c] + quarters[1][c] + quarters[2][c] + quarters[3][c];
     std::uint32_t start = 0;
     for (std::uint32_t& c : counts) {
         const std::uint32_t n = c;
@@ -175,12 +188,60 @@ void walk_block(block& s) {
 
 void sort_back(block* const* blocks, unsigned count) {
     for (unsigned n = 0; n < count; ++n) {
+        blocks[n]->ahead_length = 0;
+        blocks[n]->resume = {};
         if (blocks[n]->length != 0) {
             build_vector(*blocks[n]);
             walk_block(*blocks[n]);
         }
     }
 }
+
+// ---- Undoing runs ahead --------------------------------------------------------------
+//
+// On the worker, after the walk: undo_runs' loop into the block's own
+// `ahead` array, stopping where that has no room for one more run, or
+// before a fourth equal byte whose count lies past the block (the writer
+// meets it there and reports it, after the bytes before it).
+
+namespace {
+
+void undo_ahead(block& b) {
+    const std::uint32_t length = b.length;
+    const std::uint8_t* const bytes = b.bytes.get();
+    std::uint8_t* const out = b.ahead.get();
+    const std::uint32_t full = b.ahead_capacity - run_room;
+    std::uint32_t n = 0;
+    std::uint32_t i = 0;
+    unsigned previous = 0;
+    unsigned same = 0;
+    while (i < length && n <= full) {
+        const std::uint8_t c = bytes[i];
+        if (c == previous && same == 3) {
+            if (i + 1 == length)
+                break;
+            const unsigned r = bytes[i + 1];
+            out[n] = c;
+            std::memset(out + n + 1, c, r);
+            n += 1 + r;
+            i += 2;
+            same = 0;
+            continue;
+        }
+        out[n++] = c;
+        ++i;
+        if (c == previous) {
+            ++same;
+        } else {
+            same = 1;
+            previous = c;
+        }
+    }
+    b.ahead_length = n;
+    b.resume = {i, previous, same};
+}
+
+}  // namespace
 
 // ---- The pipeline -----------------------------------------------------------------
 
@@ -220,6 +281,25 @@ std::uint64_t pipeline::output_batch(source& from, batch& b, stream::output& out
 void pipeline::walk_batch(void* b) noexcept {
     batch& one = *static_cast<batch*>(b);
     sort_back(one.blocks, one.count);
+    for (unsigned n = 0; n < one.count; ++n) {
+        if (!one.blocks[n]->randomised)
+            undo_ahead(*one.blocks[n]);
+    }
+}
+
+// Room for undoing runs ahead (on this thread, where a failure to get it
+// can be raised): twice the block's array, which holds a block's output
+// but where long runs make it longer.
+void pipeline::reserve_ahead(batch& b) {
+    for (unsigned n = 0; n < b.count; ++n) {
+        block& one = *b.blocks[n];
+        const std::uint64_t wanted = 2 * std::uint64_t(one.capacity);
+        if (one.ahead_capacity < wanted) {
+            one.ahead.reset();
+            one.ahead = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+            one.ahead_capacity = std::uint32_t(wanted);
+        }
+    }
 }
 
 std::uint64_t pipeline::produce_in_turn(source& from, stream::output& out, std::uint64_t limit, unsigned at_once,
@@ -276,6 +356,7 @@ std::uint64_t pipeline::produce_beside(source& from, stream::output& out, std::u
             walking_ = nullptr;
         }
         if (next.count != 0) {
+            reserve_ahead(next);
             walking_ = &next;
             worker_.start(walk_batch, &next);
         }

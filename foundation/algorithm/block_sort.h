@@ -10,7 +10,9 @@
 // block costs one memory access per byte; those accesses miss the cache, so
 // a block's walk is cut into sixteen pieces walked side by side, whose
 // misses overlap. With a second processor the walks run on a worker
-// (foundation/algorithm/worker.h) beside the decoding of the next block.
+// (foundation/algorithm/worker.h) beside the decoding of the next block,
+// and so does most of the run-length stage after them, which would
+// otherwise lengthen the decoding thread's share.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,18 @@ struct block {
     std::uint32_t check = 0;
     // The walk's first step: the row it leads to above its byte.
     std::uint32_t forward = 0;
+    // Beside a worker, the worker also undoes the run-length stage after its
+    // walk, into `ahead` (`ahead_length` bytes), until that holds no room
+    // for one more run; the writer goes on from `resume`. Nothing is undone
+    // ahead of a randomised block (its decoder undoes that first).
+    std::unique_ptr<std::uint8_t[]> ahead;
+    std::uint32_t ahead_capacity = 0;
+    std::uint32_t ahead_length = 0;
+    struct runs {
+        std::uint32_t at = 0;  // the next byte of the block
+        unsigned previous = 0;
+        unsigned same = 0;  // how many times `previous` came in a row
+    } resume;
 };
 
 // Makes room for at least `needed` bytes, keeping those decoded; the array
@@ -56,15 +70,20 @@ void sort_back(block* const* blocks, unsigned count);
 // block ends where a count belongs.
 inline constexpr std::uint32_t run_room = 256;  // a byte and its run (1 + 255)
 
+// What the worker undid ahead is handed over first, in one piece.
 template <class Flush>
 std::uint64_t undo_runs(const block& b, std::uint8_t* staging, std::uint32_t size, Flush&& flush) {
     const std::uint32_t length = b.length;
     const std::uint8_t* const bytes = b.bytes.get();
     std::uint64_t made = 0;
+    if (b.ahead_length != 0) {
+        flush(b.ahead.get(), b.ahead_length);
+        made = b.ahead_length;
+    }
     std::uint32_t n = 0;
-    unsigned previous = 0;
-    unsigned same = 0;
-    for (std::uint32_t i = 0; i < length;) {
+    unsigned previous = b.resume.previous;
+    unsigned same = b.resume.same;
+    for (std::uint32_t i = b.resume.at; i < length;) {
         const std::uint8_t c = bytes[i++];
         staging[n++] = c;
         if (c == previous) {
@@ -137,6 +156,7 @@ private:
         unsigned count = 0;
     };
     bool decode_batch(source& from, batch& into, unsigned at_once);
+    static void reserve_ahead(batch& b);
     static std::uint64_t output_batch(source& from, batch& b, stream::output& out);
     static void walk_batch(void* b) noexcept;
     std::uint64_t produce_in_turn(source& from, stream::output& out, std::uint64_t limit, unsigned at_once,

@@ -55,8 +55,10 @@ inline constexpr std::size_t copy_overrun = 4 * sizeof(std::uintptr_t);
 // returns the new end. It moves whole machine words and may store up to
 // copy_overrun bytes past the end; those land in slack and are overwritten
 // before anything reads them.
-//  - distance of a word or more: word copies, four before the first test,
-//    which covers most matches of real data without a loop;
+//  - distance of a word or more: four words before the first test, which
+//    covers most matches of real data without a loop, then two chunks per
+//    turn; a chunk is two words (one 16-byte move on a 64-bit machine)
+//    where the distance allows, else one;
 //  - distance 1: the byte repeated across a word, stored word by word;
 //  - shorter distances: each word stored one distance further on, so its
 //    first `distance` bytes, which are final, repeat the pattern.
@@ -70,21 +72,32 @@ inline std::uint8_t* copy_match(std::uint8_t* out, std::size_t distance, std::si
         std::memcpy(&v, from, w);
         std::memcpy(to, &v, w);
     };
-    if (distance >= w) {
-        move(out, src);
-        move(out + w, src + w);
-        move(out + 2 * w, src + 2 * w);
-        move(out + 3 * w, src + 3 * w);
+    // Two words at a time: one 16-byte move where the machine has one.
+    auto move_pair = [](std::uint8_t* to, const std::uint8_t* from) {
+        std::uint8_t pair[2 * w];
+        std::memcpy(pair, from, 2 * w);
+        std::memcpy(to, pair, 2 * w);
+    };
+    // Chunks of `size` bytes (at most the distance): four words' worth
+    // before the first test, then two chunks per turn.
+    auto chunks = [&](auto move_chunk, std::size_t size) {
+        for (std::size_t at = 0; at < 4 * w; at += size)
+            move_chunk(out + at, src + at);
         if (length > 4 * w) {
             out += 4 * w;
             src += 4 * w;
             do {
-                move(out, src);
-                move(out + w, src + w);
-                out += 2 * w;
-                src += 2 * w;
+                move_chunk(out, src);
+                move_chunk(out + size, src + size);
+                out += 2 * size;
+                src += 2 * size;
             } while (out < end);
         }
+    };
+    if (distance >= 2 * w) {
+        chunks(move_pair, 2 * w);
+    } else if (distance >= w) {
+        chunks(move, w);
     } else if (distance == 1) {
         const word v = word(*src) * (~word(0) / 0xFF);
         do {

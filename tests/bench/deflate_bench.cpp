@@ -4,8 +4,9 @@
 // text corpus (manual pages, unpacked), source code (system headers, Python
 // library) and already-compressed bytes (gzip files taken as they are),
 // each compressed once with zlib level 6 and decoded until at least 100 MiB
-// came out per decoder (median round, decoders taking turns). Prints MB/s
-// per kind and overall, and the ratios.
+// came out per decoder (median round, decoders taking turns). Three runs,
+// each printing MB/s per kind and overall and the ratios; then each run's
+// ratios beside their goals and in how many runs the goals held.
 //
 // The host program gathers the data and also leaves it in its data folder.
 // The same program built for 32-bit Windows (what recipients run) takes
@@ -182,12 +183,13 @@ std::vector<double> megabytes_per_second(std::size_t expected, const std::vector
 int main(int argc, char** argv) {
     struct kind {
         const char* name;
-        const char* file;  // in the data folder
+        const char* label;  // in the summary
+        const char* file;   // in the data folder
         bytes data;
     };
-    std::vector<kind> kinds = {{"text (manual pages)", "deflate_text.bin", {}},
-                               {"source code", "deflate_source.bin", {}},
-                               {"compressed (gzip files)", "deflate_compressed.bin", {}}};
+    std::vector<kind> kinds = {{"text (manual pages)", "text", "deflate_text.bin", {}},
+                               {"source code", "source", "deflate_source.bin", {}},
+                               {"compressed (gzip files)", "compressed", "deflate_compressed.bin", {}}};
     if (argc > 1) {
         for (kind& k : kinds)
             k.data = read_file(fs::path(argv[1]) / k.file);
@@ -209,43 +211,86 @@ int main(int argc, char** argv) {
 #else
     const char* peers = "zlib";
 #endif
-    std::printf("Deflate decoding (%zu-bit build), zlib level 6 data, at least %zu MiB out per decoder and kind, "
-                "against %s\n", sizeof(void*) * 8, target_output / mib, peers);
-    std::printf("%-26s %9s %7s %10s %10s %10s %9s %9s\n", "kind", "MiB", "ratio", "ours MB/s", "zlib MB/s",
-                "libdefl.", "ours/zlib", "ours/ldf");
-    double time_ours = 0, time_zlib = 0, time_ldf = 0, total_mb = 0;
-    for (const auto& k : kinds) {
-        if (k.data.empty())
-            continue;
-        const bytes compressed = zip_test::deflate_raw(k.data, 6);
-        const std::size_t n = k.data.size();
-        std::vector<std::function<std::size_t()>> decoders = {[&] { return ours(compressed); },
-                                                              [&] { return zlib(compressed); }};
+    // The goals, held in every one of the runs: against libdeflate on the
+    // host (per kind: text and source, already-compressed data), against
+    // zlib overall in the 32-bit build.
+    constexpr int runs = 3;
+    const double ldf_goals[] = {1.0, 1.0, 0.95};
+    constexpr double zlib_goal_32 = 2.0;
+    const bool wide = sizeof(void*) == 8;
+
+    std::vector<bytes> compressed;
+    for (const auto& k : kinds)
+        compressed.push_back(k.data.empty() ? bytes() : zip_test::deflate_raw(k.data, 6));
+    std::vector<std::vector<double>> ldf_ratios(runs), zlib_overall(runs);
+    for (int run = 0; run < runs; ++run) {
+        std::printf("Deflate decoding (%zu-bit build), run %d of %d, zlib level 6 data, at least %zu MiB out per "
+                    "decoder and kind, against %s\n", sizeof(void*) * 8, run + 1, runs, target_output / mib, peers);
+        std::printf("%-26s %9s %7s %10s %10s %10s %9s %9s\n", "kind", "MiB", "ratio", "ours MB/s", "zlib MB/s",
+                    "libdefl.", "ours/zlib", "ours/ldf");
+        double time_ours = 0, time_zlib = 0, time_ldf = 0, total_mb = 0;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const kind& k = kinds[i];
+            if (k.data.empty())
+                continue;
+            const bytes& packed = compressed[i];
+            const std::size_t n = k.data.size();
+            std::vector<std::function<std::size_t()>> decoders = {[&] { return ours(packed); },
+                                                                  [&] { return zlib(packed); }};
 #ifdef TOLVEX_LIBDEFLATE
-        bytes out(k.data.size());
-        decoders.push_back([&] { return with_libdeflate(compressed, out); });
+            bytes out(k.data.size());
+            decoders.push_back([&] { return with_libdeflate(packed, out); });
 #endif
-        auto speeds = megabytes_per_second(n, decoders);
+            auto speeds = megabytes_per_second(n, decoders);
 #ifdef TOLVEX_LIBDEFLATE
-        if (out != k.data) {
-            std::fprintf(stderr, "deflate_bench: libdeflate disagrees with the source\n");
-            return 1;
-        }
+            if (out != k.data) {
+                std::fprintf(stderr, "deflate_bench: libdeflate disagrees with the source\n");
+                return 1;
+            }
 #else
-        speeds.push_back(0);
+            speeds.push_back(0);
 #endif
-        const double a = speeds[0], b = speeds[1], c = speeds[2];
-        std::printf("%-26s %9.1f %6.1f%% %10.0f %10.0f %10.0f %9.2f %9.2f%s\n", k.name, double(n) / mib,
-                    100.0 * double(compressed.size()) / double(n), a, b, c, a / b, c > 0 ? a / c : 0.0,
-                    c > 0 ? "  (goal: ours/ldf at least 0.9)" : "");
-        const double mb = double(n) / 1e6;
-        total_mb += mb;
-        time_ours += mb / a;
-        time_zlib += mb / b;
-        time_ldf += c > 0 ? mb / c : 0;
+            const double a = speeds[0], b = speeds[1], c = speeds[2];
+            std::printf("%-26s %9.1f %6.1f%% %10.0f %10.0f %10.0f %9.2f %9.2f\n", k.name, double(n) / mib,
+                        100.0 * double(packed.size()) / double(n), a, b, c, a / b, c > 0 ? a / c : 0.0);
+            if (c > 0)
+                ldf_ratios[run].push_back(a / c);
+            const double mb = double(n) / 1e6;
+            total_mb += mb;
+            time_ours += mb / a;
+            time_zlib += mb / b;
+            time_ldf += c > 0 ? mb / c : 0;
+        }
+        const double a = total_mb / time_ours, b = total_mb / time_zlib, c = time_ldf > 0 ? total_mb / time_ldf : 0;
+        std::printf("%-26s %9s %7s %10.0f %10.0f %10.0f %9.2f %9.2f\n", "overall (bytes as above)", "", "", a, b, c,
+                    a / b, c > 0 ? a / c : 0.0);
+        zlib_overall[run].push_back(a / b);
     }
-    const double a = total_mb / time_ours, b = total_mb / time_zlib, c = time_ldf > 0 ? total_mb / time_ldf : 0;
-    std::printf("%-26s %9s %7s %10.0f %10.0f %10.0f %9.2f %9.2f%s\n", "overall (bytes as above)", "", "", a, b, c,
-                a / b, c > 0 ? a / c : 0.0, sizeof(void*) == 4 ? "  (goal: ours/zlib at least 1.8)" : "");
+
+    // The summary: each run's ratios beside their goals, and in how many
+    // runs all of them held.
+    int held = 0;
+    if (wide && ldf_ratios[0].size() == kinds.size()) {
+        std::printf("ours/libdeflate per run (goal: text at least %.2f, source at least %.2f, compressed at least "
+                    "%.2f, in each of %d runs)\n", ldf_goals[0], ldf_goals[1], ldf_goals[2], runs);
+        for (int run = 0; run < runs; ++run) {
+            bool all = true;
+            std::printf("  run %d:", run + 1);
+            for (std::size_t i = 0; i < kinds.size(); ++i) {
+                std::printf(" %s %.2f", kinds[i].label, ldf_ratios[run][i]);
+                all = all && ldf_ratios[run][i] >= ldf_goals[i];
+            }
+            std::printf("%s\n", all ? "" : "  (missed)");
+            held += all;
+        }
+        std::printf("ours/libdeflate goals held in %d of %d runs\n", held, runs);
+    } else if (!wide) {
+        std::printf("ours/zlib overall per run (goal: at least %.1f in each of %d runs):", zlib_goal_32, runs);
+        for (int run = 0; run < runs; ++run) {
+            std::printf(" %.2f", zlib_overall[run][0]);
+            held += zlib_overall[run][0] >= zlib_goal_32;
+        }
+        std::printf("; held in %d of %d runs\n", held, runs);
+    }
     return 0;
 }

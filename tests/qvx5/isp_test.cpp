@@ -1,7 +1,8 @@
 // The ISP decoder (QVX5 method 13) on hand-made streams: the header, code
 // lengths sent with the meta code, the two literal/length codes, long
 // lengths, the window, and every error it raises; then round trips through
-// our encoder with each preset and with dynamic codes.
+// our encoder with each preset and with dynamic codes, at every level and
+// on one thread or several.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/stream/crc32.h"
 #include "foundation/stream/memory_input.h"
 #include "foundation/stream/transforms.h"
 #include "foundation/stream/vector_output.h"
@@ -345,11 +347,11 @@ TEST(IspDecoder, MalformedStreamsEndWithAnError) {
 
 // ---- Round trips through our encoder ----------------------------------------------
 
-bytes compress(const bytes& data, int codes) {
+bytes compress(const bytes& data, int codes, unsigned level = isp::best_level, unsigned threads = 0) {
     stream::memory_input in(stream::block(data.data(), data.size()));
     bytes packed;
     stream::vector_output out(packed, 0);
-    isp::compress(in, out, codes);
+    isp::compress(in, out, codes, level, threads);
     return packed;
 }
 
@@ -399,6 +401,15 @@ TEST(IspEncoder, RoundTripsWithEveryPresetAndDynamicCodes) {
             const bytes packed = compress(r.data, codes);
             EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes;
         }
+        // Below level 9 a preset's parse is the chunks' parse under fixed
+        // prices, the same for each preset: one preset per level (choosing
+        // the smallest only picks among these streams).
+        for (unsigned level = isp::fastest_level; level < isp::best_level; ++level) {
+            for (const int codes : {isp::dynamic_codes, int(level % 5 + 1)}) {
+                const bytes packed = compress(r.data, codes, level);
+                EXPECT_TRUE(decode(packed).data == r.data) << r.why << ", codes " << codes << ", level " << level;
+            }
+        }
     }
 }
 
@@ -437,12 +448,52 @@ TEST(IspEncoder, FindsEveryRepeatTheWindowReaches) {
 
 // The least mixed data that reaches every limit of the encoder: past the
 // size up to which presets are tried (so none is), and two dozen parse
-// slices, each with a whole window of data behind it.
+// slices, each with a whole window of data behind it. Level 9 (the
+// default) is the parse the encoder had before it had levels: its stream,
+// pinned when the levels came, stays the same byte for byte.
 TEST(IspEncoder, ThreeMegabytesOfMixedData) {
     const bytes data = test_support::mixed_data(3u << 20, 11);
     const bytes packed = compress(data, isp::choose_smallest);
     EXPECT_LT(packed.size(), data.size() / 2);
     EXPECT_TRUE(decode(packed).data == data);
+    stream::crc32 crc;
+    crc.update(packed.data(), packed.size());
+    EXPECT_EQ(packed.size(), 162122u);
+    EXPECT_EQ(crc.value(), 0x36e92a0cu);
+}
+
+// Below level 9 the input is parsed in chunks of 1 MiB on worker threads:
+// three chunks, the last one short, make every thread count take a
+// different path (all on the caller's thread; a worker reused; fewer
+// chunks than workers). The stream is the same whatever the number (the
+// chunks go the same way at every level: the fastest, the default and the
+// slowest show it), and every level round-trips, each smaller than level 1.
+TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
+    const bytes data = test_support::mixed_data((2u << 20) + 100000, 12);
+    std::size_t fastest = 0;
+    for (unsigned level = isp::fastest_level; level < isp::best_level; ++level) {
+        const bytes one = compress(data, isp::choose_smallest, level, 1);
+        EXPECT_TRUE(decode(one).data == data) << "level " << level;
+        if (level == 1 || level == 5 || level == 8)
+            for (const unsigned threads : {2u, 4u})
+                EXPECT_TRUE(compress(data, isp::choose_smallest, level, threads) == one)
+                    << "level " << level << ", " << threads << " threads";
+        if (level == isp::fastest_level)
+            fastest = one.size();
+        else
+            EXPECT_LT(one.size(), fastest) << "level " << level << " smaller than level 1";
+    }
+}
+
+TEST(IspEncoder, RefusesALevelOutsideOneToNine) {
+    for (const unsigned level : {0u, 10u}) {
+        try {
+            compress(sample_text(100), isp::choose_smallest, level);
+            ADD_FAILURE() << "level " << level << " was taken";
+        } catch (const algorithm::exception& e) {
+            EXPECT_STREQ(e.what(), "invalid level");
+        }
+    }
 }
 
 TEST(IspEncoder, ChoosesThePresetForSmallInputs) {

@@ -112,6 +112,25 @@ TEST(Quorvel, RunLengthOutputRepeatsTheByteBeforeTheCount) {
     EXPECT_EQ(failure(hand_stream::of_block({7, 1, 1, 1, 1}, 9, {})), where + "block overrun.");
 }
 
+// With a second processor the worker undoes a block's runs ahead, into
+// room twice the block's array, and the writer goes on where that filled
+// up: a block of nothing but long runs comes out whole, and a count
+// missing at its end is still found after that point.
+TEST(Quorvel, RunsPastTheRoomAheadComeOutWhole) {
+    bytes block;
+    bytes output;
+    for (unsigned unit = 0; unit < 1600; ++unit) {
+        const std::uint8_t c = std::uint8_t(unit % 7 + 1);
+        block.insert(block.end(), {c, c, c, c, 255});
+        output.insert(output.end(), 259, c);
+    }
+    ASSERT_GT(output.size(), 2u * 65536) << "longer than the room ahead of a block array's first 64 KiB";
+    EXPECT_TRUE(decode(hand_stream::of_block(block, 13, output)) == output);
+
+    block.insert(block.end(), {9, 9, 9, 9});
+    EXPECT_EQ(failure(hand_stream::of_block(block, 13, {})), where + "block overrun.");
+}
+
 // A block of one byte 01 (move-to-front value 1) and a zero run of r more:
 // r + 1 bytes 01, which run-length output writes as they are (each count
 // byte is itself a 01, one more copy) unless r + 1 leaves a count short.

@@ -123,7 +123,7 @@ int create_qvx5(const std::string& archive, const std::vector<std::string>& path
         header.comment_1 = options.comment;
         file.create(true);
         stream::fork_output target(file.data());
-        writer out(target, target, header, {options.method, options.password, options.block_exponent});
+        writer out(target, target, header, {options.method, options.password, options.block_exponent, options.level});
         tree_writer tree(out, options);
         for (const std::string& path : paths)
             tree.add(path, stored_name(path));

@@ -25,13 +25,14 @@ constexpr const char* usage =
     "       seatool info FILE\n"
     "         shows the settings block of a SEA (where it is, whether it\n"
     "         verifies, each chunk and its fields), its signature, and the archive's entries\n"
-    "       seatool qvx5 create [--comment TEXT] [--oem-names] [--method 0|13|15]\n"
+    "       seatool qvx5 create [--comment TEXT] [--oem-names] [--method 0|13|15] [--level 1..9]\n"
     "                           [--block-exponent 9..24] [--password TEXT] OUT.QVX PATH...\n"
     "         makes a QVX5 archive holding each PATH under its own name, a\n"
     "         folder with everything in it; names are UTF-8 unless --oem-names;\n"
     "         files are stored (0, the default) or compressed with method 13 or 15\n"
-    "         (in blocks of 2^20 bytes, or 2^N with --block-exponent N),\n"
-    "         and encrypted with --password\n"
+    "         (method 13 at --level 1, fastest, to 9, smallest, 5 by default, on\n"
+    "         every processor; method 15 in blocks of 2^20 bytes, or 2^N with\n"
+    "         --block-exponent N), and encrypted with --password\n"
     "       seatool make [--profile FILE] [--out SEA.exe] [--stubs DIR] [--quiet] ARCHIVE\n"
     "         makes a SEA of a .zip or .qvx archive with the settings of a builder\n"
     "         profile, byte for byte as the builder's quiet build does (seatool make\n"
@@ -125,7 +126,13 @@ int create_qvx5(const std::vector<std::string>& args) {
                  args[i + 1].find_first_not_of("0123456789") == std::string::npos && std::stoi(args[i + 1]) >= 9 &&
                  std::stoi(args[i + 1]) <= 24)
             options.block_exponent = unsigned(std::stoi(args[++i]));
-        else if (args[i].rfind("--", 0) == 0)
+        else if (args[i] == "--level") {
+            if (i + 1 == args.size() || args[i + 1].size() != 1 || args[i + 1][0] < '1' || args[i + 1][0] > '9') {
+                std::fputs("seatool: --level takes a number from 1 (fastest) to 9 (smallest)\n", stderr);
+                return seatool::exit_usage;
+            }
+            options.level = unsigned(args[++i][0] - '0');
+        } else if (args[i].rfind("--", 0) == 0)
             return bad_usage();
         else
             names.push_back(args[i]);

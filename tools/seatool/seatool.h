@@ -44,12 +44,17 @@ struct run_options {
     bool verbose = false;  // each file's name on standard output
 };
 
+// Method 13's level when none is given: the fastest within 0.95 of
+// gzip -9's size on mixed data (text, source code and programs).
+constexpr unsigned default_level = 5;
+
 struct create_options {
     std::string comment;     // the archive's comment
     bool oem_names = false;  // names in the OEM code page instead of UTF-8
     std::uint8_t method = 0;  // 0 stored, 13 or 15
     std::optional<std::string> password;  // encrypts every file
     unsigned block_exponent = algorithm::quorvel::default_block_exponent;  // method 15: blocks of 2^n bytes
+    unsigned level = default_level;  // method 13: 1 fastest to 9 smallest
 };
 
 // What seatool make is given.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,12 +32,7 @@ constexpr unsigned preset_count = 5;
 constexpr unsigned table_bits = 12;
 
 // The number of distance symbols that covers `distance` (at least 1).
-constexpr unsigned distance_symbol(std::uint32_t distance) {
-    unsigned d = 0;
-    for (std::uint32_t offset = distance - 1; offset != 0; offset >>= 1)
-        ++d;
-    return d;
-}
+constexpr unsigned distance_symbol(std::uint32_t distance) { return unsigned(std::bit_width(distance - 1)); }
 static_assert(distance_symbol(1) == 0 && distance_symbol(2) == 1 && distance_symbol(64000) == 16);
 
 // The meta code: 37 symbols, each a bit pattern whose bit 0 comes first.

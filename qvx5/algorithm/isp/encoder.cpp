@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <queue>
+#include <utility>
 #include <vector>
+
+#include "foundation/algorithm/worker.h"
+#include "foundation/un/exception.h"
 
 namespace algorithm::isp {
 
@@ -44,8 +50,8 @@ struct found {
 
 class matcher {
 public:
-    matcher(const std::vector<std::uint8_t>& data, std::uint32_t max_distance)
-        : data_(data.data()), size_(std::uint32_t(data.size())), max_distance_(max_distance),
+    matcher(const std::uint8_t* data, std::uint32_t size, std::uint32_t max_distance)
+        : data_(data), size_(size), max_distance_(max_distance),
           head_(1u << hash_bits, none), children_(2 * ring, none) {}
 
     // Enters pos into its tree (every position must be entered, in order)
@@ -535,98 +541,293 @@ prices starting_prices() {
 }
 
 // Slices of 128 KiB keep the path's memory small (2 MiB) and lose next to
-// nothing at their ends; 64 tree nodes per position find nearly every
-// match there is (0.05% smaller than 32, as much as 256). Parses priced by
-// shares: the bench's mixed data stops gaining after four; five bound the
-// time on any input.
+// nothing at their ends.
 constexpr std::uint32_t slice = 1u << 17;
-constexpr unsigned search_depth = 64;
-constexpr unsigned take_whole = 258;
-constexpr unsigned most_parses = 5;
 
-std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, std::uint32_t max_distance,
-                                  const prices& price) {
-    std::vector<token> tokens;
-    tokens.reserve(data.size() / 4 + 16);
-    matcher m(data, max_distance);
-    const std::uint32_t size = std::uint32_t(data.size());
-    constexpr std::uint32_t unreached = ~std::uint32_t(0);
-    // Per position and state: the cost so far and how it was reached (the
-    // token that ends there and the state before it).
-    struct step {
-        std::uint32_t cost;
-        token how;
-        std::uint8_t from;
-    };
-    std::vector<std::array<step, 2>> path(slice + 1);
-    std::vector<found> matches(search_depth + 1);
+// How hard a level looks: tree nodes per position, the match length taken
+// whole without looking further, how many parses of the whole input, and
+// whether a match is tried at every length up to its own or at its own
+// alone (on the bench's mixed data every length is 3% smaller and takes
+// half as long again). Level 9 parses the whole input as one, each parse
+// under the codes of the last (its 64 nodes find nearly every match there
+// is: 0.05% smaller than 32, as much as 256; the mixed data stops gaining
+// after four parses priced by shares, five bound the time on any input).
+// The other levels parse chunks on threads (below); from level 5 on they
+// are within 0.95 of gzip -9's size on the mixed data.
+struct level_settings {
+    unsigned depth;
+    unsigned nice;
+    unsigned parses;
+    bool every_length;
+};
+constexpr unsigned longest_nice = 258;
+constexpr level_settings levels[9] = {
+    {4, 16, 1, false},  {8, 32, 1, false},  {8, 32, 1, true},   {12, 48, 1, true},  {16, 64, 1, true},
+    {24, 96, 1, true},  {32, 128, 2, true}, {48, 192, 2, true}, {64, longest_nice, 5, true},
+};
+static_assert(levels[8].depth <= 254, "a position's match count is kept in a byte");
+
+// ---- Matches, found once --------------------------------------------------------------
+//
+// The matches depend on the data alone, so they are found once and every
+// parse under new prices reads them again: per position the number found
+// (none where a whole match covers it), then each position's matches in
+// order, each as the token that takes it at its full length.
+
+struct match_list {
+    std::vector<std::uint8_t> count;
+    std::vector<token> matches;
+};
+
+// Finds the matches of [from, to) for a parse in slices from `from`,
+// entering every position into `m`, which holds the positions before
+// `from` it is to reach. A match of `nice` bytes is taken whole, so the
+// positions it covers (up to its slice's end) are entered unsearched.
+void find_matches(matcher& m, std::uint32_t from, std::uint32_t to, const level_settings& how, match_list& out) {
+    out.count.assign(to - from, 0);
+    out.matches.clear();
+    std::vector<found> matches(how.depth + 1);
+    std::uint32_t searched_to = from;
+    for (std::uint32_t pos = from; pos < to; ++pos) {
+        if (pos < searched_to) {
+            m.enter(pos, how.depth, how.nice, nullptr);
+            continue;
+        }
+        const unsigned count = m.enter(pos, how.depth, how.nice, matches.data());
+        out.count[pos - from] = std::uint8_t(count);
+        for (unsigned k = 0; k < count; ++k)
+            out.matches.push_back(match_token(matches[k].length, matches[k].distance));
+        if (count != 0 && matches[count - 1].length >= how.nice) {
+            const std::uint32_t slice_end = std::min(to, from + ((pos - from) / slice + 1) * slice);
+            searched_to = pos + std::min(matches[count - 1].length, slice_end - pos);
+        }
+    }
+}
+
+// ---- The cheapest parse -------------------------------------------------------------
+
+// Per position and state: the cost so far and how it was reached (the
+// token that ends there and the state before it), each in an array of its
+// own and all 32 bits wide, so that the loop over a match's lengths runs
+// four at a time without branches. A slice's costs stay far below 2^31.
+struct path_space {
+    std::array<std::vector<std::int32_t>, 2> cost;
+    std::array<std::vector<token>, 2> how;
+    std::array<std::vector<std::uint32_t>, 2> from;
+};
+
+// Tries a match of every length from `l` to `top` at distance `distance`
+// from position i in `state`, `base` its cost without the length.
+[[gnu::noinline]] void try_lengths(std::int32_t* __restrict cost, token* __restrict how,
+                                   std::uint32_t* __restrict from, const std::int32_t* __restrict length_price,
+                                   unsigned l, unsigned top, std::int32_t base, std::uint32_t distance,
+                                   std::uint32_t state) {
+    cost += l, how += l, from += l, length_price += l;
+    const token first = match_token(l, distance);
+    const int count = int(top - l) + 1;  // top < longest_nice: the count is known before the loop
+    for (int k = 0; k < count; ++k) {
+        const std::int32_t c = base + length_price[k];
+        const std::uint32_t better = 0u - std::uint32_t(c < cost[k]);  // all ones or none
+        cost[k] = std::min(c, cost[k]);
+        how[k] ^= (how[k] ^ (first + (token(k) << 16))) & better;
+        from[k] ^= (from[k] ^ state) & better;
+    }
+}
+
+// The cheapest parse of [from, to) under `price`, in slices from `from`,
+// the first starting after a literal; its tokens are appended.
+void parse_matches(const std::uint8_t* data, std::uint32_t from, std::uint32_t to, const match_list& list,
+                   const prices& price, const level_settings& how, path_space& path, std::vector<token>& tokens) {
+    const unsigned nice = how.nice;
+    constexpr std::int32_t unreached = 0x7FFFFFFF;
+    // The price of each length below `nice`, per state.
+    std::array<std::array<std::int32_t, longest_nice>, 2> length_price;
+    for (unsigned state = 0; state < 2; ++state)
+        for (unsigned l = shortest_match; l < nice; ++l)
+            length_price[state][l] = std::int32_t(price.length(state, l));
+    for (unsigned state = 0; state < 2; ++state) {
+        path.cost[state].resize(slice + 1);
+        path.how[state].resize(slice + 1);
+        path.from[state].resize(slice + 1);
+    }
+    std::int32_t* const cost[2] = {path.cost[0].data(), path.cost[1].data()};
+    token* const way[2] = {path.how[0].data(), path.how[1].data()};
+    std::uint32_t* const before[2] = {path.from[0].data(), path.from[1].data()};
     std::vector<token> reversed;
+    const token* next_match = list.matches.data();
     unsigned state_in = 0;
-    std::uint32_t searched_to = 0;  // positions below it are covered by a whole match
-    for (std::uint32_t start = 0; start < size;) {
-        const std::uint32_t n = std::min(size - start, slice);
-        for (std::uint32_t i = 0; i <= n; ++i)
-            path[i] = {step{unreached, 0, 0}, step{unreached, 0, 0}};
-        path[0][state_in].cost = 0;
+    for (std::uint32_t start = from; start < to;) {
+        const std::uint32_t n = std::min(to - start, slice);
+        for (unsigned state = 0; state < 2; ++state)
+            std::fill(cost[state], cost[state] + n + 1, unreached);
+        cost[state_in][0] = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t pos = start + i;
-            const std::uint8_t byte = data[pos];
+            const std::uint8_t byte = data[start + i];
             for (unsigned state = 0; state < 2; ++state) {
-                const std::uint32_t here = path[i][state].cost;
+                const std::int32_t here = cost[state][i];
                 if (here == unreached)
                     continue;
-                const std::uint32_t c = here + price.symbol[state][byte];
-                if (c < path[i + 1][0].cost)
-                    path[i + 1][0] = {c, token(byte), std::uint8_t(state)};
+                const std::int32_t c = here + std::int32_t(price.symbol[state][byte]);
+                if (c < cost[0][i + 1]) {
+                    cost[0][i + 1] = c;
+                    way[0][i + 1] = token(byte);
+                    before[0][i + 1] = state;
+                }
             }
-            if (pos < searched_to) {
-                m.enter(pos, search_depth, take_whole, nullptr);
-                continue;
-            }
-            const unsigned count = m.enter(pos, search_depth, take_whole, matches.data());
+            const unsigned count = list.count[start - from + i];
             if (count == 0)
                 continue;
+            const token* matches = next_match;
+            next_match += count;
             const std::uint32_t room = n - i;
+            const token last = matches[count - 1];
             for (unsigned state = 0; state < 2; ++state) {
-                const std::uint32_t here = path[i][state].cost;
+                const std::int32_t here = cost[state][i];
                 if (here == unreached)
                     continue;
-                const found& last = matches[count - 1];
-                if (last.length >= take_whole) {
-                    const unsigned l = std::min<std::uint32_t>(last.length, room);
+                if (token_length(last) >= nice) {
+                    const unsigned l = std::min<std::uint32_t>(token_length(last), room);
                     if (l >= shortest_match) {
-                        const std::uint32_t c = here + price.length(state, l) + price.distance_of(last.distance);
-                        if (c < path[i + l][1].cost)
-                            path[i + l][1] = {c, match_token(l, last.distance), std::uint8_t(state)};
+                        const std::int32_t c =
+                            here + std::int32_t(price.length(state, l) + price.distance_of(token_distance(last)));
+                        if (c < cost[1][i + l]) {
+                            cost[1][i + l] = c;
+                            way[1][i + l] = match_token(l, token_distance(last));
+                            before[1][i + l] = state;
+                        }
                     }
                     continue;
                 }
                 unsigned l = shortest_match;
                 for (unsigned k = 0; k < count; ++k) {
-                    const std::uint32_t dc = here + price.distance_of(matches[k].distance);
-                    const unsigned top = std::min<std::uint32_t>(matches[k].length, room);
-                    for (; l <= top; ++l) {
-                        const std::uint32_t c = dc + price.length(state, l);
-                        if (c < path[i + l][1].cost)
-                            path[i + l][1] = {c, match_token(l, matches[k].distance), std::uint8_t(state)};
-                    }
+                    const std::uint32_t distance = token_distance(matches[k]);
+                    const unsigned top = std::min<std::uint32_t>(token_length(matches[k]), room);
+                    if (!how.every_length)
+                        l = std::max(l, top);
+                    if (l <= top)
+                        try_lengths(cost[1] + i, way[1] + i, before[1] + i, length_price[state].data(), l, top,
+                                    here + std::int32_t(price.distance_of(distance)), distance, state);
+                    l = std::max(l, top + 1);
                 }
             }
-            if (matches[count - 1].length >= take_whole)
-                searched_to = pos + std::min<std::uint32_t>(matches[count - 1].length, room);
         }
-        unsigned state = path[n][1].cost < path[n][0].cost ? 1 : 0;
+        unsigned state = cost[1][n] < cost[0][n] ? 1 : 0;
         state_in = state;
         reversed.clear();
         for (std::uint32_t i = n; i != 0;) {
-            const step& s = path[i][state];
-            reversed.push_back(s.how);
-            i -= s.how < 256 ? 1 : token_length(s.how);
-            state = s.from;
+            const token t = way[state][i];
+            reversed.push_back(t);
+            state = before[state][i];
+            i -= t < 256 ? 1 : token_length(t);
         }
         tokens.insert(tokens.end(), reversed.rbegin(), reversed.rend());
         start += n;
     }
+}
+
+// The whole input parsed as one under `price`: level 9's way.
+std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, const match_list& list,
+                                  const prices& price) {
+    std::vector<token> tokens;
+    tokens.reserve(data.size() / 4 + 16);
+    path_space path;
+    parse_matches(data.data(), 0, std::uint32_t(data.size()), list, price, levels[8], path, tokens);
+    return tokens;
+}
+
+match_list all_matches(const std::vector<std::uint8_t>& data, std::uint32_t max_distance) {
+    matcher m(data.data(), std::uint32_t(data.size()), max_distance);
+    match_list list;
+    find_matches(m, 0, std::uint32_t(data.size()), levels[8], list);
+    return list;
+}
+
+// ---- Levels 1 to 8: chunks on worker threads --------------------------------------
+//
+// Below level 9 the input is cut into chunks of 1 MiB, each parsed on its
+// own under prices given to it (or the starting prices); its matcher first
+// enters the window before the chunk, so matches reach across the cut as in
+// one parse. The code set is built from the counts of all chunks' tokens
+// afterwards.
+// A chunk's parse depends on its bytes and the window before them alone,
+// so the stream is the same whatever the number of threads. Chunks go to
+// `threads` workers in turn, chunk k to worker k mod threads, whose slot
+// holds its result until the tokens before it are kept: at most `threads`
+// chunks in memory.
+
+constexpr std::uint32_t chunk_size = 1u << 20;
+constexpr std::uint32_t sample_size = 1u << 17;
+
+struct chunk_job {
+    const std::vector<std::uint8_t>* data = nullptr;
+    std::uint32_t from = 0, to = 0, max_distance = 0;
+    level_settings how{};
+    const prices* fixed = nullptr;
+    std::vector<token> tokens;
+    std::exception_ptr failure;
+    match_list list;
+    path_space path;
+
+    void parse() {
+        matcher m(data->data(), std::uint32_t(data->size()), max_distance);
+        for (std::uint32_t pos = from - std::min(from, max_distance); pos < from; ++pos)
+            m.enter(pos, how.depth, how.nice, nullptr);
+        find_matches(m, from, to, how, list);
+        tokens.clear();
+        parse_matches(data->data(), from, to, list, fixed != nullptr ? *fixed : starting_prices(), how, path, tokens);
+    }
+    // A job may not throw: a failure (memory) waits here for the chunk's
+    // turn and is raised then, where one thread would have raised it.
+    static void run(void* self) noexcept {
+        auto& job = *static_cast<chunk_job*>(self);
+        try {
+            job.parse();
+        } catch (...) {
+            job.failure = std::current_exception();
+        }
+    }
+};
+
+std::vector<token> parse_in_chunks(const std::vector<std::uint8_t>& data, std::uint32_t max_distance,
+                                   const level_settings& how, const prices* fixed, unsigned threads,
+                                   std::uint32_t part = chunk_size) {
+    const std::uint32_t size = std::uint32_t(data.size());
+    const std::uint32_t chunks = (size + chunk_size - 1) / chunk_size;
+    threads = std::max(1u, std::min(threads, chunks));
+    std::vector<token> tokens;
+    tokens.reserve(data.size() / 4 + 16);
+    std::vector<chunk_job> slots(threads);
+    // After the slots, so they end first: a worker's destructor waits for
+    // the job still using its slot.
+    std::vector<std::unique_ptr<algorithm::worker>> workers;
+    if (threads > 1)
+        for (unsigned i = 0; i < threads; ++i)
+            workers.push_back(std::make_unique<algorithm::worker>());
+    auto keep = [&](std::uint32_t k) {
+        chunk_job& job = slots[k % threads];
+        if (!workers.empty())
+            workers[k % threads]->wait();
+        if (job.failure)
+            std::rethrow_exception(std::exchange(job.failure, nullptr));
+        tokens.insert(tokens.end(), job.tokens.begin(), job.tokens.end());
+    };
+    for (std::uint32_t k = 0; k < chunks; ++k) {
+        if (k >= threads)
+            keep(k - threads);
+        chunk_job& job = slots[k % threads];
+        job.data = &data;
+        job.from = k * chunk_size;
+        job.to = std::min(size, job.from + part);
+        job.max_distance = max_distance;
+        job.how = how;
+        job.fixed = fixed;
+        if (workers.empty())
+            chunk_job::run(&job);
+        else
+            workers[k % threads]->start(chunk_job::run, &job);
+    }
+    for (std::uint32_t k = chunks - std::min(chunks, threads); k < chunks; ++k)
+        keep(k);
     return tokens;
 }
 
@@ -693,10 +894,15 @@ std::uint32_t preset_reach(unsigned distance_symbols) { return 1u << (distance_s
 
 void count_symbols(stream::input& source, std::uint32_t max_distance, symbol_counts& counts) {
     const std::vector<std::uint8_t> data = read_all(source);
-    count_tokens(cheapest_parse(data, max_distance, starting_prices()), counts);
+    count_tokens(cheapest_parse(data, all_matches(data, max_distance), starting_prices()), counts);
 }
 
-void compress(stream::input& source, stream::output& target, int codes) {
+void compress(stream::input& source, stream::output& target, int codes, unsigned level, unsigned threads) {
+    if (level < fastest_level || level > best_level)
+        throw algorithm::exception("invalid level", "algorithm::isp::compress");
+    const level_settings& how = levels[level - 1];
+    if (threads == 0)
+        threads = algorithm::worker::processors();
     const std::vector<std::uint8_t> data = read_all(source);
     plan best;
     std::vector<token> best_tokens;
@@ -706,23 +912,41 @@ void compress(stream::input& source, stream::output& target, int codes) {
             best_tokens = std::move(tokens);
         }
     };
-    if (codes == dynamic_codes || codes == choose_smallest) {
+    if ((codes == dynamic_codes || codes == choose_smallest) && level < best_level) {
+        // The start of every chunk (an eighth), parsed under the starting
+        // prices, gives every chunk's parse the shares of the whole input's
+        // symbols; a second parse is priced by the codes of the first.
+        symbol_counts counts;
+        count_tokens(parse_in_chunks(data, window_size, how, nullptr, threads, sample_size), counts);
+        prices shares = prices_of(counts);
+        std::vector<token> tokens;
+        for (unsigned parses = 1;; ++parses) {
+            tokens = parse_in_chunks(data, window_size, how, &shares, threads);
+            counts = symbol_counts{};
+            count_tokens(tokens, counts);
+            if (parses == how.parses)
+                break;
+            shares = prices_of(dynamic_plan(counts));
+        }
+        consider(dynamic_plan(counts), tokens);
+    } else if (codes == dynamic_codes || codes == choose_smallest) {
         // Each cheapest parse under the last parse's symbol shares gives
         // better codes for the next, until a parse saves less than 1/1000.
         // A last parse priced by the best codes' own lengths, the bits
         // they will really cost, gains about as much as two more.
-        std::vector<token> tokens = cheapest_parse(data, window_size, starting_prices());
+        const match_list list = all_matches(data, window_size);
+        std::vector<token> tokens = cheapest_parse(data, list, starting_prices());
         for (unsigned parses = 1;; ++parses) {
             symbol_counts counts;
             count_tokens(tokens, counts);
             plan p = dynamic_plan(counts);
             const bool worth_another = p.bits + p.bits / 1000 < best.bits;
             consider(std::move(p), tokens);
-            if (!worth_another || parses == most_parses)
+            if (!worth_another || parses == how.parses)
                 break;
-            tokens = cheapest_parse(data, window_size, prices_of(counts));
+            tokens = cheapest_parse(data, list, prices_of(counts));
         }
-        tokens = cheapest_parse(data, window_size, prices_of(best));
+        tokens = cheapest_parse(data, list, prices_of(best));
         symbol_counts counts;
         count_tokens(tokens, counts);
         consider(dynamic_plan(counts), tokens);
@@ -733,9 +957,10 @@ void compress(stream::input& source, stream::output& target, int codes) {
         for (unsigned index = 1; index <= preset_count; ++index) {
             if (codes > 0 && int(index) != codes)
                 continue;
-            const preset fixed = preset_lengths(index);
-            std::vector<token> tokens = cheapest_parse(data, preset_reach(fixed.distance_count),
-                                                       prices_of(preset_plan(index, symbol_counts{})));
+            const std::uint32_t reach = preset_reach(preset_lengths(index).distance_count);
+            const prices fixed = prices_of(preset_plan(index, symbol_counts{}));
+            std::vector<token> tokens = level < best_level ? parse_in_chunks(data, reach, how, &fixed, threads)
+                                                           : cheapest_parse(data, all_matches(data, reach), fixed);
             symbol_counts counts;
             count_tokens(tokens, counts);
             consider(preset_plan(index, counts), tokens);

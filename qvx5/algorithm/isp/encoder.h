@@ -7,13 +7,15 @@
 // docs/qvx5.md describes the stream.
 //
 // The parse is chosen by cost: binary trees list every position's matches
-// (each length at its nearest distance), and the cheapest parse under the
-// last parse's symbol shares (a shortest path) gives the next codes, until
-// a parse gains little, then once more under the best codes' own lengths
-// (five parses on mixed data); a preset's parse is the cheapest under its
-// own fixed codes. About 1 MB/s.
+// (each length at its nearest distance), found once, and the cheapest parse
+// under the last parse's symbol shares (a shortest path) gives the next
+// codes, until a parse gains little, then once more under the best codes'
+// own lengths (five parses on mixed data); a preset's parse is the
+// cheapest under its own fixed codes. That is level 9, about 2 MB/s; the
+// lower levels look less far and parse chunks on worker threads, once.
 //
-// The whole input is held in memory with its parsed symbols.
+// The whole input is held in memory with its parsed symbols (at level 9
+// also its matches, about ten bytes per input byte).
 #pragma once
 
 #include <array>
@@ -30,7 +32,18 @@ namespace algorithm::isp {
 constexpr int choose_smallest = -1;
 constexpr int dynamic_codes = 0;
 
-void compress(stream::input& source, stream::output& target, int codes = choose_smallest);
+// Levels 1 to 9: how hard the encoder looks for a smaller stream. Level 9
+// parses the whole input as one, five or six times over (encoder.cpp);
+// the others parse chunks of 1 MiB on their own, on `threads` threads (0:
+// one per processor), at 1 fast and at 8 a little larger than 9. The
+// stream depends on the input, `codes` and the level alone, never on the
+// number of threads. Any other level raises algorithm::exception
+// "invalid level".
+constexpr unsigned fastest_level = 1;
+constexpr unsigned best_level = 9;
+
+void compress(stream::input& source, stream::output& target, int codes = choose_smallest,
+              unsigned level = best_level, unsigned threads = 0);
 
 // How often the encoder uses each symbol on some data when it may reach
 // back at most `max_distance` bytes: what the presets were made from

@@ -50,8 +50,9 @@ constexpr std::uint32_t staging_size = 65536;
 // Two blocks are decoded before they are sorted back together while that
 // costs at most 2 × 5 × 2^22 bytes (40 MiB); larger blocks go one by one.
 constexpr unsigned largest_paired_exponent = 22;
-// With a worker, two blocks are in flight (2 × 9 × 2^20 bytes, 18 MiB, at
-// the encoder's default blocks of 2^20); larger blocks decode in turn.
+// With a worker, two blocks are in flight (2 × 11 × 2^20 bytes, 22 MiB, at
+// the encoder's default blocks of 2^20, with the room their runs are undone
+// into); larger blocks decode in turn.
 constexpr unsigned largest_piped_exponent = 20;
 
 }  // namespace
@@ -75,9 +76,36 @@ public:
 
 private:
     // ---- Arithmetic decoding ---------------------------------------------------------
+    //
+    // The coder's state is the range, the code and the bit buffer. Between
+    // blocks it lives in the engine (range_, code_, input_); a block is
+    // decoded with a copy in locals, which stay in registers through the
+    // block's whole chain of symbols, and written back at its end.
+    struct coder {
+        std::uint32_t range;
+        std::uint32_t code;
+        std::uint64_t bits;
+        unsigned count;
+    };
+    coder load() const { return {range_, code_, input_.bits, input_.count}; }
+    void store(const coder& c) {
+        range_ = c.range;
+        code_ = c.code;
+        input_.bits = c.bits;
+        input_.count = c.count;
+    }
+
+    void shift_in(coder& c, unsigned count);
+    coder refill(coder c, unsigned count);
     void shift_in(unsigned count);
     void shift_in_slowly(unsigned count);
-    unsigned decode(frequency_model& m);
+    unsigned decode(coder& c, frequency_model& m);
+    unsigned decode(frequency_model& m) {
+        coder c = load();
+        const unsigned k = decode(c, m);
+        store(c);
+        return k;
+    }
     std::uint32_t number(unsigned bits);
 
     // ---- Blocks -----------------------------------------------------------------------
@@ -110,6 +138,22 @@ private:
 // ---- Arithmetic decoding -----------------------------------------------------------------
 
 // code = code × 2^count + the next count bits (count at most 26).
+inline void decompressor::engine::shift_in(coder& c, unsigned count) {
+    if (c.count < count) {
+        c = refill(c, count);
+        return;
+    }
+    c.count -= count;
+    c.code = c.code << count | (std::uint32_t(c.bits >> c.count) & ((1u << count) - 1));
+}
+
+// The same once the buffer runs short, on the engine's own state.
+decompressor::engine::coder decompressor::engine::refill(coder c, unsigned count) {
+    store(c);
+    shift_in(count);
+    return load();
+}
+
 void decompressor::engine::shift_in(unsigned count) {
     if (input_.count < count) {
         input_.fill();
@@ -135,28 +179,39 @@ void decompressor::engine::shift_in_slowly(unsigned count) {
     }
 }
 
-inline unsigned decompressor::engine::decode(frequency_model& m) {
+inline unsigned decompressor::engine::decode(coder& c, frequency_model& m) {
     const std::uint32_t total = m.total;
-    const std::uint32_t scale = range_ / total;
+    const std::uint32_t scale = c.range / total;
     // The symbol whose interval holds code / scale, the last one when that
     // reaches past the total. Compared as scale × cumulative <= code (no
     // product passes the range, below 2^26), so one division per symbol.
     const unsigned last = m.n - 1;
     unsigned k = 0;
     std::uint32_t cumulative = m.freq[0];
-    while (k != last && scale * cumulative <= code_)
+    // Four symbols at a step where the walk would pass all four (the large
+    // value models, whose symbols lie far in), then one at a time.
+    if (last >= 31) {
+        while (k + 4 <= last) {
+            const std::uint32_t fourth = cumulative + m.freq[k + 1] + m.freq[k + 2] + m.freq[k + 3];
+            if (scale * fourth > c.code)
+                break;
+            cumulative = fourth + m.freq[k + 4];
+            k += 4;
+        }
+    }
+    while (k != last && scale * cumulative <= c.code)
         cumulative += m.freq[++k];
     const std::uint32_t low = cumulative - m.freq[k];
-    code_ -= scale * low;
-    range_ = cumulative < total ? scale * m.freq[k] : range_ - scale * low;
-    if (range_ <= renormalise_at) {
+    c.code -= scale * low;
+    c.range = cumulative < total ? scale * m.freq[k] : c.range - scale * low;
+    if (c.range <= renormalise_at) {
         // Doublings until the range is above 2^24 again (at most 11: the
         // range is at least the scale, 2^14).
-        unsigned shift = unsigned(std::countl_zero(range_)) - (31 - (precision - 2));
-        if (range_ << shift == renormalise_at)
+        unsigned shift = unsigned(std::countl_zero(c.range)) - (31 - (precision - 2));
+        if (c.range << shift == renormalise_at)
             ++shift;
-        range_ <<= shift;
-        shift_in(shift);
+        c.range <<= shift;
+        shift_in(c, shift);
     }
     m.update(k);
     return k;
@@ -197,10 +252,15 @@ void decompressor::engine::decode_mtf_block(block_slot& slot) {
         table[i] = std::uint8_t(i);
     const std::uint32_t size = 1u << exponent_;
     std::uint32_t length = 0;
+    // In locals too: a byte stored through a pointer may alias anything.
+    std::uint8_t* bytes = slot.bytes.get();
+    std::uint32_t capacity = slot.capacity;
+    coder c = load();
 
-    unsigned s = decode(models.selector);
+    unsigned s = decode(c, models.selector);
     for (;;) {
         if (s == selector_end) {
+            store(c);
             slot.length = length;
             return;
         }
@@ -217,22 +277,34 @@ void decompressor::engine::decode_mtf_block(block_slot& slot) {
                 weight <<= 1;
                 if (run > size - length)
                     fail_overrun();
-                s = decode(models.selector);
+                s = decode(c, models.selector);
             } while (s <= selector_run_two);
-            if (length + run > slot.capacity)
+            if (length + run > capacity) {
                 block_sort::grow(slot, length + run);
-            std::memset(slot.bytes.get() + length, table[0], std::size_t(run));
+                bytes = slot.bytes.get();
+                capacity = slot.capacity;
+            }
+            std::memset(bytes + length, table[0], std::size_t(run));
             length += std::uint32_t(run);
             continue;
         }
-        const unsigned v = s == selector_one ? 1 : (1u << (s - 2)) + decode(models.value[s - first_value_selector]);
-        const std::uint8_t byte = table[v];
-        std::memmove(table.data() + 1, table.data(), v);
+        std::uint8_t byte;
+        if (s == selector_one) {
+            byte = table[1];
+            table[1] = table[0];
+        } else {
+            const unsigned v = (1u << (s - 2)) + decode(c, models.value[s - first_value_selector]);
+            byte = table[v];
+            std::memmove(table.data() + 1, table.data(), v);
+        }
         table[0] = byte;
-        if (length == slot.capacity)
+        if (length == capacity) {
             block_sort::grow(slot, length + 1);
-        slot.bytes[length++] = byte;
-        s = decode(models.selector);
+            bytes = slot.bytes.get();
+            capacity = slot.capacity;
+        }
+        bytes[length++] = byte;
+        s = decode(c, models.selector);
     }
 }
 

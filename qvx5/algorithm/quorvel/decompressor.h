@@ -10,9 +10,10 @@
 // largest block (its bytes and two 32-bit vectors), twice over for blocks
 // of up to 2^22 bytes, which are decoded two at a time (e = 22: 72 MiB;
 // e = 24: 144 MiB). On a machine with more than one processor, blocks of up
-// to 2^20 bytes go in pairs to a worker thread that sorts them back while
-// the next pair is decoded (foundation/algorithm/block_sort.h): four in flight,
-// 36 MiB.
+// to 2^20 bytes go one at a time to a worker thread that sorts them back
+// and undoes their runs (into twice the block's room) while the next one is
+// decoded (foundation/algorithm/block_sort.h): two in flight, 11 bytes per
+// byte, 22 MiB.
 #pragma once
 
 #include <cstdint>

@@ -258,6 +258,8 @@ TEST(Seatool, Qvx5MethodsAndPasswords) {
     const method_case cases[] = {
         {"--method 0", nullptr},
         {"--method 13", nullptr},
+        {"--method 13 --level 1", nullptr},
+        {"--method 13 --level 9", nullptr},
         {"--method 15", nullptr},
         {"--method 15 --password 'p w'", "'p w'"},
         {"--method 13 --password secret", "secret"},
@@ -284,6 +286,35 @@ TEST(Seatool, Qvx5MethodsAndPasswords) {
     }
     EXPECT_EQ(run("qvx5 create --method 8 " + (work / "m.qvx").string() + " " + (fixtures / "tree").string()).status,
               2);
+}
+
+// A level outside 1 to 9 is a usage error that says what --level takes,
+// and makes no archive.
+TEST(Seatool, Qvx5RefusesABadLevel) {
+    struct level_case {
+        const char* options;
+        const char* why;
+    };
+    const level_case cases[] = {
+        {"--level 0", "below the fastest"},
+        {"--level 10", "beyond the smallest"},
+        {"--level x", "not a number"},
+        {"--level -1", "negative"},
+        {"--level ''", "empty"},
+    };
+    const fs::path archive = work / "level.qvx";
+    for (const level_case& c : cases) {
+        const run_result r = run(std::string("qvx5 create --method 13 ") + c.options + " " + archive.string() + " " +
+                                 (fixtures / "tree").string());
+        EXPECT_EQ(r.status, 2) << c.why;
+        EXPECT_NE(r.output.find("--level takes a number from 1 (fastest) to 9 (smallest)"), std::string::npos)
+            << c.why << ": " << r.output;
+        EXPECT_FALSE(fs::exists(archive)) << c.why;
+    }
+    const run_result r = run("qvx5 create --method 13 " + archive.string() + " " + (fixtures / "tree").string() +
+                             " --level");
+    EXPECT_EQ(r.status, 2) << "no value";
+    EXPECT_FALSE(fs::exists(archive)) << "no value";
 }
 
 TEST(Seatool, ExtractsZip64ArchivesBehindASettingsBlock) {

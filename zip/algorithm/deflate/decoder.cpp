@@ -302,10 +302,11 @@ void basic_decoder<Format>::decode_dynamic_tables() {
 // alone; the loop refills and takes the 16 extra bits itself. Only that
 // variant's loop tests for it.
 //
-// Bit buffer and positions live in locals and go back to the members only
-// around the rare calls that need them. The output may run past the
-// window's end by a match or a few literals before the flush: the window's
-// slack takes both.
+// The fast loop is a function of its own whose bit buffer and positions
+// live in its locals, handed back to the members when it returns; the
+// careful loop works on the members. The output may run past the window's
+// end by a match or a few literals before the flush: the window's slack
+// takes both.
 
 namespace {
 
@@ -329,6 +330,156 @@ inline unsigned extra_of(bit_buffer before, huft_entry e) {
     return low_bits(before, entry_bits(e)) >> entry_code_bits(e);
 }
 
+// What the fast loop works on, handed in and back once per run of it.
+struct fast_state {
+    bit_buffer bits;
+    unsigned count;
+    const std::uint8_t* in;
+    std::uint8_t* out;
+};
+
+// The fast loop: items while `in` is before in_limit and `out` before
+// out_limit; true at the end of the block (its code consumed), false when a
+// margin ran out. It keeps its state in its own locals, whose addresses
+// nothing takes: a byte store through `out` could otherwise alias them, and
+// the compiler would write the bit buffer back to memory after each store.
+template <class Format>
+bool fast_loop(fast_state& s, const huft_entry* const lt, const huft_entry* const dt,
+               const std::uint8_t* const in_limit, std::uint8_t* const out_limit) {
+    bit_buffer bb = s.bits;
+    unsigned bc = s.count;
+    const std::uint8_t* in = s.in;
+    std::uint8_t* out = s.out;
+    bool end_of_block = false;
+
+    // Only the low byte of bc counts here: a consumed entry is subtracted
+    // whole (its other fields only disturb the bits above), which saves
+    // masking it on every code.
+    auto consume = [&bb, &bc](huft_entry e) {
+        bb >>= (e & shift_mask);
+        bc -= e;
+    };
+    auto refill = [&bb, &bc, &in] {
+        bc = std::uint8_t(bc);
+        in += bit_input::refill_word(bb, bc, in);
+    };
+
+    refill();
+    huft_entry e = lt[bb & literal_mask];
+    do {
+        bit_buffer before = bb;
+        consume(e);
+        if (e & entry_literal) {
+            if constexpr (wide_buffer) {
+                std::uint8_t byte = std::uint8_t(entry_value(e));
+                e = lt[bb & literal_mask];
+                before = bb;
+                consume(e);
+                *out++ = byte;
+                if (e & entry_literal) {
+                    byte = std::uint8_t(entry_value(e));
+                    e = lt[bb & literal_mask];
+                    before = bb;
+                    consume(e);
+                    *out++ = byte;
+                    if (e & entry_literal) {
+                        byte = std::uint8_t(entry_value(e));
+                        e = lt[bb & literal_mask];
+                        *out++ = byte;
+                        if (e & entry_literal) {
+                            consume(e);
+                            byte = std::uint8_t(entry_value(e));
+                            e = lt[bb & literal_mask];
+                            *out++ = byte;
+                        }
+                        refill();
+                        continue;
+                    }
+                }
+            } else {
+                const std::uint8_t byte = std::uint8_t(entry_value(e));
+                e = lt[bb & literal_mask];
+                refill();
+                *out++ = byte;
+                continue;
+            }
+        }
+        if (e & entry_special) [[unlikely]] {
+            if (e & entry_link) {
+                // The link's bits are consumed; its sub-table entry (a
+                // further 4 code bits and 5 extra at most) too.
+                e = lt[entry_value(e) + low_bits(bb, entry_code_bits(e))];
+                before = bb;
+                consume(e);
+                if constexpr (!wide_buffer)
+                    refill();
+                if (e & entry_literal) {
+                    const std::uint8_t byte = std::uint8_t(entry_value(e));
+                    e = lt[bb & literal_mask];
+                    refill();
+                    *out++ = byte;
+                    continue;
+                }
+            }
+            if (e & entry_end_of_block) {
+                end_of_block = true;
+                break;
+            }
+            if (e & entry_special) {
+                if constexpr (!Format::long_lengths)
+                    fail("bad code");
+                else if (entry_bits(e) == 0)
+                    fail("bad code");
+            }
+        }
+        unsigned length;
+        if constexpr (Format::long_lengths) {
+            if (e & entry_special) [[unlikely]] {
+                // Deflate64's code 285: its 16 extra bits after its code.
+                refill();
+                length = entry_value(e) + low_bits(bb, long_length_bits);
+                bb >>= long_length_bits;
+                bc -= long_length_bits;
+            } else {
+                length = entry_value(e) + extra_of(before, e);
+            }
+        } else {
+            length = entry_value(e) + extra_of(before, e);
+        }
+        if constexpr (!wide_buffer)
+            refill();
+        huft_entry d = dt[bb & distance_mask];
+        if constexpr (wide_buffer) {
+            if (std::uint8_t(bc) < 15 + Format::longest_distance_extra + literal_lookup_bits) [[unlikely]]
+                refill();
+        }
+        if (d & entry_special) [[unlikely]] {
+            if (!(d & entry_link))
+                fail("bad code");
+            consume(d);
+            d = dt[entry_value(d) + low_bits(bb, entry_code_bits(d))];
+            if constexpr (!wide_buffer)
+                refill();
+            if (d & entry_special)
+                fail("bad code");
+        }
+        before = bb;
+        consume(d);
+        const unsigned distance = entry_value(d) + extra_of(before, d);
+        if constexpr (!wide_buffer)
+            refill();
+        e = lt[bb & literal_mask];
+        refill();
+        out = copy_match(out, distance, length);
+    } while (in < in_limit && out < out_limit);
+
+    s.bits = bb;
+    s.count = std::uint8_t(bc);
+    s.in = in;
+    s.out = out;
+    return end_of_block;
+}
+
 }  // namespace
 
 template <class Format>
@@ -336,169 +487,50 @@ void basic_decoder<Format>::decode_codes(const huft& lit, const huft& dist) {
     const huft_entry* const lt = lit.table();
     const huft_entry* const dt = dist.table();
 
-    // Local copies: byte stores through `out` could alias the members.
-    bit_buffer bb;
-    unsigned bc;
-    const std::uint8_t* in;
-    const std::uint8_t* in_end;
-    const bit_input::locals b(bb, bc, in, in_end, bits_);
-    std::uint8_t* out = out_.out;
-    std::uint8_t* window_end = out_.window_end();
-
-    auto consume = [&](huft_entry e) {
-        bb >>= (e & shift_mask);
-        bc -= (e & shift_mask);
-    };
-    // A link's sub-table entry, after the link's own bits.
     auto follow = [&](huft_entry e, const huft_entry* table) {
-        consume(e);
-        return table[entry_value(e) + low_bits(bb, entry_code_bits(e))];
+        bits_.bits >>= (e & shift_mask);
+        bits_.count -= (e & shift_mask);
+        return table[entry_value(e) + low_bits(bits_.bits, entry_code_bits(e))];
     };
-    auto save = [&] {
-        b.save(bits_);
-        out_.out = out;
+    // The careful loop works on the members: it runs a few items per view.
+    auto consume = [&](huft_entry e) {
+        bits_.bits >>= (e & shift_mask);
+        bits_.count -= (e & shift_mask);
     };
-    auto load = [&] {
-        b.load(bits_);
-        out = out_.out;
-        window_end = out_.window_end();
-    };
-    auto refill = [&] { b.refill(); };
-    auto fill = [&] { b.fill(bits_); };
-    auto fast = [&] { return b.left() >= fast_input<Format> && out < window_end; };
-    // Deflate64's code 285: its 16 extra bits after its code.
     auto long_length = [&](huft_entry e) {
-        const unsigned length = entry_value(e) + low_bits(bb, long_length_bits);
-        bb >>= long_length_bits;
-        bc -= long_length_bits;
+        const unsigned length = entry_value(e) + low_bits(bits_.bits, long_length_bits);
+        bits_.bits >>= long_length_bits;
+        bits_.count -= long_length_bits;
         return length;
     };
 
     for (;;) {
-        if (out >= window_end) {
-            save();
+        if (out_.out >= out_.window_end())
             flush_window();
-            load();
-        }
 
         // ---- Fast loop ----
-        if (fast()) {
-            refill();
-            huft_entry e = lt[bb & literal_mask];
-            do {
-                bit_buffer before = bb;
-                consume(e);
-                if (e & entry_literal) {
-                    if constexpr (wide_buffer) {
-                        std::uint8_t byte = std::uint8_t(entry_value(e));
-                        e = lt[bb & literal_mask];
-                        before = bb;
-                        consume(e);
-                        *out++ = byte;
-                        if (e & entry_literal) {
-                            byte = std::uint8_t(entry_value(e));
-                            e = lt[bb & literal_mask];
-                            before = bb;
-                            consume(e);
-                            *out++ = byte;
-                            if (e & entry_literal) {
-                                byte = std::uint8_t(entry_value(e));
-                                e = lt[bb & literal_mask];
-                                *out++ = byte;
-                                if (e & entry_literal) {
-                                    consume(e);
-                                    byte = std::uint8_t(entry_value(e));
-                                    e = lt[bb & literal_mask];
-                                    *out++ = byte;
-                                }
-                                refill();
-                                continue;
-                            }
-                        }
-                    } else {
-                        const std::uint8_t byte = std::uint8_t(entry_value(e));
-                        e = lt[bb & literal_mask];
-                        refill();
-                        *out++ = byte;
-                        continue;
-                    }
-                }
-                if (e & entry_special) [[unlikely]] {
-                    if (e & entry_link) {
-                        // The link's bits are consumed; its sub-table entry
-                        // (a further 4 code bits and 5 extra at most) too.
-                        e = lt[entry_value(e) + low_bits(bb, entry_code_bits(e))];
-                        before = bb;
-                        consume(e);
-                        if constexpr (!wide_buffer)
-                            refill();
-                        if (e & entry_literal) {
-                            const std::uint8_t byte = std::uint8_t(entry_value(e));
-                            e = lt[bb & literal_mask];
-                            refill();
-                            *out++ = byte;
-                            continue;
-                        }
-                    }
-                    if (e & entry_end_of_block) {
-                        save();
-                        return;
-                    }
-                    if (e & entry_special) {
-                        if constexpr (!Format::long_lengths)
-                            fail("bad code");
-                        else if (entry_bits(e) == 0)
-                            fail("bad code");
-                    }
-                }
-                unsigned length;
-                if constexpr (Format::long_lengths) {
-                    if (e & entry_special) [[unlikely]] {
-                        refill();
-                        length = long_length(e);
-                    } else {
-                        length = entry_value(e) + extra_of(before, e);
-                    }
-                } else {
-                    length = entry_value(e) + extra_of(before, e);
-                }
-                if constexpr (!wide_buffer)
-                    refill();
-                huft_entry d = dt[bb & distance_mask];
-                if constexpr (wide_buffer) {
-                    if (bc < 15 + Format::longest_distance_extra + literal_lookup_bits) [[unlikely]]
-                        refill();
-                }
-                if (d & entry_special) [[unlikely]] {
-                    if (!(d & entry_link))
-                        fail("bad code");
-                    d = follow(d, dt);
-                    if constexpr (!wide_buffer)
-                        refill();
-                    if (d & entry_special)
-                        fail("bad code");
-                }
-                before = bb;
-                consume(d);
-                const unsigned distance = entry_value(d) + extra_of(before, d);
-                if constexpr (!wide_buffer)
-                    refill();
-                e = lt[bb & literal_mask];
-                refill();
-                out = copy_match(out, distance, length);
-            } while (fast());
+        if (bits_.length - bits_.position >= fast_input<Format> && out_.out < out_.window_end()) {
+            fast_state s{bits_.bits, bits_.count, bits_.data + bits_.position, out_.out};
+            const bool done = fast_loop<Format>(s, lt, dt, bits_.data + bits_.length - fast_input<Format> + 1,
+                                                out_.window_end());
+            bits_.bits = s.bits;
+            bits_.count = s.count;
+            bits_.position = std::size_t(s.in - bits_.data);
+            out_.out = s.out;
+            if (done)
+                return;
         }
 
         // ---- Careful loop: one item ----
-        if (out >= window_end)
+        if (out_.out >= out_.window_end())
             continue;
-        fill();
-        huft_entry e = lt[bb & literal_mask];
+        bits_.refill();
+        huft_entry e = lt[bits_.bits & literal_mask];
         if (e & entry_link)
             e = follow(e, lt);
         if (e & entry_literal) {
             consume(e);
-            *out++ = std::uint8_t(entry_value(e));
+            *out_.out++ = std::uint8_t(entry_value(e));
             continue;
         }
         if (e & entry_end_of_block) {
@@ -508,27 +540,26 @@ void basic_decoder<Format>::decode_codes(const huft& lit, const huft& dist) {
         unsigned length;
         if (Format::long_lengths && (e & entry_special) && entry_bits(e) != 0) {
             consume(e);
-            fill();
+            bits_.refill();
             length = long_length(e);
         } else {
             if (e & entry_special)
                 fail("bad code");
-            length = entry_value(e) + extra_of(bb, e);
+            length = entry_value(e) + extra_of(bits_.bits, e);
             consume(e);
         }
-        fill();
-        huft_entry d = dt[bb & distance_mask];
+        bits_.refill();
+        huft_entry d = dt[bits_.bits & distance_mask];
         if (d & entry_link)
             d = follow(d, dt);
         if (d & entry_special)
             fail("bad code");
-        if (entry_bits(d) > bc)
-            fill();
-        const unsigned distance = entry_value(d) + extra_of(bb, d);
+        if (entry_bits(d) > bits_.count)
+            bits_.refill();
+        const unsigned distance = entry_value(d) + extra_of(bits_.bits, d);
         consume(d);
-        out = copy_match(out, distance, length);
+        out_.out = copy_match(out_.out, distance, length);
     }
-    save();
 }
 
 template class basic_decoder<deflate_format>;

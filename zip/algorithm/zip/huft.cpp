@@ -21,13 +21,16 @@ namespace {
 constexpr unsigned max_code_bits = 15;  // Deflate never codes longer
 constexpr unsigned max_symbols = 320;   // comfortably above the largest alphabet (288)
 
+// The low `length` bits of `code` in reverse order (length 1..16): all 16
+// reversed by swapping halves, bytes, nibbles, pairs and bits, then the
+// unused low ones dropped. Called for every code of every table, so no
+// loop per bit.
 unsigned reverse_bits(unsigned code, unsigned length) {
-    unsigned result = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        result = result << 1 | (code & 1);
-        code >>= 1;
-    }
-    return result;
+    code = (code >> 8 & 0x00FF) | (code & 0x00FF) << 8;
+    code = (code >> 4 & 0x0F0F) | (code & 0x0F0F) << 4;
+    code = (code >> 2 & 0x3333) | (code & 0x3333) << 2;
+    code = (code >> 1 & 0x5555) | (code & 0x5555) << 1;
+    return code >> (16 - length);
 }
 
 [[noreturn]] void fail(const char* what) { throw algorithm::exception(what, "algorithm::zip::huft"); }

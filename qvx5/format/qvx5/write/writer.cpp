@@ -193,7 +193,7 @@ void writer::store(stream::input& source, fork_info& fork, bool checked) {
     stream::crc16 unused;
     stream::check_output out(*sink, unused);
     switch (how_.method) {
-    case method_isp: algorithm::isp::compress(in, out); break;
+    case method_isp: algorithm::isp::compress(in, out, algorithm::isp::choose_smallest, how_.level); break;
     case method_quorvel: algorithm::quorvel::compress(in, out, how_.block_exponent); break;
     default: stream::copy_transform().process_full(in, out); break;
     }

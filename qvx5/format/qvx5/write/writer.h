@@ -21,6 +21,7 @@
 #include "foundation/stream/input.h"
 #include "foundation/stream/output.h"
 #include "foundation/stream/random.h"
+#include "qvx5/algorithm/isp/encoder.h"
 #include "qvx5/algorithm/quorvel/encoder.h"
 #include "qvx5/format/qvx5/headers.h"
 
@@ -37,6 +38,8 @@ struct write_options {
     std::optional<std::string> password;
     // Method 15's blocks: 2^block_exponent bytes (9 to 24).
     unsigned block_exponent = algorithm::quorvel::default_block_exponent;
+    // Method 13's level (1 to 9).
+    unsigned level = algorithm::isp::best_level;
 };
 
 class writer {
