@@ -61,6 +61,7 @@ function(tolvex_test name)
   # Every test file reads the test framework's header first, and reading it
   # was the larger part of compiling most of them.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_compile_options(${name} PRIVATE ${TOLVEX_NO_FUZZ_HOOKS})
   target_compile_definitions(${name} PRIVATE
     TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}"
     TOLVEX_SKIP_STATUS=${TOLVEX_SKIP_STATUS})

@@ -30,7 +30,12 @@ inline std::vector<std::uint8_t> mixed_data(std::size_t size, std::uint32_t seed
                 const char* w = words[next() % 12];
                 out.insert(out.end(), w, w + std::char_traits<char>::length(w));
             } else if (kind == 4) {
-                out.insert(out.end(), 1 + next() % 300, std::uint8_t(next()));
+                // The byte, then the run's length, in two statements: as
+                // two arguments of one call, their order was the
+                // compiler's choice, and the data with it.
+                const auto byte = std::uint8_t(next());
+                const std::uint32_t run = 1 + next() % 300;
+                out.insert(out.end(), run, byte);
             } else if (kind == 5) {
                 out.push_back(std::uint8_t(i));
             } else {
