@@ -1,108 +1,172 @@
-// Induced sorting (SA-IS): classify every suffix as S (smaller than the one
-// after it) or L (larger); sort the leftmost-S substrings by inducing from
-// their bucket ends, name them, sort the string of names recursively when
-// names repeat, and induce the full order from the sorted leftmost-S
-// suffixes. The text ends in a sentinel smaller than every character, so
-// every comparison stops there.
+// The block sort, in two parts.
+//
+// Rotations as suffixes. A block is turned to its least rotation, which is
+// u^k for a Lyndon word u (a word smaller than each of its proper
+// rotations). The rotations of a Lyndon word sort exactly as its suffixes
+// do when the end of the word counts as smaller than every byte: where one
+// suffix is a prefix of the other, the shorter also starts the smaller
+// rotation. So sorting the suffixes of u, with no copy of the block
+// appended, orders the rotations of u; each of them stands k times in the
+// block's order, and among equal rotations the one that starts later in the
+// block comes first (the order the block written twice gives, which the
+// streams have always had).
+//
+// Induced sorting (SA-IS) of the suffixes: classify every suffix as S
+// (smaller than the one after it) or L (larger); sort the leftmost-S
+// substrings by inducing from their bucket ends, name them, sort the string
+// of names recursively when names repeat, and induce the full order from the
+// sorted leftmost-S suffixes. The end of the text is a sentinel no array
+// holds; it is smaller than every character, so every comparison stops
+// there. Linear time whatever the data: no block makes it degrade.
+//
+// What keeps it fast: the top level reads the bytes themselves (one byte a
+// character, no bounds test per read); the inducing scans find a suffix's
+// type from the characters and its bucket instead of a table; the types
+// the other steps need are bits, 64 to a word; the recursion lives in the
+// upper half of the suffix array.
 #include "qvx5/algorithm/quorvel/write/block_sort.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace algorithm::bwt {
 
 namespace {
 
-// The top level's text: the block twice over (bytes shifted up by one),
-// then the sentinel 0.
-struct doubled_text {
-    const std::uint8_t* bytes;
-    std::int32_t length;  // of the bytes; the sentinel is at this index
-    std::int32_t operator[](std::int32_t i) const { return i == length ? 0 : bytes[i] + 1; }
+constexpr std::int32_t empty = -1;
+
+// The S types as bits: bit i set when suffix i is S.
+class type_bits {
+public:
+    explicit type_bits(std::int32_t n) : words_(std::size_t(n) / 64 + 1, 0) {}
+    bool s(std::int32_t i) const { return (words_[std::size_t(i) >> 6] >> (i & 63)) & 1; }
+    void set(std::int32_t i) { words_[std::size_t(i) >> 6] |= std::uint64_t(1) << (i & 63); }
+    // A leftmost-S position: S after an L.
+    bool leftmost_s(std::int32_t i) const { return i > 0 && s(i) && !s(i - 1); }
+
+private:
+    std::vector<std::uint64_t> words_;
 };
 
-// The names of the recursive levels.
-struct name_text {
-    const std::int32_t* names;
-    std::int32_t operator[](std::int32_t i) const { return names[i]; }
-};
-
-template <class Text>
-void bucket_bounds(const Text& s, std::int32_t n, std::vector<std::int32_t>& bucket, bool ends) {
-    std::fill(bucket.begin(), bucket.end(), 0);
-    for (std::int32_t i = 0; i < n; ++i)
-        ++bucket[std::size_t(s[i])];
-    std::int32_t sum = 0;
-    for (std::int32_t& b : bucket) {
-        sum += b;
-        b = ends ? sum : sum - b;
+// Classifies text[0, n) and counts its characters into `count`.
+template <class Char>
+void classify(const Char* text, std::int32_t n, type_bits& types, std::int32_t* count) {
+    // The last suffix is L: the sentinel after it is smaller.
+    bool next_s = false;
+    ++count[text[n - 1]];
+    for (std::int32_t i = n - 2; i >= 0; --i) {
+        ++count[text[i]];
+        const bool is_s = text[i] < text[i + 1] || (text[i] == text[i + 1] && next_s);
+        if (is_s)
+            types.set(i);
+        next_s = is_s;
     }
 }
 
-template <class Text>
-void induce(const Text& s, std::int32_t* sa, std::int32_t n, const std::vector<std::uint8_t>& is_s,
-            std::vector<std::int32_t>& bucket) {
-    bucket_bounds(s, n, bucket, false);
+// Bucket c holds the suffixes starting with c: [start[c], end[c]).
+void bucket_starts(const std::int32_t* count, std::int32_t k, std::int32_t* bucket) {
+    std::int32_t sum = 0;
+    for (std::int32_t c = 0; c < k; ++c) {
+        bucket[c] = sum;
+        sum += count[c];
+    }
+}
+
+void bucket_ends(const std::int32_t* count, std::int32_t k, std::int32_t* bucket) {
+    std::int32_t sum = 0;
+    for (std::int32_t c = 0; c < k; ++c) {
+        sum += count[c];
+        bucket[c] = sum;
+    }
+}
+
+// From the S suffixes in place (leftmost-S ones at least), the L suffixes
+// left to right, then all S suffixes right to left.
+//
+// Left to right, every suffix read is L or leftmost-S, and the suffix
+// before such a suffix j is L exactly when its character is not smaller
+// than j's. Right to left, the suffix before j is S when its character is
+// smaller, or equal and j is S; j is S when it stands in the upper part of
+// its bucket, where the S suffixes go, past the bucket's L suffixes.
+template <class Char>
+void induce(const Char* text, std::int32_t* sa, std::int32_t n, const std::int32_t* count, std::int32_t k,
+            std::int32_t* bucket, std::int32_t* l_end) {
+    bucket_starts(count, k, bucket);
+    // The sentinel is the smallest suffix: the one before it comes first.
+    sa[bucket[text[n - 1]]++] = n - 1;
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t j = sa[i] - 1;
-        if (sa[i] > 0 && !is_s[std::size_t(j)])
-            sa[bucket[std::size_t(s[j])]++] = j;
+        if (j >= 0 && text[j] >= text[j + 1])
+            sa[bucket[text[j]]++] = j;
     }
-    bucket_bounds(s, n, bucket, true);
+    // Every L suffix is placed: each bucket's S part starts where its L part ended.
+    std::copy(bucket, bucket + k, l_end);
+    bucket_ends(count, k, bucket);
     for (std::int32_t i = n - 1; i >= 0; --i) {
         const std::int32_t j = sa[i] - 1;
-        if (sa[i] > 0 && is_s[std::size_t(j)])
-            sa[--bucket[std::size_t(s[j])]] = j;
+        if (j < 0)
+            continue;
+        const Char c = text[j + 1];
+        if (text[j] < c || (text[j] == c && i >= l_end[c]))
+            sa[--bucket[text[j]]] = j;
     }
 }
 
-// Sorts the n suffixes of s (alphabet 0 to k - 1, s[n - 1] the unique
-// smallest character) into sa.
-template <class Text>
-void sort_suffixes(const Text& s, std::int32_t* sa, std::int32_t n, std::int32_t k) {
-    std::vector<std::uint8_t> is_s(std::size_t(n), 0);
-    is_s[std::size_t(n - 1)] = 1;
-    for (std::int32_t i = n - 2; i >= 0; --i)
-        is_s[std::size_t(i)] = s[i] < s[i + 1] || (s[i] == s[i + 1] && is_s[std::size_t(i + 1)]);
-    auto leftmost_s = [&](std::int32_t i) { return i > 0 && is_s[std::size_t(i)] && !is_s[std::size_t(i - 1)]; };
-    std::vector<std::int32_t> bucket(static_cast<std::size_t>(k));
+// Sorts the n suffixes of text[0, n) (characters 0 to k - 1, followed by
+// the sentinel) into sa.
+template <class Char>
+void sort_suffixes(const Char* text, std::int32_t* sa, std::int32_t n, std::int32_t k) {
+    if (n == 1) {
+        sa[0] = 0;
+        return;
+    }
+    type_bits types(n);
+    std::vector<std::int32_t> tables(3 * std::size_t(k), 0);
+    std::int32_t* const count = tables.data();
+    std::int32_t* const bucket = count + k;
+    std::int32_t* const l_end = bucket + k;
+    classify(text, n, types, count);
 
     // Leftmost-S positions at their bucket ends, then induce: this sorts
     // the leftmost-S substrings.
-    bucket_bounds(s, n, bucket, true);
-    std::fill(sa, sa + n, -1);
+    std::fill(sa, sa + n, empty);
+    bucket_ends(count, k, bucket);
+    std::int32_t n1 = 0;
     for (std::int32_t i = 1; i < n; ++i)
-        if (leftmost_s(i))
-            sa[--bucket[std::size_t(s[i])]] = i;
-    induce(s, sa, n, is_s, bucket);
+        if (types.leftmost_s(i)) {
+            sa[--bucket[text[i]]] = i;
+            ++n1;
+        }
+    induce(text, sa, n, count, k, bucket, l_end);
 
     // Gather them in order and name them: equal substrings, equal names.
     // Two leftmost-S positions are at least two apart, so position / 2
-    // indexes the names uniquely in the upper half.
-    std::int32_t n1 = 0;
-    for (std::int32_t i = 0; i < n; ++i)
-        if (leftmost_s(sa[i]))
-            sa[n1++] = sa[i];
-    std::fill(sa + n1, sa + n, -1);
+    // indexes the upper half uniquely; each substring's length (to the next
+    // leftmost-S position, inclusive) waits there first. The last one runs
+    // into the sentinel and equals no other: its length is given as 0.
+    for (std::int32_t i = 0, j = 0; i < n; ++i)
+        if (types.leftmost_s(sa[i]))
+            sa[j++] = sa[i];
+    std::fill(sa + n1, sa + n, empty);
+    for (std::int32_t i = n - 1, next = n; i >= 1; --i)
+        if (types.leftmost_s(i)) {
+            sa[n1 + i / 2] = next == n ? 0 : next - i + 1;
+            next = i;
+        }
     std::int32_t names = 0;
     std::int32_t previous = -1;
+    std::int32_t previous_length = 0;
     for (std::int32_t i = 0; i < n1; ++i) {
         const std::int32_t position = sa[i];
-        bool differs = false;
-        for (std::int32_t d = 0; d < n; ++d) {
-            if (previous < 0 || s[position + d] != s[previous + d] ||
-                is_s[std::size_t(position + d)] != is_s[std::size_t(previous + d)]) {
-                differs = true;
-                break;
-            }
-            if (d > 0 && (leftmost_s(position + d) || leftmost_s(previous + d)))
-                break;
-        }
-        if (differs) {
+        const std::int32_t length = sa[n1 + position / 2];
+        const bool same = previous >= 0 && length != 0 && length == previous_length &&
+                          std::equal(text + position, text + position + length, text + previous);
+        if (!same)
             ++names;
-            previous = position;
-        }
+        previous = position;
+        previous_length = length;
         sa[n1 + position / 2] = names - 1;
     }
     for (std::int32_t i = n - 1, j = n - 1; i >= n1; --i)
@@ -113,25 +177,61 @@ void sort_suffixes(const Text& s, std::int32_t* sa, std::int32_t n, std::int32_t
     std::int32_t* const sa1 = sa;
     std::int32_t* const s1 = sa + n - n1;
     if (names < n1)
-        sort_suffixes(name_text{s1}, sa1, n1, names);
+        sort_suffixes(s1, sa1, n1, names);
     else
         for (std::int32_t i = 0; i < n1; ++i)
             sa1[s1[i]] = i;
 
     // Their positions, in order, at their bucket ends; induce the rest.
-    bucket_bounds(s, n, bucket, true);
     for (std::int32_t i = 1, j = 0; i < n; ++i)
-        if (leftmost_s(i))
+        if (types.leftmost_s(i))
             s1[j++] = i;
     for (std::int32_t i = 0; i < n1; ++i)
         sa1[i] = s1[sa1[i]];
-    std::fill(sa + n1, sa + n, -1);
+    std::fill(sa + n1, sa + n, empty);
+    bucket_ends(count, k, bucket);
     for (std::int32_t i = n1 - 1; i >= 0; --i) {
         const std::int32_t j = sa[i];
-        sa[i] = -1;
-        sa[--bucket[std::size_t(s[j])]] = j;
+        sa[i] = empty;
+        sa[--bucket[text[j]]] = j;
     }
-    induce(s, sa, n, is_s, bucket);
+    induce(text, sa, n, count, k, bucket, l_end);
+}
+
+// The start of the block's least rotation (the first one, if several are
+// equal), by Lyndon factorisation of the block read twice round.
+std::uint32_t least_rotation(const std::uint8_t* block, std::uint32_t n) {
+    auto at = [&](std::uint64_t i) { return block[i < n ? i : i - n]; };
+    std::uint64_t i = 0;
+    std::uint64_t start = 0;
+    while (i < n) {
+        start = i;
+        std::uint64_t j = i + 1;
+        std::uint64_t k = i;
+        while (j < 2 * std::uint64_t(n) && at(k) <= at(j)) {
+            k = at(k) < at(j) ? i : k + 1;
+            ++j;
+        }
+        while (i <= k)
+            i += j - k;
+    }
+    return std::uint32_t(start);
+}
+
+// The shortest u with text = u^(n / |u|), for a text that is its own least
+// rotation: the length of its first Lyndon factor when the factors repeat
+// to the end, else n.
+std::uint32_t root_length(const std::uint8_t* text, std::uint32_t n) {
+    std::uint32_t j = 1;
+    std::uint32_t k = 0;
+    while (j < n && text[k] <= text[j]) {
+        k = text[k] < text[j] ? 0 : k + 1;
+        ++j;
+    }
+    const std::uint32_t period = j - k;
+    if (j == n && n % period == 0 && std::memcmp(text, text + period, n - period) == 0)
+        return period;
+    return n;
 }
 
 }  // namespace
@@ -139,21 +239,30 @@ void sort_suffixes(const Text& s, std::int32_t* sa, std::int32_t n, std::int32_t
 std::uint32_t sort_rotations(const std::uint8_t* block, std::uint32_t n, std::uint8_t* last) {
     if (n == 0)
         return 0;
-    std::vector<std::uint8_t> twice(2 * std::size_t(n));
-    std::memcpy(twice.data(), block, n);
-    std::memcpy(twice.data() + n, block, n);
-    const std::int32_t length = std::int32_t(2 * n + 1);
-    std::vector<std::int32_t> sa(static_cast<std::size_t>(length));
-    sort_suffixes(doubled_text{twice.data(), length - 1}, sa.data(), length, 257);
+    const std::uint32_t turn = least_rotation(block, n);
+    const auto text = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    std::memcpy(text.get(), block + turn, n - turn);
+    std::memcpy(text.get() + (n - turn), block, turn);
+    const std::uint32_t root = root_length(text.get(), n);
+    const std::uint32_t repeats = n / root;
 
+    const auto sa = std::make_unique_for_overwrite<std::int32_t[]>(root);
+    sort_suffixes(text.get(), sa.get(), std::int32_t(root), 256);
+
+    // The block's own start is the rotation of u at (n - turn) mod |u|, and
+    // the last of its equal rotations.
+    const std::uint32_t own = (n - turn) % root;
     std::uint32_t primary = 0;
-    std::uint32_t row = 0;
-    for (const std::int32_t position : sa) {
-        if (position >= std::int32_t(n))
-            continue;
-        if (position == 0)
-            primary = row;
-        last[row++] = block[position == 0 ? n - 1 : std::uint32_t(position) - 1];
+    std::uint8_t* out = last;
+    for (std::uint32_t row = 0; row < root; ++row) {
+        const auto position = std::uint32_t(sa[row]);
+        if (position == own)
+            primary = row * repeats + repeats - 1;
+        const std::uint8_t c = text[position == 0 ? root - 1 : position - 1];
+        if (repeats == 1)
+            *out++ = c;
+        else
+            out = std::fill_n(out, repeats, c);
     }
     return primary;
 }
