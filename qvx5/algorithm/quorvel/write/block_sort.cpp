@@ -21,9 +21,10 @@
 //
 // What keeps it fast: the top level reads the bytes themselves (one byte a
 // character, no bounds test per read); the inducing scans find a suffix's
-// type from the characters and its bucket instead of a table; the types
-// the other steps need are bits, 64 to a word; the recursion lives in the
-// upper half of the suffix array.
+// type from the characters and its bucket instead of a table, and fetch
+// the characters they will need a little ahead; the other steps find the
+// leftmost-S positions afresh in one backward scan; the recursion lives in
+// the upper half of the suffix array.
 #include "qvx5/algorithm/quorvel/write/block_sort.h"
 
 #include <algorithm>
@@ -36,31 +37,36 @@ namespace algorithm::bwt {
 namespace {
 
 constexpr std::int32_t empty = -1;
+// How far ahead the inducing scans fetch the characters they will read:
+// far enough to hide a trip to the outer caches, near enough to stay in the
+// inner one.
+constexpr std::int32_t fetch_ahead = 16;
 
-// The S types as bits: bit i set when suffix i is S.
-class type_bits {
-public:
-    explicit type_bits(std::int32_t n) : words_(std::size_t(n) / 64 + 1, 0) {}
-    bool s(std::int32_t i) const { return (words_[std::size_t(i) >> 6] >> (i & 63)) & 1; }
-    void set(std::int32_t i) { words_[std::size_t(i) >> 6] |= std::uint64_t(1) << (i & 63); }
-    // A leftmost-S position: S after an L.
-    bool leftmost_s(std::int32_t i) const { return i > 0 && s(i) && !s(i - 1); }
-
-private:
-    std::vector<std::uint64_t> words_;
-};
-
-// Classifies text[0, n) and counts its characters into `count`.
+// Asks for the characters an inducing scan reads for suffix p (an empty
+// slot asks for the first).
 template <class Char>
-void classify(const Char* text, std::int32_t n, type_bits& types, std::int32_t* count) {
-    // The last suffix is L: the sentinel after it is smaller.
-    bool next_s = false;
-    ++count[text[n - 1]];
-    for (std::int32_t i = n - 2; i >= 0; --i) {
+void fetch(const Char* text, std::int32_t p) {
+    __builtin_prefetch(text + (p > 0 ? p - 1 : 0));
+}
+
+// Counts the characters of text[0, n) into `count`.
+template <class Char>
+void count_characters(const Char* text, std::int32_t n, std::int32_t* count) {
+    for (std::int32_t i = 0; i < n; ++i)
         ++count[text[i]];
+}
+
+// Calls f(i) for every leftmost-S position i (S after an L), last first. A
+// suffix's type follows from its character and the type after it, and the
+// last suffix is L (the sentinel after it is smaller), so one backward scan
+// finds them with no table of types.
+template <class Char, class F>
+void each_leftmost_s(const Char* text, std::int32_t n, F f) {
+    bool next_s = false;
+    for (std::int32_t i = n - 2; i >= 0; --i) {
         const bool is_s = text[i] < text[i + 1] || (text[i] == text[i + 1] && next_s);
-        if (is_s)
-            types.set(i);
+        if (next_s && !is_s)
+            f(i + 1);
         next_s = is_s;
     }
 }
@@ -82,8 +88,9 @@ void bucket_ends(const std::int32_t* count, std::int32_t k, std::int32_t* bucket
     }
 }
 
-// From the S suffixes in place (leftmost-S ones at least), the L suffixes
-// left to right, then all S suffixes right to left.
+// From the leftmost-S suffixes in place, the L suffixes left to right,
+// then all S suffixes right to left; leaves in l_end where each bucket's L
+// part ends and its S part starts.
 //
 // Left to right, every suffix read is L or leftmost-S, and the suffix
 // before such a suffix j is L exactly when its character is not smaller
@@ -97,6 +104,8 @@ void induce(const Char* text, std::int32_t* sa, std::int32_t n, const std::int32
     // The sentinel is the smallest suffix: the one before it comes first.
     sa[bucket[text[n - 1]]++] = n - 1;
     for (std::int32_t i = 0; i < n; ++i) {
+        if (i + fetch_ahead < n)
+            fetch(text, sa[i + fetch_ahead]);
         const std::int32_t j = sa[i] - 1;
         if (j >= 0 && text[j] >= text[j + 1])
             sa[bucket[text[j]]++] = j;
@@ -105,6 +114,8 @@ void induce(const Char* text, std::int32_t* sa, std::int32_t n, const std::int32
     std::copy(bucket, bucket + k, l_end);
     bucket_ends(count, k, bucket);
     for (std::int32_t i = n - 1; i >= 0; --i) {
+        if (i >= fetch_ahead)
+            fetch(text, sa[i - fetch_ahead]);
         const std::int32_t j = sa[i] - 1;
         if (j < 0)
             continue;
@@ -122,39 +133,44 @@ void sort_suffixes(const Char* text, std::int32_t* sa, std::int32_t n, std::int3
         sa[0] = 0;
         return;
     }
-    type_bits types(n);
     std::vector<std::int32_t> tables(3 * std::size_t(k), 0);
     std::int32_t* const count = tables.data();
     std::int32_t* const bucket = count + k;
     std::int32_t* const l_end = bucket + k;
-    classify(text, n, types, count);
+    count_characters(text, n, count);
 
     // Leftmost-S positions at their bucket ends, then induce: this sorts
     // the leftmost-S substrings.
     std::fill(sa, sa + n, empty);
     bucket_ends(count, k, bucket);
     std::int32_t n1 = 0;
-    for (std::int32_t i = 1; i < n; ++i)
-        if (types.leftmost_s(i)) {
-            sa[--bucket[text[i]]] = i;
-            ++n1;
-        }
+    each_leftmost_s(text, n, [&](std::int32_t i) {
+        sa[--bucket[text[i]]] = i;
+        ++n1;
+    });
     induce(text, sa, n, count, k, bucket, l_end);
 
-    // Gather them in order and name them: equal substrings, equal names.
-    // Two leftmost-S positions are at least two apart, so position / 2
-    // indexes the upper half uniquely; each substring's length (to the next
-    // leftmost-S position, inclusive) waits there first. The last one runs
-    // into the sentinel and equals no other: its length is given as 0.
-    for (std::int32_t i = 0, j = 0; i < n; ++i)
-        if (types.leftmost_s(sa[i]))
-            sa[j++] = sa[i];
-    std::fill(sa + n1, sa + n, empty);
-    for (std::int32_t i = n - 1, next = n; i >= 1; --i)
-        if (types.leftmost_s(i)) {
-            sa[n1 + i / 2] = next == n ? 0 : next - i + 1;
-            next = i;
+    // Gather them in order: they are the S suffixes (in the upper parts of
+    // the buckets) with a larger character before them.
+    bucket_ends(count, k, bucket);
+    for (std::int32_t c = 0, j = 0; c < k; ++c)
+        for (std::int32_t i = l_end[c]; i < bucket[c]; ++i) {
+            const std::int32_t p = sa[i];
+            if (p > 0 && text[p - 1] > text[p])
+                sa[j++] = p;
         }
+
+    // Name them: equal substrings, equal names. Two leftmost-S positions
+    // are at least two apart, so position / 2 indexes the upper half
+    // uniquely; each substring's length (to the next leftmost-S position,
+    // inclusive) waits there first. The last one runs into the sentinel and
+    // equals no other: its length is given as 0.
+    std::fill(sa + n1, sa + n, empty);
+    std::int32_t next = n;
+    each_leftmost_s(text, n, [&](std::int32_t i) {
+        sa[n1 + i / 2] = next == n ? 0 : next - i + 1;
+        next = i;
+    });
     std::int32_t names = 0;
     std::int32_t previous = -1;
     std::int32_t previous_length = 0;
@@ -183,39 +199,37 @@ void sort_suffixes(const Char* text, std::int32_t* sa, std::int32_t n, std::int3
             sa1[s1[i]] = i;
 
     // Their positions, in order, at their bucket ends; induce the rest.
-    for (std::int32_t i = 1, j = 0; i < n; ++i)
-        if (types.leftmost_s(i))
-            s1[j++] = i;
+    std::int32_t j = n1;
+    each_leftmost_s(text, n, [&](std::int32_t i) { s1[--j] = i; });
     for (std::int32_t i = 0; i < n1; ++i)
         sa1[i] = s1[sa1[i]];
     std::fill(sa + n1, sa + n, empty);
     bucket_ends(count, k, bucket);
     for (std::int32_t i = n1 - 1; i >= 0; --i) {
-        const std::int32_t j = sa[i];
+        const std::int32_t p = sa[i];
         sa[i] = empty;
-        sa[--bucket[text[j]]] = j;
+        sa[--bucket[text[p]]] = p;
     }
     induce(text, sa, n, count, k, bucket, l_end);
 }
 
 // The start of the block's least rotation (the first one, if several are
-// equal), by Lyndon factorisation of the block read twice round.
-std::uint32_t least_rotation(const std::uint8_t* block, std::uint32_t n) {
-    auto at = [&](std::uint64_t i) { return block[i < n ? i : i - n]; };
-    std::uint64_t i = 0;
-    std::uint64_t start = 0;
+// equal), by Lyndon factorisation of the block written twice.
+std::uint32_t least_rotation(const std::uint8_t* twice, std::uint32_t n) {
+    std::uint32_t i = 0;
+    std::uint32_t start = 0;
     while (i < n) {
         start = i;
-        std::uint64_t j = i + 1;
-        std::uint64_t k = i;
-        while (j < 2 * std::uint64_t(n) && at(k) <= at(j)) {
-            k = at(k) < at(j) ? i : k + 1;
+        std::uint32_t j = i + 1;
+        std::uint32_t k = i;
+        while (j < 2 * n && twice[k] <= twice[j]) {
+            k = twice[k] < twice[j] ? i : k + 1;
             ++j;
         }
         while (i <= k)
             i += j - k;
     }
-    return std::uint32_t(start);
+    return start;
 }
 
 // The shortest u with text = u^(n / |u|), for a text that is its own least
@@ -239,15 +253,17 @@ std::uint32_t root_length(const std::uint8_t* text, std::uint32_t n) {
 std::uint32_t sort_rotations(const std::uint8_t* block, std::uint32_t n, std::uint8_t* last) {
     if (n == 0)
         return 0;
-    const std::uint32_t turn = least_rotation(block, n);
-    const auto text = std::make_unique_for_overwrite<std::uint8_t[]>(n);
-    std::memcpy(text.get(), block + turn, n - turn);
-    std::memcpy(text.get() + (n - turn), block, turn);
-    const std::uint32_t root = root_length(text.get(), n);
+    // The least rotation is a stretch of the block written twice.
+    const auto twice = std::make_unique_for_overwrite<std::uint8_t[]>(2 * std::size_t(n));
+    std::memcpy(twice.get(), block, n);
+    std::memcpy(twice.get() + n, block, n);
+    const std::uint32_t turn = least_rotation(twice.get(), n);
+    const std::uint8_t* const text = twice.get() + turn;
+    const std::uint32_t root = root_length(text, n);
     const std::uint32_t repeats = n / root;
 
     const auto sa = std::make_unique_for_overwrite<std::int32_t[]>(root);
-    sort_suffixes(text.get(), sa.get(), std::int32_t(root), 256);
+    sort_suffixes(text, sa.get(), std::int32_t(root), 256);
 
     // The block's own start is the rotation of u at (n - turn) mod |u|, and
     // the last of its equal rotations.
