@@ -255,6 +255,61 @@ TEST(Quorvel, EncoderRoundTrips) {
     EXPECT_TRUE(decode(compress(runs, 9)) == runs);
 }
 
+// The streams our encoder writes are pinned: the same input and block size
+// give the same bytes whatever the block sort does inside. Each row's size
+// and CRC-32 were recorded from the encoder before its sort was rewritten
+// (a suffix sort of the block written twice); the rows reach every path of
+// the sort: plain blocks, blocks that are a shorter block repeated (all one
+// byte, short and long periods, exactly or not filling the block), small
+// alphabets that recurse deeply, tiny blocks.
+TEST(Quorvel, StreamsStayTheSameByteForByte) {
+    auto noise = [](std::size_t size, std::uint32_t alphabet, std::uint32_t x) {
+        bytes b(size);
+        for (auto& c : b) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = std::uint8_t(x % alphabet);
+        }
+        return b;
+    };
+    auto repeated = [](const bytes& unit, std::size_t size) {
+        bytes b(size);
+        for (std::size_t i = 0; i < size; ++i)
+            b[i] = unit[i % unit.size()];
+        return b;
+    };
+    bytes counting(1024);  // no four equal bytes in a row, so the run-length step keeps it as it is
+    for (std::size_t i = 0; i < counting.size(); ++i)
+        counting[i] = std::uint8_t(i * 7 + i / 256);
+    struct pinned_case {
+        const char* why;
+        bytes data;
+        unsigned exponent;
+        std::size_t size;
+        std::uint32_t crc;
+    } cases[] = {
+        {"mixed kinds, two blocks of the default size", mixed_data(1u << 21, 31), 20, 86867, 0xfbcee6a6},
+        {"mixed kinds, blocks of 2^12", mixed_data(200000, 32), 12, 18268, 0x9856ca1e},
+        {"noise, every byte value", noise(300000, 256, 5), 16, 303456, 0x53abc54e},
+        {"noise of two letters: names repeat, deep recursion", noise(200000, 2, 6), 13, 30894, 0x6145d177},
+        {"one byte repeated (runs of five-byte units)", bytes(1u << 20, 'z'), 20, 24, 0xa66f175f},
+        {"period 3, not filling the block", repeated(of("abc"), 100000), 15, 70, 0x550a847a},
+        {"a period of 1024 filling each block 16 times", repeated(counting, 1u << 17), 14, 3097, 0x87c4febd},
+        {"a period of 1000 across blocks", repeated(noise(1000, 256, 7), 50000), 12, 18239, 0x440daf44},
+        {"two bytes", of("ba"), 9, 14, 0x7047e03a},
+        {"one byte", of("q"), 9, 13, 0x8e3a7e25},
+        {"the fuzzer's \":\\n\\n\"", of(":\n\n"), 9, 14, 0xf777f1e0},
+    };
+    for (const pinned_case& c : cases) {
+        const bytes stream = compress(c.data, c.exponent);
+        const std::uint32_t crc = stream::crc32::of(stream.data(), stream.size());
+        EXPECT_TRUE(stream.size() == c.size && crc == c.crc)
+            << c.why << ": " << stream.size() << " bytes, CRC-32 0x" << std::hex << crc;
+        EXPECT_TRUE(decode(stream) == c.data) << c.why;
+    }
+}
+
 // Blocks are sorted on worker threads but written in order: the stream is
 // the same byte for byte whatever the number of threads, including more
 // threads than blocks and block counts that leave the ring of slots part
