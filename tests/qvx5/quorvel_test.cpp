@@ -19,6 +19,7 @@
 #include "qvx5/algorithm/quorvel/decompressor.h"
 #include "qvx5/algorithm/quorvel/encoder.h"
 #include "qvx5/algorithm/quorvel/model.h"
+#include "qvx5/algorithm/quorvel/write/block_sort.h"
 #include "qvx5/algorithm/quorvel/write/stream_writer.h"
 #include "tests/qvx5/quorvel_decode.h"
 #include "tests/support/mixed_data.h"
@@ -253,6 +254,79 @@ TEST(Quorvel, EncoderRoundTrips) {
         runs.push_back('#');
     }
     EXPECT_TRUE(decode(compress(runs, 9)) == runs);
+}
+
+// The block sort against its definition: every rotation of the block in
+// order, equal rotations with the later start first, the last column read
+// off and the row of the unrotated block returned. Every block of up to 12
+// letters of two kinds, then blocks the sort takes apart differently:
+// noise, one byte throughout, whole repeats of a shorter block, nearly
+// whole repeats.
+TEST(Quorvel, TheBlockSortOrdersEveryRotation) {
+    auto by_definition = [](const bytes& b, bytes& last) {
+        const std::size_t n = b.size();
+        std::vector<std::size_t> rows(n);
+        std::iota(rows.begin(), rows.end(), std::size_t(0));
+        std::sort(rows.begin(), rows.end(), [&](std::size_t x, std::size_t y) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (b[(x + i) % n] != b[(y + i) % n])
+                    return b[(x + i) % n] < b[(y + i) % n];
+            return x > y;
+        });
+        last.resize(n);
+        std::uint32_t primary = 0;
+        for (std::size_t r = 0; r < n; ++r) {
+            last[r] = b[(rows[r] + n - 1) % n];
+            if (rows[r] == 0)
+                primary = std::uint32_t(r);
+        }
+        return primary;
+    };
+    auto check = [&](const bytes& b, const std::string& why) {
+        bytes expected, got(b.size());
+        const std::uint32_t primary = by_definition(b, expected);
+        EXPECT_EQ(algorithm::bwt::sort_rotations(b.data(), std::uint32_t(b.size()), got.data()), primary) << why;
+        EXPECT_TRUE(got == expected) << why;
+    };
+
+    for (std::size_t n = 1; n <= 12; ++n)
+        for (std::uint32_t bits = 0; bits < (1u << n); ++bits) {
+            bytes b(n);
+            for (std::size_t i = 0; i < n; ++i)
+                b[i] = std::uint8_t('a' + ((bits >> i) & 1));
+            check(b, "two letters, " + std::to_string(bits) + " of length " + std::to_string(n));
+        }
+
+    std::uint32_t x = 9;
+    auto noise = [&](std::size_t size, std::uint32_t alphabet) {
+        bytes b(size);
+        for (auto& c : b) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = std::uint8_t(x % alphabet);
+        }
+        return b;
+    };
+    for (std::uint32_t alphabet : {3u, 4u, 256u})
+        for (std::size_t n : {13u, 100u, 1000u, 3000u})
+            check(noise(n, alphabet), "noise of " + std::to_string(alphabet) + " letters, " + std::to_string(n));
+    for (std::size_t n : {1u, 2u, 7u, 512u})
+        check(bytes(n, 'z'), "one byte " + std::to_string(n) + " times");
+    for (std::size_t unit : {2u, 3u, 10u, 64u})
+        for (std::size_t times : {2u, 5u, 16u}) {
+            bytes u = noise(unit, 4);
+            u[0] = 9;  // a unit that is not itself repeated
+            bytes b;
+            for (std::size_t t = 0; t < times; ++t)
+                b.insert(b.end(), u.begin(), u.end());
+            const std::string why = std::to_string(times) + " repeats of " + std::to_string(unit) + " bytes";
+            check(b, why);
+            b.back() ^= 1;
+            check(b, why + ", the last byte changed");
+            std::rotate(b.begin(), b.begin() + std::ptrdiff_t(b.size() / 3), b.end());
+            check(b, why + ", changed and turned");
+        }
 }
 
 // The streams our encoder writes are pinned: the same input and block size
