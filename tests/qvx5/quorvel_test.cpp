@@ -33,6 +33,19 @@ const std::string where = "algorithm::quorvel::decompressor exception: ";
 
 bytes of(const std::string& text) { return {text.begin(), text.end()}; }
 
+// Letters 0 to alphabet - 1 by a rule (xorshift from `seed`, not 0).
+bytes noise(std::size_t size, std::uint32_t alphabet, std::uint32_t seed) {
+    bytes b(size);
+    std::uint32_t x = seed;
+    for (auto& c : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = std::uint8_t(x % alphabet);
+    }
+    return b;
+}
+
 bytes decode(const bytes& compressed, quorvel::decompressor& decoder) {
     return qvx5_test::quorvel_decode(compressed, decoder);
 }
@@ -297,25 +310,14 @@ TEST(Quorvel, TheBlockSortOrdersEveryRotation) {
             check(b, "two letters, " + std::to_string(bits) + " of length " + std::to_string(n));
         }
 
-    std::uint32_t x = 9;
-    auto noise = [&](std::size_t size, std::uint32_t alphabet) {
-        bytes b(size);
-        for (auto& c : b) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = std::uint8_t(x % alphabet);
-        }
-        return b;
-    };
     for (std::uint32_t alphabet : {3u, 4u, 256u})
         for (std::size_t n : {13u, 100u, 1000u, 3000u})
-            check(noise(n, alphabet), "noise of " + std::to_string(alphabet) + " letters, " + std::to_string(n));
+            check(noise(n, alphabet, std::uint32_t(n + alphabet)), "noise of " + std::to_string(alphabet) + " letters, " + std::to_string(n));
     for (std::size_t n : {1u, 2u, 7u, 512u})
         check(bytes(n, 'z'), "one byte " + std::to_string(n) + " times");
     for (std::size_t unit : {2u, 3u, 10u, 64u})
         for (std::size_t times : {2u, 5u, 16u}) {
-            bytes u = noise(unit, 4);
+            bytes u = noise(unit, 4, std::uint32_t(unit * times));
             u[0] = 9;  // a unit that is not itself repeated
             bytes b;
             for (std::size_t t = 0; t < times; ++t)
@@ -337,16 +339,6 @@ TEST(Quorvel, TheBlockSortOrdersEveryRotation) {
 // byte, short and long periods, exactly or not filling the block), small
 // alphabets that recurse deeply, tiny blocks.
 TEST(Quorvel, StreamsStayTheSameByteForByte) {
-    auto noise = [](std::size_t size, std::uint32_t alphabet, std::uint32_t x) {
-        bytes b(size);
-        for (auto& c : b) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = std::uint8_t(x % alphabet);
-        }
-        return b;
-    };
     auto repeated = [](const bytes& unit, std::size_t size) {
         bytes b(size);
         for (std::size_t i = 0; i < size; ++i)
