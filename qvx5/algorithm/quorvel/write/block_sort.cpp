@@ -257,14 +257,9 @@ std::uint32_t sort_rotations(const std::uint8_t* block, std::uint32_t n, std::ui
     const auto twice = std::make_unique_for_overwrite<std::uint8_t[]>(2 * std::size_t(n));
     std::memcpy(twice.get(), block, n);
     std::memcpy(twice.get() + n, block, n);
-    // A byte smaller than all others that occurs once starts the least
-    // rotation, and a block holding it once is no repeat of a shorter one:
-    // most blocks of text have one, and are spared the factorisation.
-    const std::uint8_t* const smallest = std::min_element(block, block + n);
-    const bool unique = std::find(smallest + 1, block + n, *smallest) == block + n;
-    const std::uint32_t turn = unique ? std::uint32_t(smallest - block) : least_rotation(twice.get(), n);
+    const std::uint32_t turn = least_rotation(twice.get(), n);
     const std::uint8_t* const text = twice.get() + turn;
-    const std::uint32_t root = unique ? n : root_length(text, n);
+    const std::uint32_t root = root_length(text, n);
     const std::uint32_t repeats = n / root;
 
     const auto sa = std::make_unique_for_overwrite<std::int32_t[]>(root);

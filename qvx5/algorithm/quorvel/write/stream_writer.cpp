@@ -1,6 +1,5 @@
 #include "qvx5/algorithm/quorvel/write/stream_writer.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <numeric>
@@ -43,20 +42,10 @@ void stream_writer::encode(std::uint32_t packed) {
     const std::uint32_t scale = range_ / total;
     low_ += std::uint64_t(scale) * below;
     range_ = below + frequency < total ? scale * frequency : range_ - scale * below;
-    if (range_ > renormalise_at)
-        return;
-    // Doubled until above 2^24 (the decoder reads a bit each time), in
-    // steps that stop where eight bits are staged for a byte.
-    auto doublings = unsigned(std::countl_zero(range_) - std::countl_zero(renormalise_at));
-    if ((range_ << doublings) <= renormalise_at)
-        ++doublings;
-    while (doublings != 0) {
-        const unsigned step = std::min(doublings, 8 - staged_);
-        range_ <<= step;
-        low_ <<= step;
-        staged_ += step;
-        doublings -= step;
-        if (staged_ == 8)
+    while (range_ <= renormalise_at) {
+        range_ <<= 1;
+        low_ <<= 1;
+        if (++staged_ == 8)
             shift_byte();
     }
 }
