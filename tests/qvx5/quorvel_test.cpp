@@ -312,7 +312,8 @@ TEST(Quorvel, TheBlockSortOrdersEveryRotation) {
 
     for (std::uint32_t alphabet : {3u, 4u, 256u})
         for (std::size_t n : {13u, 100u, 1000u, 3000u})
-            check(noise(n, alphabet, std::uint32_t(n + alphabet)), "noise of " + std::to_string(alphabet) + " letters, " + std::to_string(n));
+            check(noise(n, alphabet, std::uint32_t(n + alphabet)),
+                  "noise of " + std::to_string(alphabet) + " letters, " + std::to_string(n));
     for (std::size_t n : {1u, 2u, 7u, 512u})
         check(bytes(n, 'z'), "one byte " + std::to_string(n) + " times");
     for (std::size_t unit : {2u, 3u, 10u, 64u})

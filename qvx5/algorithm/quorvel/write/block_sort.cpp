@@ -5,10 +5,10 @@
 // rotations). The rotations of a Lyndon word sort exactly as its suffixes
 // do when the end of the word counts as smaller than every byte: where one
 // suffix is a prefix of the other, the shorter also starts the smaller
-// rotation. So sorting the suffixes of u, with no copy of the block
-// appended, orders the rotations of u; each of them stands k times in the
-// block's order, and among equal rotations the one that starts later in the
-// block comes first (the order the block written twice gives, which the
+// rotation. So sorting the |u| suffixes of u (not the 2n of the block
+// written twice) orders the rotations of u; each of them stands k times in
+// the block's order, and among equal rotations the one that starts later in
+// the block comes first (the order the block written twice gives, which the
 // streams have always had).
 //
 // Induced sorting (SA-IS) of the suffixes: classify every suffix as S
