@@ -42,11 +42,14 @@ constexpr std::int32_t empty = -1;
 // inner one.
 constexpr std::int32_t fetch_ahead = 16;
 
-// Asks for the characters an inducing scan reads for suffix p (an empty
-// slot asks for the first).
+// Asks for the characters an inducing scan reads for suffix p. A prefetch
+// never faults, so an empty slot or the first suffix may ask for an address
+// before the text: no test for them; the address is formed as an integer
+// because such a pointer may not be formed.
 template <class Char>
 void fetch(const Char* text, std::int32_t p) {
-    __builtin_prefetch(text + (p > 0 ? p - 1 : 0));
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(text) +
+                                                     std::uintptr_t(std::intptr_t(p - 1) * std::intptr_t(sizeof(Char)))));
 }
 
 // Counts the characters of text[0, n) into `count`.
@@ -103,26 +106,37 @@ void induce(const Char* text, std::int32_t* sa, std::int32_t n, const std::int32
     bucket_starts(count, k, bucket);
     // The sentinel is the smallest suffix: the one before it comes first.
     sa[bucket[text[n - 1]]++] = n - 1;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (i + fetch_ahead < n)
-            fetch(text, sa[i + fetch_ahead]);
+    // The last slots of each scan have nothing ahead to fetch: a loop of
+    // their own keeps the bound test out of the main one.
+    const auto induce_l = [&](std::int32_t i) {
         const std::int32_t j = sa[i] - 1;
         if (j >= 0 && text[j] >= text[j + 1])
             sa[bucket[text[j]]++] = j;
+    };
+    std::int32_t i = 0;
+    for (; i + fetch_ahead < n; ++i) {
+        fetch(text, sa[i + fetch_ahead]);
+        induce_l(i);
     }
+    for (; i < n; ++i)
+        induce_l(i);
     // Every L suffix is placed: each bucket's S part starts where its L part ended.
     std::copy(bucket, bucket + k, l_end);
     bucket_ends(count, k, bucket);
-    for (std::int32_t i = n - 1; i >= 0; --i) {
-        if (i >= fetch_ahead)
-            fetch(text, sa[i - fetch_ahead]);
+    const auto induce_s = [&](std::int32_t i) {
         const std::int32_t j = sa[i] - 1;
         if (j < 0)
-            continue;
+            return;
         const Char c = text[j + 1];
         if (text[j] < c || (text[j] == c && i >= l_end[c]))
             sa[--bucket[text[j]]] = j;
+    };
+    for (i = n - 1; i >= fetch_ahead; --i) {
+        fetch(text, sa[i - fetch_ahead]);
+        induce_s(i);
     }
+    for (; i >= 0; --i)
+        induce_s(i);
 }
 
 // Sorts the n suffixes of text[0, n) (characters 0 to k - 1, followed by
