@@ -227,39 +227,33 @@ void sort_suffixes(const Char* text, std::int32_t* sa, std::int32_t n, std::int3
     induce(text, sa, n, count, k, bucket, l_end);
 }
 
-// The start of the block's least rotation (the first one, if several are
-// equal), by Lyndon factorisation of the block written twice.
-std::uint32_t least_rotation(const std::uint8_t* twice, std::uint32_t n) {
+// Where the block's least rotation starts (the first one, if several are
+// equal) and the length of its root: the least rotation is u^(n / |u|) for
+// a Lyndon word u. Found by Lyndon factorisation of the block written
+// twice: the last factor to start in the first copy starts the least
+// rotation, and what follows it to the end is a prefix of u u u ..., so
+// the scan for that factor runs to the end with period |u|.
+struct rotation {
+    std::uint32_t start;
+    std::uint32_t root;
+};
+
+rotation least_rotation(const std::uint8_t* twice, std::uint32_t n) {
     std::uint32_t i = 0;
-    std::uint32_t start = 0;
+    rotation least{0, n};
     while (i < n) {
-        start = i;
+        least.start = i;
         std::uint32_t j = i + 1;
         std::uint32_t k = i;
         while (j < 2 * n && twice[k] <= twice[j]) {
             k = twice[k] < twice[j] ? i : k + 1;
             ++j;
         }
+        least.root = j - k;
         while (i <= k)
             i += j - k;
     }
-    return start;
-}
-
-// The shortest u with text = u^(n / |u|), for a text that is its own least
-// rotation: the length of its first Lyndon factor when the factors repeat
-// to the end, else n.
-std::uint32_t root_length(const std::uint8_t* text, std::uint32_t n) {
-    std::uint32_t j = 1;
-    std::uint32_t k = 0;
-    while (j < n && text[k] <= text[j]) {
-        k = text[k] < text[j] ? 0 : k + 1;
-        ++j;
-    }
-    const std::uint32_t period = j - k;
-    if (j == n && n % period == 0 && std::memcmp(text, text + period, n - period) == 0)
-        return period;
-    return n;
+    return least;
 }
 
 }  // namespace
@@ -271,9 +265,8 @@ std::uint32_t sort_rotations(const std::uint8_t* block, std::uint32_t n, std::ui
     const auto twice = std::make_unique_for_overwrite<std::uint8_t[]>(2 * std::size_t(n));
     std::memcpy(twice.get(), block, n);
     std::memcpy(twice.get() + n, block, n);
-    const std::uint32_t turn = least_rotation(twice.get(), n);
+    const auto [turn, root] = least_rotation(twice.get(), n);
     const std::uint8_t* const text = twice.get() + turn;
-    const std::uint32_t root = root_length(text, n);
     const std::uint32_t repeats = n / root;
 
     const auto sa = std::make_unique_for_overwrite<std::int32_t[]>(root);
