@@ -91,6 +91,35 @@ void bucket_ends(const std::int32_t* count, std::int32_t k, std::int32_t* bucket
     }
 }
 
+// Calls step(i) for i in [from, to), fetching the characters for the slot
+// fetch_ahead further on; the last slots have nothing ahead to fetch and a
+// loop of their own, which keeps the bound test out of the main one.
+template <class Char, class Step>
+void scan_up(const Char* text, const std::int32_t* sa, std::int32_t n, std::int32_t from, std::int32_t to,
+             Step step) {
+    const std::int32_t fetched = std::min(to, n - fetch_ahead);
+    std::int32_t i = from;
+    for (; i < fetched; ++i) {
+        fetch(text, sa[i + fetch_ahead]);
+        step(i);
+    }
+    for (; i < to; ++i)
+        step(i);
+}
+
+// Calls step(i) for i from `to` - 1 down to `from`, fetching likewise.
+template <class Char, class Step>
+void scan_down(const Char* text, const std::int32_t* sa, std::int32_t from, std::int32_t to, Step step) {
+    const std::int32_t fetched = std::max(from, fetch_ahead);
+    std::int32_t i = to - 1;
+    for (; i >= fetched; --i) {
+        fetch(text, sa[i - fetch_ahead]);
+        step(i);
+    }
+    for (; i >= from; --i)
+        step(i);
+}
+
 // From the leftmost-S suffixes in place, the L suffixes left to right,
 // then all S suffixes right to left; leaves in l_end where each bucket's L
 // part ends and its S part starts.
@@ -100,43 +129,49 @@ void bucket_ends(const std::int32_t* count, std::int32_t k, std::int32_t* bucket
 // than j's. Right to left, the suffix before j is S when its character is
 // smaller, or equal and j is S; j is S when it stands in the upper part of
 // its bucket, where the S suffixes go, past the bucket's L suffixes.
+//
+// With few buckets (bytes) the scans go bucket by bucket, so the character
+// of the suffix in a slot is the bucket's, never read; with many (names),
+// the work per bucket would cost more than that read saves.
 template <class Char>
 void induce(const Char* text, std::int32_t* sa, std::int32_t n, const std::int32_t* count, std::int32_t k,
             std::int32_t* bucket, std::int32_t* l_end) {
+    constexpr bool by_bucket = sizeof(Char) == 1;
+    // Places the suffix before the one in slot i, if it is L; c is that one's character.
+    const auto induce_l = [&](std::int32_t i, std::int32_t c) {
+        const std::int32_t j = sa[i] - 1;
+        if (j >= 0 && text[j] >= c)
+            sa[bucket[text[j]]++] = j;
+    };
+    // Places the suffix before the one in slot i, if it is S; c is that
+    // one's character and s whether it is S itself.
+    const auto induce_s = [&](std::int32_t i, std::int32_t c, bool s) {
+        const std::int32_t j = sa[i] - 1;
+        if (j >= 0 && (text[j] < c || (s && text[j] == c)))
+            sa[--bucket[text[j]]] = j;
+    };
+
     bucket_starts(count, k, bucket);
     // The sentinel is the smallest suffix: the one before it comes first.
     sa[bucket[text[n - 1]]++] = n - 1;
-    // The last slots of each scan have nothing ahead to fetch: a loop of
-    // their own keeps the bound test out of the main one.
-    const auto induce_l = [&](std::int32_t i) {
-        const std::int32_t j = sa[i] - 1;
-        if (j >= 0 && text[j] >= text[j + 1])
-            sa[bucket[text[j]]++] = j;
-    };
-    std::int32_t i = 0;
-    for (; i + fetch_ahead < n; ++i) {
-        fetch(text, sa[i + fetch_ahead]);
-        induce_l(i);
-    }
-    for (; i < n; ++i)
-        induce_l(i);
+    if constexpr (by_bucket)
+        for (std::int32_t c = 0, start = 0; c < k; start += count[c++])
+            scan_up(text, sa, n, start, start + count[c], [&](std::int32_t i) { induce_l(i, c); });
+    else
+        scan_up(text, sa, n, 0, n, [&](std::int32_t i) { induce_l(i, sa[i] > 0 ? text[sa[i]] : 0); });
     // Every L suffix is placed: each bucket's S part starts where its L part ended.
     std::copy(bucket, bucket + k, l_end);
     bucket_ends(count, k, bucket);
-    const auto induce_s = [&](std::int32_t i) {
-        const std::int32_t j = sa[i] - 1;
-        if (j < 0)
-            return;
-        const Char c = text[j + 1];
-        if (text[j] < c || (text[j] == c && i >= l_end[c]))
-            sa[--bucket[text[j]]] = j;
-    };
-    for (i = n - 1; i >= fetch_ahead; --i) {
-        fetch(text, sa[i - fetch_ahead]);
-        induce_s(i);
-    }
-    for (; i >= 0; --i)
-        induce_s(i);
+    if constexpr (by_bucket)
+        for (std::int32_t c = k - 1, end = n; c >= 0; end -= count[c--]) {
+            scan_down(text, sa, l_end[c], end, [&](std::int32_t i) { induce_s(i, c, true); });
+            scan_down(text, sa, end - count[c], l_end[c], [&](std::int32_t i) { induce_s(i, c, false); });
+        }
+    else
+        scan_down(text, sa, 0, n, [&](std::int32_t i) {
+            const std::int32_t c = sa[i] > 0 ? text[sa[i]] : 0;
+            induce_s(i, c, i >= l_end[c]);
+        });
 }
 
 // Sorts the n suffixes of text[0, n) (characters 0 to k - 1, followed by
