@@ -267,7 +267,9 @@ void sort_suffixes(const Char* text, std::int32_t* sa, std::int32_t n, std::int3
 // a Lyndon word u. Found by Lyndon factorisation of the block written
 // twice: the last factor to start in the first copy starts the least
 // rotation, and what follows it to the end is a prefix of u u u ..., so
-// the scan for that factor runs to the end with period |u|.
+// the scan for that factor runs to the end with period |u|. A scan that
+// has read a whole rotation (n bytes) with a period dividing n has found
+// it (a power of a Lyndon word is the least rotation) and need not read on.
 struct rotation {
     std::uint32_t start;
     std::uint32_t root;
@@ -280,10 +282,16 @@ rotation least_rotation(const std::uint8_t* twice, std::uint32_t n) {
         least.start = i;
         std::uint32_t j = i + 1;
         std::uint32_t k = i;
-        while (j < 2 * n && twice[k] <= twice[j]) {
-            k = twice[k] < twice[j] ? i : k + 1;
-            ++j;
-        }
+        const auto scan = [&](std::uint32_t end) {
+            while (j < end && twice[k] <= twice[j]) {
+                k = twice[k] < twice[j] ? i : k + 1;
+                ++j;
+            }
+        };
+        scan(i + n);
+        if (j == i + n && n % (j - k) == 0)
+            return {i, j - k};
+        scan(2 * n);
         least.root = j - k;
         while (i <= k)
             i += j - k;
@@ -301,7 +309,10 @@ std::uint32_t sort_rotations(const std::uint8_t* block, std::uint32_t n, std::ui
     std::memcpy(twice.get(), block, n);
     std::memcpy(twice.get() + n, block, n);
     const auto [turn, root] = least_rotation(twice.get(), n);
-    const std::uint8_t* const text = twice.get() + turn;
+    // The byte before a rotation of u is the last of u, so text[-1] is
+    // read for the rotation at 0: a least rotation at the block's start
+    // is taken from the second copy, with the first before it.
+    const std::uint8_t* const text = twice.get() + (turn > 0 ? turn : n);
     const std::uint32_t repeats = n / root;
 
     const auto sa = std::make_unique_for_overwrite<std::int32_t[]>(root);
@@ -313,10 +324,10 @@ std::uint32_t sort_rotations(const std::uint8_t* block, std::uint32_t n, std::ui
     std::uint32_t primary = 0;
     std::uint8_t* out = last;
     for (std::uint32_t row = 0; row < root; ++row) {
-        const auto position = std::uint32_t(sa[row]);
-        if (position == own)
+        const std::int32_t position = sa[row];
+        if (std::uint32_t(position) == own)
             primary = row * repeats + repeats - 1;
-        const std::uint8_t c = text[position == 0 ? root - 1 : position - 1];
+        const std::uint8_t c = text[position - 1];
         if (repeats == 1)
             *out++ = c;
         else
