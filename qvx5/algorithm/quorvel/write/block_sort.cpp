@@ -137,40 +137,50 @@ template <class Char>
 void induce(const Char* text, std::int32_t* sa, std::int32_t n, const std::int32_t* count, std::int32_t k,
             std::int32_t* bucket, std::int32_t* l_end) {
     constexpr bool by_bucket = sizeof(Char) == 1;
-    // Places the suffix before the one in slot i, if it is L; c is that one's character.
-    const auto induce_l = [&](std::int32_t i, std::int32_t c) {
+    // Places the suffix j before the one in slot i, if it is L; character(j)
+    // gives the character of the one in slot i, asked only when j exists.
+    const auto induce_l = [&](std::int32_t i, auto character) {
         const std::int32_t j = sa[i] - 1;
-        if (j >= 0 && text[j] >= c)
+        if (j >= 0 && text[j] >= character(j))
             sa[bucket[text[j]]++] = j;
     };
-    // Places the suffix before the one in slot i, if it is S; c is that
-    // one's character and s whether it is S itself.
-    const auto induce_s = [&](std::int32_t i, std::int32_t c, bool s) {
+    // Places the suffix j before the one in slot i, if it is S; is_s(c)
+    // tells whether the one in slot i, of character c, is S itself.
+    const auto induce_s = [&](std::int32_t i, auto character, auto is_s) {
         const std::int32_t j = sa[i] - 1;
-        if (j >= 0 && (text[j] < c || (s && text[j] == c)))
+        if (j < 0)
+            return;
+        const std::int32_t c = character(j);
+        if (text[j] < c || (text[j] == c && is_s(c)))
             sa[--bucket[text[j]]] = j;
     };
+    const auto read = [&](std::int32_t j) { return std::int32_t(text[j + 1]); };
 
     bucket_starts(count, k, bucket);
     // The sentinel is the smallest suffix: the one before it comes first.
     sa[bucket[text[n - 1]]++] = n - 1;
     if constexpr (by_bucket)
         for (std::int32_t c = 0, start = 0; c < k; start += count[c++])
-            scan_up(text, sa, n, start, start + count[c], [&](std::int32_t i) { induce_l(i, c); });
+            scan_up(text, sa, n, start, start + count[c],
+                    [&](std::int32_t i) { induce_l(i, [c](std::int32_t) { return c; }); });
     else
-        scan_up(text, sa, n, 0, n, [&](std::int32_t i) { induce_l(i, sa[i] > 0 ? text[sa[i]] : 0); });
+        scan_up(text, sa, n, 0, n, [&](std::int32_t i) { induce_l(i, read); });
     // Every L suffix is placed: each bucket's S part starts where its L part ended.
     std::copy(bucket, bucket + k, l_end);
     bucket_ends(count, k, bucket);
     if constexpr (by_bucket)
         for (std::int32_t c = k - 1, end = n; c >= 0; end -= count[c--]) {
-            scan_down(text, sa, l_end[c], end, [&](std::int32_t i) { induce_s(i, c, true); });
-            scan_down(text, sa, end - count[c], l_end[c], [&](std::int32_t i) { induce_s(i, c, false); });
+            const auto bucket_character = [c](std::int32_t) { return c; };
+            scan_down(text, sa, l_end[c], end, [&](std::int32_t i) {
+                induce_s(i, bucket_character, [](std::int32_t) { return true; });
+            });
+            scan_down(text, sa, end - count[c], l_end[c], [&](std::int32_t i) {
+                induce_s(i, bucket_character, [](std::int32_t) { return false; });
+            });
         }
     else
         scan_down(text, sa, 0, n, [&](std::int32_t i) {
-            const std::int32_t c = sa[i] > 0 ? text[sa[i]] : 0;
-            induce_s(i, c, i >= l_end[c]);
+            induce_s(i, read, [&](std::int32_t c) { return i >= l_end[c]; });
         });
 }
 
