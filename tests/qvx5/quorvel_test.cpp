@@ -19,6 +19,7 @@
 #include "qvx5/algorithm/quorvel/decompressor.h"
 #include "qvx5/algorithm/quorvel/encoder.h"
 #include "qvx5/algorithm/quorvel/model.h"
+#include "qvx5/algorithm/quorvel/write/block_sort.h"
 #include "qvx5/algorithm/quorvel/write/stream_writer.h"
 #include "tests/qvx5/quorvel_decode.h"
 #include "tests/support/mixed_data.h"
@@ -31,6 +32,19 @@ using bytes = std::vector<std::uint8_t>;
 const std::string where = "algorithm::quorvel::decompressor exception: ";
 
 bytes of(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Letters 0 to alphabet - 1 by a rule (xorshift from `seed`, not 0).
+bytes noise(std::size_t size, std::uint32_t alphabet, std::uint32_t seed) {
+    bytes b(size);
+    std::uint32_t x = seed;
+    for (auto& c : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = std::uint8_t(x % alphabet);
+    }
+    return b;
+}
 
 bytes decode(const bytes& compressed, quorvel::decompressor& decoder) {
     return qvx5_test::quorvel_decode(compressed, decoder);
@@ -272,6 +286,114 @@ TEST(Quorvel, EncoderRoundTrips) {
         runs.push_back('#');
     }
     EXPECT_TRUE(decode(compress(runs, 9)) == runs);
+}
+
+// The block sort against its definition: every rotation of the block in
+// order, equal rotations with the later start first, the last column read
+// off and the row of the unrotated block returned. Every block of up to 12
+// letters of two kinds, then blocks the sort takes apart differently:
+// noise, one byte throughout, whole repeats of a shorter block, nearly
+// whole repeats.
+TEST(Quorvel, TheBlockSortOrdersEveryRotation) {
+    auto by_definition = [](const bytes& b, bytes& last) {
+        const std::size_t n = b.size();
+        std::vector<std::size_t> rows(n);
+        std::iota(rows.begin(), rows.end(), std::size_t(0));
+        std::sort(rows.begin(), rows.end(), [&](std::size_t x, std::size_t y) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (b[(x + i) % n] != b[(y + i) % n])
+                    return b[(x + i) % n] < b[(y + i) % n];
+            return x > y;
+        });
+        last.resize(n);
+        std::uint32_t primary = 0;
+        for (std::size_t r = 0; r < n; ++r) {
+            last[r] = b[(rows[r] + n - 1) % n];
+            if (rows[r] == 0)
+                primary = std::uint32_t(r);
+        }
+        return primary;
+    };
+    auto check = [&](const bytes& b, const std::string& why) {
+        bytes expected, got(b.size());
+        const std::uint32_t primary = by_definition(b, expected);
+        EXPECT_EQ(algorithm::bwt::sort_rotations(b.data(), std::uint32_t(b.size()), got.data()), primary) << why;
+        EXPECT_TRUE(got == expected) << why;
+    };
+
+    for (std::size_t n = 1; n <= 12; ++n)
+        for (std::uint32_t bits = 0; bits < (1u << n); ++bits) {
+            bytes b(n);
+            for (std::size_t i = 0; i < n; ++i)
+                b[i] = std::uint8_t('a' + ((bits >> i) & 1));
+            check(b, "two letters, " + std::to_string(bits) + " of length " + std::to_string(n));
+        }
+
+    for (std::uint32_t alphabet : {3u, 4u, 256u})
+        for (std::size_t n : {13u, 100u, 1000u, 3000u})
+            check(noise(n, alphabet, std::uint32_t(n + alphabet)),
+                  "noise of " + std::to_string(alphabet) + " letters, " + std::to_string(n));
+    for (std::size_t n : {1u, 2u, 7u, 512u})
+        check(bytes(n, 'z'), "one byte " + std::to_string(n) + " times");
+    for (std::size_t unit : {2u, 3u, 10u, 64u})
+        for (std::size_t times : {2u, 5u, 16u}) {
+            bytes u = noise(unit, 4, std::uint32_t(unit * times));
+            u[0] = 9;  // a unit that is not itself repeated
+            bytes b;
+            for (std::size_t t = 0; t < times; ++t)
+                b.insert(b.end(), u.begin(), u.end());
+            const std::string why = std::to_string(times) + " repeats of " + std::to_string(unit) + " bytes";
+            check(b, why);
+            b.back() ^= 1;
+            check(b, why + ", the last byte changed");
+            std::rotate(b.begin(), b.begin() + std::ptrdiff_t(b.size() / 3), b.end());
+            check(b, why + ", changed and turned");
+        }
+}
+
+// The streams our encoder writes are pinned: the same input and block size
+// give the same bytes whatever the block sort does inside. Each row's size
+// and CRC-32 were recorded from the encoder before its sort was rewritten
+// (a suffix sort of the block written twice); the rows reach every path of
+// the sort: plain blocks, blocks that are a shorter block repeated (all one
+// byte, short and long periods, exactly or not filling the block), small
+// alphabets that recurse deeply, tiny blocks.
+TEST(Quorvel, StreamsStayTheSameByteForByte) {
+    auto repeated = [](const bytes& unit, std::size_t size) {
+        bytes b(size);
+        for (std::size_t i = 0; i < size; ++i)
+            b[i] = unit[i % unit.size()];
+        return b;
+    };
+    bytes counting(1024);  // no four equal bytes in a row, so the run-length step keeps it as it is
+    for (std::size_t i = 0; i < counting.size(); ++i)
+        counting[i] = std::uint8_t(i * 7 + i / 256);
+    struct pinned_case {
+        const char* why;
+        bytes data;
+        unsigned exponent;
+        std::size_t size;
+        std::uint32_t crc;
+    } cases[] = {
+        {"mixed kinds, two blocks of the default size", mixed_data(1u << 21, 31), 20, 86867, 0xfbcee6a6},
+        {"mixed kinds, blocks of 2^12", mixed_data(200000, 32), 12, 18268, 0x9856ca1e},
+        {"noise, every byte value", noise(300000, 256, 5), 16, 303456, 0x53abc54e},
+        {"noise of two letters: names repeat, deep recursion", noise(200000, 2, 6), 13, 30894, 0x6145d177},
+        {"one byte repeated (runs of five-byte units)", bytes(1u << 20, 'z'), 20, 24, 0xa66f175f},
+        {"period 3, not filling the block", repeated(of("abc"), 100000), 15, 70, 0x550a847a},
+        {"a period of 1024 filling each block 16 times", repeated(counting, 1u << 17), 14, 3097, 0x87c4febd},
+        {"a period of 1000 across blocks", repeated(noise(1000, 256, 7), 50000), 12, 18239, 0x440daf44},
+        {"two bytes", of("ba"), 9, 14, 0x7047e03a},
+        {"one byte", of("q"), 9, 13, 0x8e3a7e25},
+        {"the fuzzer's \":\\n\\n\"", of(":\n\n"), 9, 14, 0xf777f1e0},
+    };
+    for (const pinned_case& c : cases) {
+        const bytes stream = compress(c.data, c.exponent);
+        const std::uint32_t crc = stream::crc32::of(stream.data(), stream.size());
+        EXPECT_TRUE(stream.size() == c.size && crc == c.crc)
+            << c.why << ": " << stream.size() << " bytes, CRC-32 0x" << std::hex << crc;
+        EXPECT_TRUE(decode(stream) == c.data) << c.why;
+    }
 }
 
 // Blocks are sorted on worker threads but written in order: the stream is

@@ -1,7 +1,7 @@
 // algorithm::quorvel::compress: the write side of QVX5 method 15 (see
 // docs/qvx5.md): run-length step, block sorting by suffix sorting of the
-// doubled block, move-to-front with zero runs, adaptive arithmetic coding
-// with the very models the decoder updates. Lives in qvx5_write, so no stub
+// block's least rotation, move-to-front with zero runs, adaptive arithmetic
+// coding with the very models the decoder updates. Lives in qvx5_write, so no stub
 // carries it.
 #pragma once
 

@@ -1,8 +1,9 @@
 // algorithm::bwt::sort_rotations: the block sort of the Quorvel encoder.
-// The rotations of a block are ordered as the suffixes of the block written
-// twice (a suffix starting in the first copy has the whole rotation as its
-// prefix), and those suffixes are sorted by induced sorting (SA-IS), which
-// takes linear time whatever the data: no input makes it degrade.
+// The rotations of a block are ordered as the suffixes of its least
+// rotation (block_sort.cpp says why), in the order the block written twice
+// would give them, and those suffixes are sorted by induced sorting
+// (SA-IS), which takes linear time whatever the data: no input makes it
+// degrade.
 #pragma once
 
 #include <cstdint>

@@ -5,10 +5,11 @@
 // 2^e bytes the stream's header declares.
 //
 // Sorting a block is most of the work and needs nothing from the blocks
-// before it, so full blocks go to worker threads to be sorted and move-to-
-// front coded while the caller's thread fills the next; the caller writes
-// them with the arithmetic encoder strictly in order, which is why the
-// stream does not depend on the number of threads.
+// before it, so full blocks go to worker threads to be sorted, move-to-
+// front coded and modelled (the models start afresh in every block) while
+// the caller's thread fills the next; the caller writes them with the
+// arithmetic encoder strictly in order, which is why the stream does not
+// depend on the number of threads.
 #include "qvx5/algorithm/quorvel/encoder.h"
 
 #include <cstring>

@@ -17,18 +17,37 @@ stream_writer::stream_writer(stream::output& target)
 
 // ---- Arithmetic encoder ------------------------------------------------------------
 
-void stream_writer::encode(frequency_model& m, unsigned k) {
-    const std::uint32_t low = std::accumulate(m.freq.begin(), m.freq.begin() + k, std::uint32_t(0));
-    const std::uint32_t scale = range_ / m.total;
-    low_ += std::uint64_t(scale) * low;
-    range_ = low + m.freq[k] < m.total ? scale * m.freq[k] : range_ - scale * low;
+namespace {
+
+constexpr unsigned below_bits = 10;
+constexpr unsigned frequency_bits = 11;
+
+// Symbol k's interval in m as prepared_block::symbols keeps it; m then
+// counts k. The decoder updates its models with the same update().
+std::uint32_t interval(frequency_model& m, unsigned k) {
+    const std::uint32_t below = std::accumulate(m.freq.begin(), m.freq.begin() + k, std::uint32_t(0));
+    const std::uint32_t packed = below | m.freq[k] << below_bits | m.total << (below_bits + frequency_bits);
+    m.update(k);
+    return packed;
+}
+
+}  // namespace
+
+void stream_writer::encode(frequency_model& m, unsigned k) { encode(interval(m, k)); }
+
+void stream_writer::encode(std::uint32_t packed) {
+    const std::uint32_t below = packed & ((1u << below_bits) - 1);
+    const std::uint32_t frequency = (packed >> below_bits) & ((1u << frequency_bits) - 1);
+    const std::uint32_t total = packed >> (below_bits + frequency_bits);
+    const std::uint32_t scale = range_ / total;
+    low_ += std::uint64_t(scale) * below;
+    range_ = below + frequency < total ? scale * frequency : range_ - scale * below;
     while (range_ <= renormalise_at) {
         range_ <<= 1;
         low_ <<= 1;
         if (++staged_ == 8)
             shift_byte();
     }
-    m.update(k);
 }
 
 // `bits` bits of value with the bit model, least significant first.
@@ -88,14 +107,40 @@ void stream_writer::value(unsigned s, unsigned offset) {
 
 namespace {
 
-// A zero run's length in bijective base 2, least significant digit first.
-void add_run(std::vector<std::uint16_t>& codes, std::uint32_t run) {
-    while (run != 0) {
-        const unsigned digit = 2 - (run & 1);
-        codes.push_back(std::uint16_t(digit - 1));
-        run = (run - digit) >> 1;
+// The symbols of one block's move-to-front output, modelled as the decoder
+// will model them.
+class block_modeller {
+public:
+    explicit block_modeller(std::vector<std::uint32_t>& symbols) : symbols_(symbols) {}
+
+    // A zero run's length in bijective base 2, least significant digit first.
+    void run(std::uint32_t length) {
+        while (length != 0) {
+            const unsigned digit = 2 - (length & 1);
+            selector(digit == 1 ? selector_run_one : selector_run_two);
+            length = (length - digit) >> 1;
+        }
     }
-}
+
+    // A move-to-front value v of 1 or more.
+    void value(unsigned v) {
+        if (v == 1) {
+            selector(selector_one);
+            return;
+        }
+        const unsigned s = unsigned(std::bit_width(v)) + 1;  // v in [2^(s-2), 2^(s-1))
+        selector(s);
+        symbols_.push_back(interval(models_.value[s - first_value_selector], v - (1u << (s - 2))));
+    }
+
+    void end() { selector(selector_end); }
+
+private:
+    void selector(unsigned s) { symbols_.push_back(interval(models_.selector, s)); }
+
+    std::vector<std::uint32_t>& symbols_;
+    block_models models_;
+};
 
 }  // namespace
 
@@ -106,8 +151,8 @@ void prepared_block::prepare(std::uint8_t* bytes, std::uint32_t length, bool ran
     if (last.size() < length)
         last.resize(length);
     primary = bwt::sort_rotations(bytes, length, last.data());
-    codes.clear();
-    codes.reserve(length);
+    symbols.clear();
+    block_modeller out(symbols);
     std::uint8_t table[256];
     std::iota(table, table + 256, std::uint8_t(0));
     std::uint32_t run = 0;
@@ -117,14 +162,15 @@ void prepared_block::prepare(std::uint8_t* bytes, std::uint32_t length, bool ran
             ++run;
             continue;
         }
-        add_run(codes, run);
+        out.run(run);
         run = 0;
         const auto v = unsigned(static_cast<const std::uint8_t*>(std::memchr(table + 1, c, 255)) - table);
         std::memmove(table + 1, table, v);
         table[0] = c;
-        codes.push_back(std::uint16_t(v + 1));
+        out.value(v);
     }
-    add_run(codes, run);
+    out.run(run);
+    out.end();
 }
 
 void stream_writer::block(std::uint8_t* bytes, std::uint32_t length, unsigned exponent, bool randomised) {
@@ -134,24 +180,8 @@ void stream_writer::block(std::uint8_t* bytes, std::uint32_t length, unsigned ex
 
 void stream_writer::block(const prepared_block& prepared, unsigned exponent) {
     begin_block(prepared.randomised, prepared.primary, exponent);
-    for (const std::uint16_t code : prepared.codes) {
-        if (code == 0)
-            selector(selector_run_one);
-        else if (code == 1)
-            selector(selector_run_two);
-        else
-            put_value(code - 1u);
-    }
-    end_block();
-}
-
-void stream_writer::put_value(unsigned v) {
-    if (v == 1) {
-        selector(selector_one);
-        return;
-    }
-    const unsigned s = unsigned(std::bit_width(v)) + 1;  // v in [2^(s-2), 2^(s-1))
-    value(s, v - (1u << (s - 2)));
+    for (const std::uint32_t packed : prepared.symbols)
+        encode(packed);
 }
 
 // Ends the stream with the low end written in full (the bits above the

@@ -19,16 +19,20 @@
 
 namespace algorithm::quorvel {
 
-// A block made ready for the arithmetic encoder: sorted and move-to-front
-// coded. These steps need nothing from the stream before the block, so the
-// encoder runs them on worker threads; only the arithmetic coding, whose
-// interval runs on from block to block, stays in order.
+// A block made ready for the arithmetic encoder: sorted, move-to-front
+// coded and modelled. These steps need nothing from the stream before the
+// block (its models start afresh in every block), so the encoder runs them
+// on worker threads; only the arithmetic coding, whose interval runs on
+// from block to block, stays in order, and it finds every symbol's interval
+// here instead of in the models.
 struct prepared_block {
     bool randomised = false;
     std::uint32_t primary = 0;
-    // Zero-run digits as 0 (the digit 1) and 1 (the digit 2), a move-to-front
-    // value v as v + 1.
-    std::vector<std::uint16_t> codes;
+    // Each symbol's interval as the models gave it, from the block's first
+    // selector to its end selector: the sum of the frequencies below it
+    // (bits 0-9: below the total, which never passes 1024 when a symbol is
+    // coded), its frequency (bits 10-20) and the model's total (bits 21-31).
+    std::vector<std::uint32_t> symbols;
     std::vector<std::uint8_t> last;  // the sorted block's last column
 
     // When randomised, the bytes are flipped in place first.
@@ -66,10 +70,10 @@ public:
 
 private:
     void encode(frequency_model& m, unsigned k);
+    void encode(std::uint32_t packed);  // an interval as prepared_block::symbols keeps it
     void number(std::uint32_t value, unsigned bits);
     void shift_byte();
     void put(std::uint8_t byte);
-    void put_value(unsigned v);
 
     stream::output& target_;
     std::unique_ptr<std::uint8_t[]> buffer_;
