@@ -38,6 +38,10 @@ endfunction()
 # One test program per subsystem, registered as one test: every Wine launch
 # costs start-up time, so cases are not discovered one by one.
 #
+# SECONDS, for the programs that run longest, is about how long one runs
+# under Wine: ctest starts the costliest first, so a long one does not
+# start last and keep the run waiting on it alone.
+#
 # BROWSER_CASES is a gtest filter naming the cases that drive Wine's shell
 # folder browser, which now and then drops a selection it was given while it
 # still fills its tree. They run as a second test, <name>_browser, labelled
@@ -50,17 +54,34 @@ endfunction()
 # "Passed"; tools/test.sh fails on any skipped test.
 #
 # Under Wine the programs run side by side (tools/test.sh: ctest -j), but
-# only one at a time may show windows: they share one desktop, its focus and
-# its keyboard. Every win32 test program holds the desktop unless it is
-# marked WINDOWLESS (it shows no window and drives none).
+# only one at a time may show windows on a desktop: they would share its
+# focus and its keyboard. Every win32 test program asks ctest for a desktop
+# (tools/test.sh lists the desktops it starts; tools/wine-run sends the
+# program there and holds that desktop's lock) unless it is marked
+# WINDOWLESS (it shows no window and drives none).
 set(TOLVEX_SKIP_STATUS 77)
+# Every test file reads the test framework's header first, and reading it
+# was the larger part of compiling most of them: it is precompiled once per
+# build, with the test programs' common flags, and every test program reuses
+# it (a program's own definitions leave the header alone). The same target
+# compiles skip_status.cpp once for all of them.
+function(tolvex_test_common)
+  if(TARGET tolvex_test_common)
+    return()
+  endif()
+  add_library(tolvex_test_common OBJECT ${PROJECT_SOURCE_DIR}/tests/support/skip_status.cpp)
+  target_link_libraries(tolvex_test_common PRIVATE gtest)
+  target_precompile_headers(tolvex_test_common PRIVATE <gtest/gtest.h>)
+  target_compile_options(tolvex_test_common PRIVATE ${TOLVEX_NO_FUZZ_HOOKS})
+  target_compile_definitions(tolvex_test_common PRIVATE TOLVEX_SKIP_STATUS=${TOLVEX_SKIP_STATUS})
+endfunction()
+
 function(tolvex_test name)
-  cmake_parse_arguments(T "WINDOWLESS" "BROWSER_CASES" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/skip_status.cpp)
+  cmake_parse_arguments(T "WINDOWLESS" "BROWSER_CASES;SECONDS" "SOURCES;LIBS" ${ARGN})
+  tolvex_test_common()
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:tolvex_test_common>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
-  # Every test file reads the test framework's header first, and reading it
-  # was the larger part of compiling most of them.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_precompile_headers(${name} REUSE_FROM tolvex_test_common)
   target_compile_options(${name} PRIVATE ${TOLVEX_NO_FUZZ_HOOKS})
   target_compile_definitions(${name} PRIVATE
     TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}"
@@ -75,11 +96,15 @@ function(tolvex_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
+  if(T_SECONDS)
+    set_tests_properties(${name} PROPERTIES COST ${T_SECONDS})
+  endif()
   if(WIN32 AND NOT T_WINDOWLESS)
-    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
+    set(tests ${name})
     if(T_BROWSER_CASES)
-      set_property(TEST ${name}_browser APPEND PROPERTY RESOURCE_LOCK desktop)
+      list(APPEND tests ${name}_browser)
     endif()
+    set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS desktops:1 ENVIRONMENT TOLVEX_DESKTOP=1)
   endif()
 endfunction()
 

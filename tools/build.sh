@@ -10,7 +10,8 @@
 # The host build is compiled by clang with AddressSanitizer, UBSan and the
 # fuzzer's coverage hooks: one build serves the tests and tools/fuzz.sh, and
 # clang compiles it in about half the time GCC takes with the sanitizers.
-# GCC still compiles every portable file, for the win32 build.
+# GCC still compiles every portable file, for the win32 build. The test
+# archives, the same for both, are made once, in $build/fixtures.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup.sh"
@@ -28,16 +29,20 @@ fresh_tree() {  # TREE COMPILER
     fi
 }
 
+# Line tables are all the sanitizers' reports need (file and line of each
+# frame); full debug information made every file slower to compile.
 configure_host() {
     fresh_tree "$build/host" clang++
     flags=-fsanitize=fuzzer-no-link
+    optimise="-O2 -gline-tables-only -DNDEBUG"
     CC=clang CXX=clang++ cmake -S "$top" -B "$build/host" -DTOLVEX_SANITIZE=ON -DTOLVEX_FUZZ=ON \
-        -DCMAKE_C_FLAGS=$flags -DCMAKE_CXX_FLAGS=$flags >/dev/null
+        -DCMAKE_C_FLAGS=$flags -DCMAKE_CXX_FLAGS=$flags -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimise" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimise" -DTOLVEX_FIXTURES="$build/fixtures" >/dev/null
 }
 
 configure_win32() {
     cmake -S "$top" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw32.cmake" \
-        -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DTOLVEX_FIXTURES="$build/fixtures" >/dev/null
 }
 
 build_tree() {  # TREE [TARGET...]

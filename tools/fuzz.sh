@@ -38,7 +38,7 @@ if [ $# -gt 0 ]; then
     targets=$*
 fi
 "$top/tools/build.sh" host $targets seamaker_cli fixtures >/dev/null
-fixtures=$host/fixtures
+fixtures=$root/fixtures
 
 # ---- Seeds -------------------------------------------------------------------------
 seeds=$build/seeds

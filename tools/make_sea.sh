@@ -35,7 +35,7 @@ mkdir -p "$work"
 if [ -z "$archive" ]; then
     rm -rf "$work/sample"
     mkdir -p "$work/sample"
-    cp "$build/win32/fixtures/infozip_sample.zip" "$work/sample/sample.zip"
+    cp "$build/fixtures/infozip_sample.zip" "$work/sample/sample.zip"
     archive="$work/sample/sample.zip"
 fi
 [ -f "$archive" ] || { echo "make_sea: no such archive: $archive" >&2; exit 1; }

@@ -50,24 +50,32 @@ phase_times() {  # [WALL]: the whole run's time, when known (phases overlap)
 wine_tests() {
     . "$top/tools/wine-env.sh"
     wine_env "$build"
-    wine_session_start
-    # No window manager runs on the test display, and for a managed window
+    # No window manager runs on the test displays, and for a managed window
     # Wine waits 2 s for one at every hide; a recipient's desktop never
     # costs that, so the tests' windows are unmanaged. The screenshot
     # scripts share the prefix and set what they need themselves.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    unmanaged="wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1"
+    wine_session_start
+    # Two desktops: the programs that show windows take turns on them
+    # (ctest's resource "desktops", tools/wine-run), and the programs that
+    # show none run beside them.
+    wine_desktop_start 1 "$unmanaged"
+    eval "$unmanaged"
+    wine_desktops_wait
+    desktops="$build/win32/Testing/desktops.json"
+    mkdir -p "${desktops%/*}"
+    echo '{"version": {"major": 1, "minor": 0}, "local": [{"desktops": [{"id": "0", "slots": 1}, {"id": "1", "slots": 1}]}]}' >"$desktops"
     # Wine's shell folder browser now and then drops a selection it was given
     # while it is still filling its tree. Only the cases that drive it (ctest
     # label "browser", see tolvex_test) get a second run, and a warning names
     # each case that needed it, so one that passes every other time shows in
     # the log; any other failure, intermittent or not, fails the run.
-    # Side by side: the programs that show windows take turns on the
-    # desktop (their "desktop" resource lock), the others run beside them.
     status=0
-    run_ctest --test-dir "$build/win32" --output-on-failure -j 3 -LE browser || status=1
+    run_ctest --test-dir "$build/win32" --resource-spec-file "$desktops" --output-on-failure -j 4 -LE browser || status=1
     first_run="$build/win32/Testing/browser-first-run.log"
-    if ! run_ctest --test-dir "$build/win32" --output-on-failure -L browser --output-log "$first_run"; then
-        run_ctest --test-dir "$build/win32" --output-on-failure --rerun-failed || status=1
+    if ! run_ctest --test-dir "$build/win32" --resource-spec-file "$desktops" --output-on-failure -j 2 -L browser \
+            --output-log "$first_run"; then
+        run_ctest --test-dir "$build/win32" --resource-spec-file "$desktops" --output-on-failure --rerun-failed || status=1
         # The cases by name; the ctest test too, for a run that ended before
         # it could name them.
         sed -n -e 's/^.*\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_/]*\).*$/warning: \1 failed its first run/p' \

@@ -6,6 +6,8 @@
 #   wine_env "$build"              the build tree; its prefix is $build/wine
 #   wine_session_start [CLEANUP]   a display and one Wine server until the
 #                                  script ends; then CLEANUP (shell text) runs
+#   wine_desktop_start N [COMMAND...]  (tests) desktop N beside it: a display,
+#                                  prefix and server of its own
 #   wine_wait_drawn WxH            (screenshots) waits until a window shows on
 #                                  a virtual desktop of that size
 #   wine_wait_settled WxH          ... and until the picture stops changing
@@ -107,8 +109,54 @@ wine_session_start() {
     wine_server_start
 }
 
+# More desktops for the tests (tools/test.sh): desktop N (1, 2, ...) has a
+# display, a prefix ($build/wine-N) and a Wine server of its own, so test
+# programs that show windows run side by side without sharing a focus or a
+# keyboard. tools/wine-run sends a program to the desktop ctest gave it
+# (TOLVEX_WINE_DISPLAY_N names its display). Their servers start beside the
+# main one's: call wine_desktops_wait before using them. The session's end
+# stops them with it.
+wine_desktop_start() {  # N [COMMAND...]: COMMAND runs in the new prefix once it is up
+    wine_desktop=$1
+    shift
+    wine_main_display=$DISPLAY
+    wine_main_xvfb=${wine_xvfb_pid:-}
+    unset DISPLAY
+    wine_display || return 1
+    wine_desktop_pids="${wine_desktop_pids:-} $wine_xvfb_pid"
+    wine_desktop_prefixes="${wine_desktop_prefixes:-} $WINEPREFIX-$wine_desktop"
+    eval "export TOLVEX_WINE_DISPLAY_$wine_desktop=\$DISPLAY"
+    (
+        export WINEPREFIX="$WINEPREFIX-$wine_desktop"
+        wine_server_start
+        for command in "$@"; do
+            eval "$command"
+        done
+    ) &
+    wine_desktop_starts="${wine_desktop_starts:-} $!"
+    export DISPLAY=$wine_main_display
+    wine_xvfb_pid=$wine_main_xvfb
+}
+
+wine_desktops_wait() {
+    wine_desktops_status=0
+    for pid in ${wine_desktop_starts:-}; do
+        wait "$pid" || wine_desktops_status=1
+    done
+    wine_desktop_starts=
+    return "$wine_desktops_status"
+}
+
 wine_session_stop() {
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    for prefix in ${wine_desktop_prefixes:-}; do
+        WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
+    done
+    for pid in ${wine_desktop_pids:-}; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    wine_desktop_prefixes= wine_desktop_pids=
     if [ -n "${wine_xvfb_pid:-}" ]; then
         kill "$wine_xvfb_pid" 2>/dev/null || true
         wait "$wine_xvfb_pid" 2>/dev/null || true
