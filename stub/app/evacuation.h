@@ -12,4 +12,12 @@ public:
     evacuation() : un::exception("", "evacuation") {}
 };
 
+// A question whose dialog could not be made: the recipient was not asked,
+// so the run fails (silently, as no window can be counted on) rather than
+// passing for their Cancel.
+class unasked : public un::exception {
+public:
+    unasked() : un::exception("", "unasked") {}
+};
+
 }  // namespace wendlock::self

@@ -1,8 +1,8 @@
 // The extraction run: the application's side of the archive reader. It
 // opens the SEA at the archive, answers the reader's questions through its
 // format::handler (overwrite prompt, password, progress), turns the
-// recipient's Cancel into wendlock::self::evacuation and shows library
-// errors in one message box.
+// recipient's Cancel into wendlock::self::evacuation (a dialog that could
+// not be made into unasked) and shows library errors in one message box.
 #include "stub/app/win32/extraction.h"
 
 #include <commctrl.h>
@@ -116,8 +116,12 @@ INT_PTR CALLBACK password_procedure(HWND window, UINT message, WPARAM wparam, LP
 }  // namespace
 
 std::string ask_password(HINSTANCE instance) {
-    if (DialogBoxParamA(instance, "PASSWORD", nullptr, password_procedure, 0) != IDOK)
+    const INT_PTR answer = DialogBoxParamA(instance, "PASSWORD", nullptr, password_procedure, 0);
+    if (answer == IDCANCEL)
         throw evacuation();
+    // -1, or 0 for a dialog that never ran.
+    if (answer != IDOK)
+        throw unasked();
     return password_text;
 }
 
@@ -212,6 +216,8 @@ run_end extraction_run(run_state& run, std::uint64_t archive_start) {
         return run_end::done;
     } catch (const evacuation&) {
         return run_end::cancelled;
+    } catch (const unasked&) {
+        return run_end::failed;
     } catch (const un::exception& error) {
         std::string text = error.where() + load_string(IDS_EXCEPTION) + error.what() + ".";
         MessageBoxA(nullptr, text.c_str(), load_string(IDS_CAPTION), MB_OK);

@@ -1,7 +1,8 @@
 // The extraction run in process, with a stand-in reader: a Cancel that the
 // recipient pressed while the reader was finishing (its last progress notice
 // swallows what it raises) still ends the run, so nothing after the
-// extraction runs for a recipient who cancelled; and an error the run does
+// extraction runs for a recipient who cancelled; a password dialog that
+// could not be made is no Cancel: the run fails; and an error the run does
 // not expect (memory running out) is said in a box, and the run fails.
 #include <windows.h>
 
@@ -15,11 +16,12 @@
 #include "foundation/format/archive.h"
 #include "stub/app/reader.h"
 #include "stub/app/win32/sequence.h"
+#include "tests/stub/win32/sea_harness.h"
 #include "tests/support/guidriver/guidriver.h"
 
 namespace {
 
-enum class finish { quietly, cancel_pending, cancel_during_last_notice, out_of_memory };
+enum class finish { quietly, cancel_pending, cancel_during_last_notice, password_unasked, out_of_memory };
 finish how_to_finish = finish::quietly;
 
 // A window procedure's calling convention, which a lambda cannot take in
@@ -49,6 +51,13 @@ public:
             return;
         if (how_to_finish == finish::out_of_memory)
             throw std::bad_alloc();
+        if (how_to_finish == finish::password_unasked) {
+            const harness::no_windows refused;
+            ASSERT_TRUE(refused.active());
+            std::string password;
+            notify().password(password);
+            return;
+        }
         HWND dialog = progress_window();
         ASSERT_TRUE(dialog);
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -90,6 +99,8 @@ TEST(ExtractionRun, ACancelPendingWhenTheReaderIsDoneEndsTheRun) {
         {finish::quietly, run_end::done, "no Cancel: the run goes on"},
         {finish::cancel_pending, run_end::cancelled, "a Cancel still waiting in the queue"},
         {finish::cancel_during_last_notice, run_end::cancelled, "a Cancel seen by the last notice, which swallowed it"},
+        {finish::password_unasked, run_end::failed,
+         "a password dialog that could not be made: the recipient was not asked, and did not cancel"},
     };
     for (const auto& c : cases) {
         how_to_finish = c.how;

@@ -18,21 +18,6 @@ namespace {
 using namespace harness;
 using wendlock::self::run_end;
 
-LRESULT CALLBACK refuse_windows(int code, WPARAM wparam, LPARAM lparam) {
-    if (code == HCBT_CREATEWND)
-        return 1;
-    return CallNextHookEx(nullptr, code, wparam, lparam);
-}
-
-// While it lives, no window can be made on this thread.
-struct no_windows {
-    HHOOK hook = SetWindowsHookExA(WH_CBT, refuse_windows, nullptr, GetCurrentThreadId());
-    ~no_windows() {
-        if (hook)
-            UnhookWindowsHookEx(hook);
-    }
-};
-
 seamaker::bytes notice_payload() {
     settings::notification_settings notice;
     notice.width = 400;
@@ -91,7 +76,7 @@ TEST(StubSequence, ADialogThatCannotBeMadeFailsTheRun) {
         run_end end;
         {
             no_windows refused;
-            ASSERT_TRUE(refused.hook);
+            ASSERT_TRUE(refused.active());
             end = wendlock::self::run_sequence(run);
         }
         EXPECT_EQ(end, c.end) << c.reason;
