@@ -52,17 +52,21 @@ seamaker::bytes email_payload(std::uint16_t mode) {
 TEST(StubSequence, ADialogThatCannotBeMadeFailsTheRun) {
     const struct {
         const char* reason;
+        bool browse;
         bool notice;
         std::uint16_t email_mode;
         run_end end;
     } cases[] = {
-        {"the notice: not read, so nothing is extracted", true, 0, run_end::failed},
-        {"a required e-mail's dialog: the recipient could not agree", false, settings::email_required, run_end::failed},
+        {"the folder browser the creator offers: no folder was chosen, and none was refused", true, false, 0,
+         run_end::failed},
+        {"the notice: not read, so nothing is extracted", false, true, 0, run_end::failed},
+        {"a required e-mail's dialog: the recipient could not agree", false, false, settings::email_required,
+         run_end::failed},
     };
     for (const auto& c : cases) {
         const std::string out = work_folder("unmade dialog");
         const seamaker::bytes block = seamaker::make_block(
-            {{settings::tag_prop, seamaker::general_payload(general(out))},
+            {{settings::tag_prop, seamaker::general_payload(general(out, c.browse))},
              {settings::tag_icon, {}},
              {settings::tag_ndlg, c.notice ? notice_payload() : seamaker::disabled_payload()},
              {settings::tag_emal, c.email_mode ? email_payload(c.email_mode) : seamaker::disabled_payload()},
