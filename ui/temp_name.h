@@ -1,9 +1,8 @@
 // Temporary names: the builder's temporary SEA ("SEA_" + four digits +
-// ".exe") and icon ("ICO_" + four digits), named through
-// builder/framework/files.h, and the stub's batch file ("BAT_" + four
-// digits + ".bat") take their folder and digits from here. Wide text: they
-// take any folder the system names (below a user name in another script
-// too).
+// ".exe"), named through builder/framework/files.h, and the stub's batch
+// file ("BAT_" + four digits + ".bat") take their folder and digits from
+// here. Wide text: they take any folder the system names (below a user name
+// in another script too).
 #pragma once
 
 #include <windows.h>

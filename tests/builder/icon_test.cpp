@@ -519,7 +519,10 @@ TEST(IconPanel, TheWellsByKeyboard) {
         ASSERT_TRUE(no_box(s.b.pid())) << c.why << ": a key pressed Create";
         EXPECT_TRUE(s.create() == c.image) << c.why;
     }
-    EXPECT_TRUE(read_file(favorite6).substr(assembly::icon_image_offset) == icon129) << "Insert kept no icon in favorite 6";
+    // A missing file fails here with this message, not as an exception.
+    const std::string kept = read_file(favorite6);
+    EXPECT_TRUE(kept.size() > assembly::icon_image_offset && kept.substr(assembly::icon_image_offset) == icon129)
+        << "Insert kept no icon in favorite 6";
     EXPECT_EQ(matching(profile_folder(), "Icon*.ico").size(), 1u) << "another favorite was written";
 }
 

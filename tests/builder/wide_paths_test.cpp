@@ -145,6 +145,45 @@ TEST(WidePaths, TheBuildersFileCallsTakeEveryLongPath) {
     remove_tree(root);
 }
 
+// What the builder hands the system for each kind of path. Wine makes a
+// folder of 248 to 259 characters and resolves a long relative path without
+// the prefix, which Windows does not, so the case above cannot show those
+// rows going wrong under Wine; this pins the form Windows needs.
+TEST(WidePaths, TheBuildersPathsReachTheSystemInTheFormWindowsTakes) {
+    const std::string root = work_folder("system paths");
+    const auto at_length = [&root](std::size_t length) {
+        return root + "\\" + std::string(length - root.size() - 1, 'f');
+    };
+    const std::string name = std::string(150, 'p') + "\\" + std::string(150, 'n');
+    std::string slashed = at_length(300);
+    slashed[root.size()] = '/';
+    const std::string unc = "\\\\server\\share\\" + std::string(280, 'u');
+    const std::string prefixed = "\\\\?\\" + at_length(300);
+    struct Case {
+        const char* why;
+        std::string given;
+        std::string expected;  // empty: refused
+    } cases[] = {
+        {"247 characters: the plain calls take it", at_length(247), at_length(247)},
+        {"248 characters: too long for a new folder without the prefix", at_length(248), "\\\\?\\" + at_length(248)},
+        {"259 characters: likewise", at_length(259), "\\\\?\\" + at_length(259)},
+        {"a forward slash, past 260: the prefix takes backslashes only", slashed, "\\\\?\\" + at_length(300)},
+        {"relative to the current folder, past 260: made full", name, "\\\\?\\" + root + "\\" + name},
+        {"\"..\" and \".\" steps, past 260: resolved, the prefix takes none",
+         root + "\\" + std::string(100, 's') + "\\..\\.\\" + name, "\\\\?\\" + root + "\\" + name},
+        {"a network path, past 260", unc, "\\\\?\\UNC\\server\\share\\" + std::string(280, 'u')},
+        {"already behind the prefix: as it is", prefixed, prefixed},
+        {"a device path, past 260: behind the prefix it would name a network path", "\\\\.\\" + at_length(270), ""},
+    };
+    wchar_t current[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryW(to_wide(root).c_str()));
+    for (const Case& c : cases)
+        EXPECT_EQ(SystemPath(c.given), to_wide(c.expected)) << c.why;
+    SetCurrentDirectoryW(current);
+    remove_tree(root);
+}
+
 #ifdef ZIP_STUB
 TEST(WidePaths, AGreekArchiveBuildsQuietlyBesideItself) {
     const std::string folder = work_folder("wide") + "\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC";

@@ -265,6 +265,8 @@ TEST(StagedFile, AFailedCreateNamesTheTarget) {
     } cases[] = {
         {"its folder is missing: no file to stage beside", root / "missing" / "a.txt"},
         {"its folder is a file", root / "file" / "a.txt"},
+        {"a name longer than the file system takes, where a short temporary name would fit: nothing stands in for it",
+         root / std::string(300, 'n')},
         {"every temporary name beside an old file is taken", root / "full" / "old.txt"},
     };
     for (const auto& c : cases) {

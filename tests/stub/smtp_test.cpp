@@ -2,6 +2,7 @@
 // which pieces, and how each kind of reply steers the conversation. The
 // same conversation meets a real server under Wine (win32/email_test.cpp).
 #include "stub/app/smtp.h"
+#include "stub/app/tick_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -306,13 +307,13 @@ TEST(Smtp, RepliesAreReadAsLinesHoweverTheyArrive) {
 }
 
 // The time limit is for the whole reply: a server that trickles bytes
-// without ever ending its reply is given up on. The peer spends at least
-// 2 ms over each byte, on the clock the conversation reads, so each wait,
-// given what is left of the limit in whole milliseconds, is shorter than
-// the one before, however the test is scheduled; a limit per receive would
-// give every wait the whole limit until the peer gives up.
+// without ever ending its reply is given up on. The peer holds each byte
+// until the clock the conversation reads (tick_ms, whatever its step on
+// the system) has moved on by 2 ms, so each wait, given what is left of the
+// limit, is shorter than the one before, however the test is scheduled; a
+// limit per receive would give every wait the whole limit until the peer
+// gives up.
 TEST(Smtp, TheLimitHoldsForTheWholeReply) {
-    using clock = std::chrono::steady_clock;
     class trickling_peer : public smtp::channel {
     public:
         connect_result connect(const std::string&, int) override { return connect_result::connected; }
@@ -321,8 +322,8 @@ TEST(Smtp, TheLimitHoldsForTheWholeReply) {
             waits.push_back(timeout_ms);
             if (waits.size() > 100)
                 return 0;  // the peer gives up
-            const clock::time_point until = clock::now() + std::chrono::milliseconds(2);
-            while (clock::now() < until)
+            const std::uint32_t entered = tick_ms();
+            while (tick_ms() - entered < 2)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             *buffer = 'x';
             return 1;

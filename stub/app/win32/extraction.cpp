@@ -1,8 +1,8 @@
 // The extraction run: the application's side of the archive reader. It
 // opens the SEA at the archive, answers the reader's questions through its
 // format::handler (overwrite prompt, password, progress), turns the
-// recipient's Cancel into wendlock::self::evacuation and shows library
-// errors in one message box.
+// recipient's Cancel (and a question that could not be shown) into
+// wendlock::self::evacuation and shows library errors in one message box.
 #include "stub/app/win32/extraction.h"
 
 #include <commctrl.h>
@@ -116,8 +116,12 @@ INT_PTR CALLBACK password_procedure(HWND window, UINT message, WPARAM wparam, LP
 }  // namespace
 
 std::string ask_password(HINSTANCE instance) {
-    if (DialogBoxParamA(instance, "PASSWORD", nullptr, password_procedure, 0) != IDOK)
+    const INT_PTR answer = DialogBoxParamA(instance, "PASSWORD", nullptr, password_procedure, 0);
+    if (answer == IDCANCEL)
         throw evacuation();
+    // -1, or 0 for a dialog that never ran.
+    if (answer != IDOK)
+        throw evacuation(true);
     return password_text;
 }
 
@@ -157,8 +161,12 @@ public:
         const bool asked = item.exists();
         if (asked) {
             const std::wstring question = path + any::string::from_system(load_string(IDS_ALREADY_EXISTS)).wide();
-            write = MessageBoxW(nullptr, question.c_str(), any::string::from_system(load_string(IDS_CAPTION)).wide().c_str(),
-                                MB_OKCANCEL) == IDOK;
+            const int answer = MessageBoxW(nullptr, question.c_str(),
+                                           any::string::from_system(load_string(IDS_CAPTION)).wide().c_str(), MB_OKCANCEL);
+            // A box that could not be shown kept nobody's file by choice.
+            if (answer != IDOK && answer != IDCANCEL)
+                throw evacuation(true);
+            write = answer == IDOK;
         }
         if (dialog_)
             dialog_->set_item(path, asked);
@@ -210,8 +218,8 @@ run_end extraction_run(run_state& run, std::uint64_t archive_start) {
         handler.hide_progress();
         sea.data().close(false);
         return run_end::done;
-    } catch (const evacuation&) {
-        return run_end::cancelled;
+    } catch (const evacuation& left) {
+        return left.unasked() ? run_end::failed : run_end::cancelled;
     } catch (const un::exception& error) {
         std::string text = error.where() + load_string(IDS_EXCEPTION) + error.what() + ".";
         MessageBoxA(nullptr, text.c_str(), load_string(IDS_CAPTION), MB_OK);

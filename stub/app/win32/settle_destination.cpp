@@ -61,10 +61,19 @@ void center_on_desktop(HWND window) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// What the browser's callback reads, and whether the browser came up at
+// all: no item back from a browser that never showed is no Cancel.
+struct browser_state {
+    const run_state& run;
+    bool shown = false;
+};
+
 int CALLBACK browser_callback(HWND browser, UINT message, LPARAM, LPARAM data) {
     if (message != BFFM_INITIALIZED)
         return 0;
-    const std::string& destination = reinterpret_cast<const run_state*>(data)->destination;
+    auto* state = reinterpret_cast<browser_state*>(data);
+    state->shown = true;
+    const std::string& destination = state->run.destination;
     center_on_desktop(browser);
     std::string desktop = utf8(GetShellFolderW(CSIDL_DESKTOPDIRECTORY));
     bool exists = folder_exists(destination);
@@ -91,9 +100,10 @@ run_end browse_for_destination(run_state& run, const std::string& title) {
     browse.lpszTitle = shown_title.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
     browse.lpfn = browser_callback;
-    browse.lParam = reinterpret_cast<LPARAM>(&run);
+    browser_state state{run};
+    browse.lParam = reinterpret_cast<LPARAM>(&state);
     item_list chosen{SHBrowseForFolderW(&browse)};
-    const bool cancelled = !chosen;
+    const bool cancelled = !chosen && state.shown;
     // The shell's call for an item's path takes MAX_PATH characters: the
     // limit of what the browser can hand over.
     wchar_t path[MAX_PATH] = L"";

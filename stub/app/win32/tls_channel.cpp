@@ -92,8 +92,7 @@ bool tls_channel::load() {
     crypt32_ = LoadSystemLibrary(L"crypt32.dll");
     if (!secur32_ || !crypt32_)
         return false;
-    auto init = reinterpret_cast<INIT_SECURITY_INTERFACE_A>(
-        reinterpret_cast<void*>(GetProcAddress(secur32_, SECURITY_ENTRYPOINT_ANSIA)));
+    auto init = LibraryFunction<INIT_SECURITY_INTERFACE_A>(secur32_, SECURITY_ENTRYPOINT_ANSIA);
     sspi_ = init ? init() : nullptr;
     return sspi_ != nullptr;
 }
@@ -166,14 +165,10 @@ SECURITY_STATUS tls_channel::handshake(const std::string& server, bool first, DW
 }
 
 bool tls_channel::verify_certificate(const std::string& server) {
-    auto get_chain = reinterpret_cast<get_chain_fn>(
-        reinterpret_cast<void*>(GetProcAddress(crypt32_, "CertGetCertificateChain")));
-    auto verify_policy = reinterpret_cast<verify_policy_fn>(
-        reinterpret_cast<void*>(GetProcAddress(crypt32_, "CertVerifyCertificateChainPolicy")));
-    auto free_chain = reinterpret_cast<free_chain_fn>(
-        reinterpret_cast<void*>(GetProcAddress(crypt32_, "CertFreeCertificateChain")));
-    auto free_certificate = reinterpret_cast<free_certificate_fn>(
-        reinterpret_cast<void*>(GetProcAddress(crypt32_, "CertFreeCertificateContext")));
+    auto get_chain = LibraryFunction<get_chain_fn>(crypt32_, "CertGetCertificateChain");
+    auto verify_policy = LibraryFunction<verify_policy_fn>(crypt32_, "CertVerifyCertificateChainPolicy");
+    auto free_chain = LibraryFunction<free_chain_fn>(crypt32_, "CertFreeCertificateChain");
+    auto free_certificate = LibraryFunction<free_certificate_fn>(crypt32_, "CertFreeCertificateContext");
     const std::string prefix = load_string(IDS_CERT_UNVERIFIED);
     if (!get_chain || !verify_policy || !free_chain || !free_certificate) {
         problem_ = prefix + load_string(IDS_CERT_NO_CHECK);

@@ -1,8 +1,10 @@
 // The extraction run in process, with a stand-in reader: a Cancel that the
 // recipient pressed while the reader was finishing (its last progress notice
 // swallows what it raises) still ends the run, so nothing after the
-// extraction runs for a recipient who cancelled; and an error the run does
-// not expect (memory running out) is said in a box, and the run fails.
+// extraction runs for a recipient who cancelled; a password or overwrite
+// question that could not be shown got no answer, so the run fails; and an
+// error the run does not expect (memory running out) is said in a box, and
+// the run fails.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,13 +15,22 @@
 #include <thread>
 
 #include "foundation/format/archive.h"
+#include "foundation/yo/item.h"
 #include "stub/app/reader.h"
 #include "stub/app/win32/sequence.h"
+#include "tests/stub/win32/sea_harness.h"
 #include "tests/support/guidriver/guidriver.h"
 
 namespace {
 
-enum class finish { quietly, cancel_pending, cancel_during_last_notice, out_of_memory };
+enum class finish {
+    quietly,
+    cancel_pending,
+    cancel_during_last_notice,
+    password_unasked,
+    overwrite_unasked,
+    out_of_memory
+};
 finish how_to_finish = finish::quietly;
 
 // A window procedure's calling convention, which a lambda cannot take in
@@ -49,6 +60,19 @@ public:
             return;
         if (how_to_finish == finish::out_of_memory)
             throw std::bad_alloc();
+        if (how_to_finish == finish::password_unasked || how_to_finish == finish::overwrite_unasked) {
+            const harness::no_windows refused;
+            ASSERT_TRUE(refused.active());
+            std::string password;
+            wchar_t self[MAX_PATH];
+            GetModuleFileNameW(nullptr, self, MAX_PATH);
+            yo::file existing{yo::path(any::string(std::wstring(self)))};
+            if (how_to_finish == finish::password_unasked)
+                notify().password(password);
+            else if (notify().file(existing))
+                ADD_FAILURE() << "an unanswered question is no leave to overwrite";
+            return;
+        }
         HWND dialog = progress_window();
         ASSERT_TRUE(dialog);
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -90,6 +114,10 @@ TEST(ExtractionRun, ACancelPendingWhenTheReaderIsDoneEndsTheRun) {
         {finish::quietly, run_end::done, "no Cancel: the run goes on"},
         {finish::cancel_pending, run_end::cancelled, "a Cancel still waiting in the queue"},
         {finish::cancel_during_last_notice, run_end::cancelled, "a Cancel seen by the last notice, which swallowed it"},
+        {finish::password_unasked, run_end::failed,
+         "a password dialog that could not be made: the recipient was not asked, and did not cancel"},
+        {finish::overwrite_unasked, run_end::failed,
+         "an overwrite question that could not be shown: the old file was not kept by the recipient's choice"},
     };
     for (const auto& c : cases) {
         how_to_finish = c.how;

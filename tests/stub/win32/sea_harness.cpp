@@ -123,4 +123,19 @@ std::string describe_windows(DWORD pid) {
     return all;
 }
 
+namespace {
+LRESULT CALLBACK refuse_windows(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HCBT_CREATEWND)
+        return 1;
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+}  // namespace
+
+no_windows::no_windows() : hook_(SetWindowsHookExA(WH_CBT, refuse_windows, nullptr, GetCurrentThreadId())) {}
+
+no_windows::~no_windows() {
+    if (hook_)
+        UnhookWindowsHookEx(hook_);
+}
+
 }  // namespace harness

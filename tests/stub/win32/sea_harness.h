@@ -59,6 +59,21 @@ inline bool ended_with_0(guidriver::process& program) { return ended_with(progra
 // The program's windows and their controls, for failure messages.
 std::string describe_windows(DWORD pid);
 
+// While it lives, no window can be made on this thread: a dialog the
+// system could not make (no desktop heap left, say), for steps run in
+// process.
+class no_windows {
+public:
+    no_windows();
+    ~no_windows();
+    no_windows(const no_windows&) = delete;
+    no_windows& operator=(const no_windows&) = delete;
+    bool active() const { return hook_ != nullptr; }
+
+private:
+    HHOOK hook_;
+};
+
 using guidriver::exists;
 using guidriver::is_folder;
 using guidriver::read_file;

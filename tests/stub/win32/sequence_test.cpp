@@ -18,21 +18,6 @@ namespace {
 using namespace harness;
 using wendlock::self::run_end;
 
-LRESULT CALLBACK refuse_windows(int code, WPARAM wparam, LPARAM lparam) {
-    if (code == HCBT_CREATEWND)
-        return 1;
-    return CallNextHookEx(nullptr, code, wparam, lparam);
-}
-
-// While it lives, no window can be made on this thread.
-struct no_windows {
-    HHOOK hook = SetWindowsHookExA(WH_CBT, refuse_windows, nullptr, GetCurrentThreadId());
-    ~no_windows() {
-        if (hook)
-            UnhookWindowsHookEx(hook);
-    }
-};
-
 seamaker::bytes notice_payload() {
     settings::notification_settings notice;
     notice.width = 400;
@@ -67,17 +52,21 @@ seamaker::bytes email_payload(std::uint16_t mode) {
 TEST(StubSequence, ADialogThatCannotBeMadeFailsTheRun) {
     const struct {
         const char* reason;
+        bool browse;
         bool notice;
         std::uint16_t email_mode;
         run_end end;
     } cases[] = {
-        {"the notice: not read, so nothing is extracted", true, 0, run_end::failed},
-        {"a required e-mail's dialog: the recipient could not agree", false, settings::email_required, run_end::failed},
+        {"the folder browser the creator offers: no folder was chosen, and none was refused", true, false, 0,
+         run_end::failed},
+        {"the notice: not read, so nothing is extracted", false, true, 0, run_end::failed},
+        {"a required e-mail's dialog: the recipient could not agree", false, false, settings::email_required,
+         run_end::failed},
     };
     for (const auto& c : cases) {
         const std::string out = work_folder("unmade dialog");
         const seamaker::bytes block = seamaker::make_block(
-            {{settings::tag_prop, seamaker::general_payload(general(out))},
+            {{settings::tag_prop, seamaker::general_payload(general(out, c.browse))},
              {settings::tag_icon, {}},
              {settings::tag_ndlg, c.notice ? notice_payload() : seamaker::disabled_payload()},
              {settings::tag_emal, c.email_mode ? email_payload(c.email_mode) : seamaker::disabled_payload()},
@@ -91,7 +80,7 @@ TEST(StubSequence, ADialogThatCannotBeMadeFailsTheRun) {
         run_end end;
         {
             no_windows refused;
-            ASSERT_TRUE(refused.hook);
+            ASSERT_TRUE(refused.active());
             end = wendlock::self::run_sequence(run);
         }
         EXPECT_EQ(end, c.end) << c.reason;

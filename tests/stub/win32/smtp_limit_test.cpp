@@ -9,6 +9,7 @@
 
 #include "stub/app/smtp.h"
 #include "stub/app/win32/winsock_channel.h"
+#include "ui/system_library.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ public:
 private:
     template <class Function>
     Function call(const char* name) {
-        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library_, name)));
+        return LibraryFunction<Function>(library_, name);
     }
 
     HMODULE library_ = nullptr;

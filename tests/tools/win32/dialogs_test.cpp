@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "ui/system_library.h"
+
 namespace {
 
 int tab_changes = 0;
@@ -29,7 +31,7 @@ TEST(GuiDriver, DrivesTabsAndLists) {
     using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     HMODULE library = LoadLibraryA("comctl32.dll");
     ASSERT_TRUE(library);
-    auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+    auto init = LibraryFunction<Init>(library, "InitCommonControlsEx");
     ASSERT_TRUE(init);
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_TAB_CLASSES};
     init(&classes);
