@@ -8,17 +8,26 @@
 #   tools/fuzz.sh short   about 20 s per target, two at a time (part of tools/test.sh)
 #   tools/fuzz.sh long    10 minutes per target
 #   tools/fuzz.sh short fuzz_deflate fuzz_zip   only the targets named
+#   tools/fuzz.sh seeds   only the seeds; then short|long --seeds-made runs on them
 # FUZZ_SECONDS overrides the time per target. New inputs found are kept in
 # $TOLVEX_BUILD/fuzz/corpus and reused by the next run; a crash, leak or
 # timeout fails the run with the target's log and a reproducer file.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: tools/fuzz.sh short|long [--seeds-made] [TARGET...] | seeds"
 case "${1:-}" in
     short) seconds=${FUZZ_SECONDS:-20} ;;
     long) seconds=${FUZZ_SECONDS:-600} ;;
-    *) echo "usage: tools/fuzz.sh short|long [TARGET...]" >&2; exit 2 ;;
+    seeds) seconds=0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
 esac
+mode=$1
 shift
+make_seeds=yes
+if [ "${1:-}" = --seeds-made ]; then
+    make_seeds=no
+    shift
+fi
 
 root=${TOLVEX_BUILD:-$top/build}
 host=$root/host
@@ -41,7 +50,10 @@ fi
 fixtures=$root/fixtures
 
 # ---- Seeds -------------------------------------------------------------------------
+# Made afresh for every run; tools/test.sh makes them beside the host tests
+# (`seeds`) and then runs the targets on them (`--seeds-made`).
 seeds=$build/seeds
+make_seeds() {
 rm -rf "$seeds"
 # Every target's seeds are made (cheap), whichever targets run.
 for target in $all_targets; do
@@ -174,6 +186,12 @@ replies = [b"220 mail.example ready\r\n", b"250-mail.example\r\n250 AUTH LOGIN P
 put("fuzz_smtp_reply", "accepting", b"".join(bytes([len(r)]) + r for r in replies))
 put("fuzz_smtp_reply", "refusing", b"".join(bytes([len(r)]) + r for r in replies[:5] + [b"550 No such user\r\n"]))
 PY
+
+}
+if [ "$make_seeds" = yes ]; then
+    make_seeds
+fi
+[ "$mode" != seeds ] || exit 0
 
 # ---- Runs ----------------------------------------------------------------------------
 # Two targets at a time, one per core, each for its whole time: the targets

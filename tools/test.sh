@@ -119,9 +119,21 @@ side_log=$(mktemp)
 (
     side_status=0
     if phase build-host "$top/tools/build.sh" host; then
+        # The fuzzers' seeds are made beside the host tests (one process,
+        # mostly waiting on the tools that make them); then short fuzzing
+        # runs of every fuzz target (clang, libFuzzer, sanitizers).
+        seeds_log=$(mktemp)
+        "$top/tools/fuzz.sh" seeds >"$seeds_log" 2>&1 &
+        seeds=$!
         phase host run_ctest --test-dir "$build/host" --output-on-failure -j 2 || side_status=1
-        # Short fuzzing runs of every fuzz target (clang, libFuzzer, sanitizers).
-        phase fuzz "$top/tools/fuzz.sh" short || side_status=1
+        if wait "$seeds"; then
+            phase fuzz "$top/tools/fuzz.sh" short --seeds-made || side_status=1
+        else
+            cat "$seeds_log"
+            echo "test.sh: the fuzzers' seeds could not be made" >&2
+            side_status=1
+        fi
+        rm -f "$seeds_log"
     else
         side_status=1
     fi
