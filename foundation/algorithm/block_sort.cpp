@@ -40,10 +40,11 @@ void grow(block& b, std::uint64_t needed) {
 //
 // One walk waits on memory at every step, so sort_back runs `walks` of them
 // side by side: the rows' cycle is cut at evenly spaced rows (marked in a
-// bitmap), each piece is walked into scratch space (the vector's second
-// half) until it meets the next mark, and the pieces are then joined in
-// the cycle's order. A piece longer than its share of the scratch space is
-// finished while joining.
+// bitmap) into `pieces` pieces; each walk takes the next piece not yet
+// taken and walks it into its share of the scratch space (the vector's
+// second half) until it meets the next mark, and the pieces are then
+// joined in the cycle's order. A piece whose walk's share ran out, or that
+// no walk took, is finished while joining.
 bool prepare(block& b) {
     if (b.length != 0 && b.primary >= b.length)
         return false;
