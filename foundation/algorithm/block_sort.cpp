@@ -11,6 +11,10 @@ namespace {
 constexpr std::uint32_t first_capacity = 1u << 16;
 // Sixteen walks keep enough memory loads in flight; more gain nothing.
 constexpr unsigned walks = 16;
+// The cycle is cut into four times as many pieces, taken by the walks in
+// turn: pieces between random rows differ widely in length, and with one
+// piece per walk the longest few were walked alone at the end.
+constexpr unsigned pieces = 64;
 
 }  // namespace
 
@@ -36,10 +40,11 @@ void grow(block& b, std::uint64_t needed) {
 //
 // One walk waits on memory at every step, so sort_back runs `walks` of them
 // side by side: the rows' cycle is cut at evenly spaced rows (marked in a
-// bitmap), each piece is walked into scratch space (the vector's second
-// half) until it meets the next mark, and the pieces are then joined in
-// the cycle's order. A piece longer than its share of the scratch space is
-// finished while joining.
+// bitmap) into `pieces` pieces; each walk takes the next piece not yet
+// taken and walks it into its share of the scratch space (the vector's
+// second half) until it meets the next mark, and the pieces are then
+// joined in the cycle's order. A piece whose walk's share ran out, or that
+// no walk took, is finished while joining.
 bool prepare(block& b) {
     if (b.length != 0 && b.primary >= b.length)
         return false;
@@ -91,7 +96,7 @@ void walk_block(block& s) {
     const std::uint32_t* const next = s.vector.get();
     std::uint8_t* const out = s.bytes.get();
     std::uint32_t entry = s.forward;
-    if (length < walks * 256) {
+    if (length < pieces * 256) {
         for (std::uint32_t i = 0; i < length; ++i) {
             out[i] = std::uint8_t(entry);
             entry = next[entry >> 8];
@@ -103,75 +108,108 @@ void walk_block(block& s) {
     std::uint8_t* const marks = scratch + 4 * std::size_t(s.vector_capacity) - bitmap_bytes;
     std::memset(marks, 0, bitmap_bytes);
     const std::uint32_t share = std::uint32_t((4 * std::size_t(s.vector_capacity) - bitmap_bytes) / walks);
+    // A piece not walked to its end (its walk's share of the scratch space
+    // ran out, or no walk took it) keeps the entry it goes on from, and
+    // `to` == pieces; the join finishes it.
     struct piece {
         std::uint32_t row;    // where it starts
-        std::uint32_t entry;  // the next step
+        std::uint32_t entry;  // the next step, while unfinished
+        const std::uint8_t* first = nullptr;
+        std::uint32_t count = 0;
+        unsigned to = pieces;  // the piece its end leads to
+        bool used;             // false: a cut that fell on the primary row
+    };
+    struct walk {
+        std::uint32_t entry;
         std::uint8_t* at;
         std::uint8_t* end;
-        unsigned to;          // the piece its end leads to
+        unsigned piece;
         bool open;
     };
-    std::array<piece, walks> p;
+    std::array<piece, pieces> p;
     auto marked = [&](std::uint32_t row) { return (marks[row >> 3] >> (row & 7)) & 1; };
     auto piece_at = [&](std::uint32_t row) {
         unsigned k = 0;
-        while (k + 1 < walks && p[k].row != row)
+        while (k + 1 < pieces && !(p[k].used && p[k].row == row))
             ++k;
         return k;
     };
+    for (unsigned k = 0; k < pieces; ++k) {
+        // Piece 0 starts at the primary row; a cut that falls on it is left out.
+        const std::uint32_t row = k == 0 ? s.primary : k * (length / pieces);
+        p[k].row = row;
+        p[k].entry = next[row];
+        p[k].used = k == 0 || row != s.primary;
+        if (p[k].used)
+            marks[row >> 3] |= std::uint8_t(1u << (row & 7));
+    }
+    unsigned taken = 0;
+    // Starts walk w on the next piece not yet taken; false when none is left.
+    auto take = [&](walk& w) {
+        while (taken < pieces && !p[taken].used)
+            ++taken;
+        if (taken == pieces || w.at == w.end)
+            return false;
+        w.piece = taken++;
+        w.entry = p[w.piece].entry;
+        p[w.piece].first = w.at;
+        return true;
+    };
+    std::array<walk, walks> w;
     unsigned open = 0;
     for (unsigned k = 0; k < walks; ++k) {
-        // Piece 0 starts at the primary row; a cut that falls on it is left out.
-        const std::uint32_t row = k == 0 ? s.primary : k * (length / walks);
-        p[k] = {row, next[row], scratch + std::size_t(k) * share, scratch + std::size_t(k + 1) * share, 0,
-                k == 0 || row != s.primary};
-        if (p[k].open) {
-            marks[row >> 3] |= std::uint8_t(1u << (row & 7));
-            ++open;
-        }
+        w[k].at = scratch + std::size_t(k) * share;
+        w[k].end = w[k].at + share;
+        w[k].open = take(w[k]);
+        open += w[k].open;
     }
     while (open != 0) {
-        for (piece& w : p) {
-            if (!w.open)
+        for (walk& v : w) {
+            if (!v.open)
                 continue;
-            *w.at++ = std::uint8_t(w.entry);
-            const std::uint32_t row = w.entry >> 8;
+            *v.at++ = std::uint8_t(v.entry);
+            const std::uint32_t row = v.entry >> 8;
+            piece& q = p[v.piece];
             if (marked(row)) {
-                w.to = piece_at(row);
-                w.open = false;
-                --open;
+                q.count = std::uint32_t(v.at - q.first);
+                q.to = piece_at(row);
+                if (!take(v)) {
+                    v.open = false;
+                    --open;
+                }
                 continue;
             }
-            w.entry = next[row];
-            if (w.at == w.end) {
-                w.to = walks;  // unfinished
-                w.open = false;
+            v.entry = next[row];
+            if (v.at == v.end) {
+                q.count = std::uint32_t(v.at - q.first);
+                q.entry = v.entry;  // unfinished
+                v.open = false;
                 --open;
             }
         }
     }
     std::uint32_t done = 0;
-    unsigned joined = 0;  // one bit per piece
+    std::uint64_t joined = 0;  // one bit per piece
     for (unsigned k = 0; done < length && !(joined >> k & 1);) {
-        joined |= 1u << k;
-        piece& w = p[k];
-        const std::uint8_t* const first = scratch + std::size_t(k) * share;
-        const std::uint32_t n = std::min(std::uint32_t(w.at - first), length - done);
-        std::memcpy(out + done, first, n);
+        joined |= std::uint64_t(1) << k;
+        piece& q = p[k];
+        const std::uint32_t n = std::min(q.count, length - done);
+        if (n != 0)
+            std::memcpy(out + done, q.first, n);
         done += n;
-        if (w.to == walks) {
-            for (entry = w.entry; done < length;) {
+        if (q.to == pieces) {
+            for (entry = q.entry; done < length;) {
                 out[done++] = std::uint8_t(entry);
                 const std::uint32_t row = entry >> 8;
                 if (marked(row)) {
-                    w.to = piece_at(row);
+                    q.to = piece_at(row);
                     break;
                 }
                 entry = next[row];
             }
         }
-        k = w.to;
-        if (k >= walks)
+        k = q.to;
+        if (k >= pieces)
             break;
     }
     // The walk came back to the primary row early: the rows form several

@@ -8,8 +8,8 @@
 // Why it is fast: the vector keeps each row's byte beside the row it leads
 // to in one 32-bit word (a block has at most 2^24 bytes), so walking the
 // block costs one memory access per byte; those accesses miss the cache, so
-// a block's walk is cut into sixteen pieces walked side by side, whose
-// misses overlap. With a second processor the walks run on a worker
+// a block's walk is cut into 64 pieces that sixteen walks, side by side,
+// take in turn, so that their misses overlap until the end. With a second processor the walks run on a worker
 // (foundation/algorithm/worker.h) beside the decoding of the next block,
 // and so does most of the run-length stage after them, which would
 // otherwise lengthen the decoding thread's share.
