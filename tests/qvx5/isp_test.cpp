@@ -468,13 +468,17 @@ TEST(IspEncoder, ThreeMegabytesOfMixedData) {
 // chunks than workers). The stream is the same whatever the number (the
 // chunks go the same way at every level: the fastest, the default and the
 // slowest show it), and every level round-trips, each smaller than level 1.
+// Level 9 finds its matches in parts of 256 KiB or more, each finder
+// first entering the 64000 bytes before its part, and parses its slices
+// of 128 KiB on every thread from both states a slice may start in: on
+// more than one thread its stream is still the one thread's.
 TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
     const bytes data = test_support::mixed_data((2u << 20) + 100000, 12);
     std::size_t fastest = 0;
-    for (unsigned level = isp::fastest_level; level < isp::best_level; ++level) {
+    for (unsigned level = isp::fastest_level; level <= isp::best_level; ++level) {
         const bytes one = compress(data, isp::choose_smallest, level, 1);
         EXPECT_TRUE(decode(one).data == data) << "level " << level;
-        if (level == 1 || level == 5 || level == 8)
+        if (level == 1 || level == 5 || level == 8 || level == 9)
             for (const unsigned threads : {2u, 4u})
                 EXPECT_TRUE(compress(data, isp::choose_smallest, level, threads) == one)
                     << "level " << level << ", " << threads << " threads";
@@ -482,6 +486,37 @@ TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
             fastest = one.size();
         else
             EXPECT_LT(one.size(), fastest) << "level " << level << " smaller than level 1";
+    }
+}
+
+// Level 9 joins its slices on the path of the state the slice before ended
+// in. A last slice of 40 bytes ends before its two paths are looked at for
+// a meeting, so each is walked back whole; the slice before it ends either
+// in a match (its last 300 bytes repeat earlier ones) or in literals (its
+// last 64 bytes are noise), so each of the two paths is the one taken in
+// one row. Small inputs also try the presets, each with matches of its own
+// reach.
+TEST(IspEncoder, LevelNineJoinsItsSlicesAsOneThreadDoes) {
+    constexpr std::size_t slice = 1u << 17;
+    bytes ending_in_a_match = test_support::mixed_data(slice + 40, 13);
+    std::copy_n(ending_in_a_match.begin() + 1000, 300, ending_in_a_match.begin() + slice - 300);
+    bytes ending_in_literals = ending_in_a_match;
+    std::mt19937 noise(5);
+    for (std::size_t i = slice - 64; i < slice; ++i)
+        ending_in_literals[i] = std::uint8_t(noise());
+    const struct {
+        const char* why;
+        const bytes& data;
+    } rows[] = {
+        {"the slice before the last ends in a match", ending_in_a_match},
+        {"the slice before the last ends in literals", ending_in_literals},
+    };
+    for (const auto& row : rows) {
+        const bytes one = compress(row.data, isp::choose_smallest, isp::best_level, 1);
+        EXPECT_TRUE(decode(one).data == row.data) << row.why;
+        for (const unsigned threads : {2u, 4u})
+            EXPECT_TRUE(compress(row.data, isp::choose_smallest, isp::best_level, threads) == one)
+                << row.why << ", " << threads << " threads";
     }
 }
 
