@@ -491,15 +491,19 @@ TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
 
 // Level 9 joins its slices on the path of the state the slice before ended
 // in. A last slice of 40 bytes ends before its two paths are looked at for
-// a meeting, so each is walked back whole; the slice before it ends either
-// in a match (its last 300 bytes repeat earlier ones) or in literals (its
-// last 64 bytes are noise), so each of the two paths is the one taken in
-// one row. Small inputs also try the presets, each with matches of its own
+// a meeting, so each is walked back whole (these 40 bytes, from another
+// seed, parse one way after a literal and another after a match); the
+// slice before it ends either in a match (its last 300 bytes repeat those
+// 1000 bytes before, within every preset's reach) or in literals (its last
+// 64 bytes are noise), so each of the two paths is the one taken in one
+// row. Small inputs also try the presets, each with matches of its own
 // reach.
 TEST(IspEncoder, LevelNineJoinsItsSlicesAsOneThreadDoes) {
     constexpr std::size_t slice = 1u << 17;
     bytes ending_in_a_match = test_support::mixed_data(slice + 40, 13);
-    std::copy_n(ending_in_a_match.begin() + 1000, 300, ending_in_a_match.begin() + slice - 300);
+    std::copy_n(ending_in_a_match.begin() + slice - 1300, 300, ending_in_a_match.begin() + slice - 300);
+    const bytes tail = test_support::mixed_data(40, 41);
+    std::copy(tail.begin(), tail.end(), ending_in_a_match.begin() + slice);
     bytes ending_in_literals = ending_in_a_match;
     std::mt19937 noise(5);
     for (std::size_t i = slice - 64; i < slice; ++i)
