@@ -906,7 +906,10 @@ match_table all_matches(const std::vector<std::uint8_t>& data, std::uint32_t max
 // further and shares the first's path from there. (Two paths that never
 // meet are each parsed to the end, and come out right as well.)
 
-// Positions between looks for the paths' meeting.
+// Positions before the first look for the paths' meeting. A look may
+// compare as far as a long match reaches, so each one that fails waits
+// twice as long for the next: the two paths mostly meet by the first look,
+// and where they are slow to, this bounds the looks at a few per slice.
 constexpr std::uint32_t meeting_interval = 64;
 
 // Whether the two paths ahead of position i, to `ahead`, beyond which
@@ -950,10 +953,13 @@ void parse_slice(const std::uint8_t* data, std::uint32_t n, const std::uint8_t* 
     if (!first)
         b.begin(n, 1);
     const path_view from_literal(a), from_match(b);
-    std::uint32_t ahead = 0;
+    std::uint32_t ahead = 0, look = meeting_interval, gap = meeting_interval;
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (met == none && i % meeting_interval == 0 && i != 0 && paths_met(a, b, i, ahead))
-            met = i;
+        if (met == none && i == look) {
+            if (paths_met(a, b, i, ahead))
+                met = i;
+            look += gap *= 2;
+        }
         const std::uint32_t reach = relax(from_literal, i, n, data[i], matches, count[i], p);
         if (met == none)
             relax(from_match, i, n, data[i], matches, count[i], p);
