@@ -468,17 +468,19 @@ TEST(IspEncoder, ThreeMegabytesOfMixedData) {
 // chunks than workers). The stream is the same whatever the number (the
 // chunks go the same way at every level: the fastest, the default and the
 // slowest show it), and every level round-trips, each smaller than level 1.
-// Level 9 finds its matches in parts of 256 KiB or more, each finder
-// first entering the 64000 bytes before its part, and parses its slices
-// of 128 KiB on every thread from both states a slice may start in: on
-// more than one thread its stream is still the one thread's.
+// Level 9 finds its matches in parts of eight slices (1 MiB) or more, each
+// finder first entering the 64000 bytes before its part, and parses its
+// slices of 128 KiB on every thread from both states a slice may start in:
+// on more than one thread its stream is still the one thread's. It needs
+// less data to reach those paths (two parts, ten slices), and it is the
+// slowest level by far, so it has a shorter input of its own.
 TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
     const bytes data = test_support::mixed_data((2u << 20) + 100000, 12);
     std::size_t fastest = 0;
-    for (unsigned level = isp::fastest_level; level <= isp::best_level; ++level) {
+    for (unsigned level = isp::fastest_level; level < isp::best_level; ++level) {
         const bytes one = compress(data, isp::choose_smallest, level, 1);
         EXPECT_TRUE(decode(one).data == data) << "level " << level;
-        if (level == 1 || level == 5 || level == 8 || level == 9)
+        if (level == 1 || level == 5 || level == 8)
             for (const unsigned threads : {2u, 4u})
                 EXPECT_TRUE(compress(data, isp::choose_smallest, level, threads) == one)
                     << "level " << level << ", " << threads << " threads";
@@ -487,6 +489,14 @@ TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
         else
             EXPECT_LT(one.size(), fastest) << "level " << level << " smaller than level 1";
     }
+    const bytes part(data.begin(), data.begin() + (1u << 20) + 200000);
+    const bytes best = compress(part, isp::choose_smallest, isp::best_level, 1);
+    EXPECT_TRUE(decode(best).data == part) << "level 9";
+    EXPECT_LT(best.size(), compress(part, isp::choose_smallest, isp::fastest_level, 1).size())
+        << "level 9 smaller than level 1";
+    for (const unsigned threads : {2u, 4u})
+        EXPECT_TRUE(compress(part, isp::choose_smallest, isp::best_level, threads) == best)
+            << "level 9, " << threads << " threads";
 }
 
 // Level 9 joins its slices on the path of the state the slice before ended
