@@ -468,6 +468,12 @@ TEST(IspEncoder, ThreeMegabytesOfMixedData) {
 // chunks than workers). The stream is the same whatever the number (the
 // chunks go the same way at every level: the fastest, the default and the
 // slowest show it), and every level round-trips, each smaller than level 1.
+// Level 9 finds its matches in parts of eight slices (1 MiB) or more, each
+// finder first entering the 64000 bytes before its part, and parses its
+// slices of 128 KiB on every thread from both states a slice may start in:
+// on more than one thread its stream is still the one thread's. It needs
+// less data to reach those paths (two parts, ten slices), and it is the
+// slowest level by far, so it has a shorter input of its own.
 TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
     const bytes data = test_support::mixed_data((2u << 20) + 100000, 12);
     std::size_t fastest = 0;
@@ -482,6 +488,49 @@ TEST(IspEncoder, EveryLevelGivesOneStreamWhateverTheThreads) {
             fastest = one.size();
         else
             EXPECT_LT(one.size(), fastest) << "level " << level << " smaller than level 1";
+    }
+    const bytes part(data.begin(), data.begin() + (1u << 20) + 200000);
+    const bytes best = compress(part, isp::choose_smallest, isp::best_level, 1);
+    EXPECT_TRUE(decode(best).data == part) << "level 9";
+    EXPECT_LT(best.size(), compress(part, isp::choose_smallest, isp::fastest_level, 1).size())
+        << "level 9 smaller than level 1";
+    for (const unsigned threads : {2u, 4u})
+        EXPECT_TRUE(compress(part, isp::choose_smallest, isp::best_level, threads) == best)
+            << "level 9, " << threads << " threads";
+}
+
+// Level 9 joins its slices on the path of the state the slice before ended
+// in. A last slice of 40 bytes ends before its two paths are looked at for
+// a meeting, so each is walked back whole (these 40 bytes, from another
+// seed, parse one way after a literal and another after a match); the
+// slice before it ends either in a match (its last 300 bytes repeat those
+// 1000 bytes before, within every preset's reach) or in literals (its last
+// 64 bytes are noise), so each of the two paths is the one taken in one
+// row. Small inputs also try the presets, each with matches of its own
+// reach.
+TEST(IspEncoder, LevelNineJoinsItsSlicesAsOneThreadDoes) {
+    constexpr std::size_t slice = 1u << 17;
+    bytes ending_in_a_match = test_support::mixed_data(slice + 40, 13);
+    std::copy_n(ending_in_a_match.begin() + slice - 1300, 300, ending_in_a_match.begin() + slice - 300);
+    const bytes tail = test_support::mixed_data(40, 41);
+    std::copy(tail.begin(), tail.end(), ending_in_a_match.begin() + slice);
+    bytes ending_in_literals = ending_in_a_match;
+    std::mt19937 noise(5);
+    for (std::size_t i = slice - 64; i < slice; ++i)
+        ending_in_literals[i] = std::uint8_t(noise());
+    const struct {
+        const char* why;
+        const bytes& data;
+    } rows[] = {
+        {"the slice before the last ends in a match", ending_in_a_match},
+        {"the slice before the last ends in literals", ending_in_literals},
+    };
+    for (const auto& row : rows) {
+        const bytes one = compress(row.data, isp::choose_smallest, isp::best_level, 1);
+        EXPECT_TRUE(decode(one).data == row.data) << row.why;
+        for (const unsigned threads : {2u, 4u})
+            EXPECT_TRUE(compress(row.data, isp::choose_smallest, isp::best_level, threads) == one)
+                << row.why << ", " << threads << " threads";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "qvx5/algorithm/isp/encoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -577,6 +578,7 @@ static_assert(levels[8].depth <= 254, "a position's match count is kept in a byt
 struct match_list {
     std::vector<std::uint8_t> count;
     std::vector<token> matches;
+    std::vector<std::size_t> slice_first;  // where each slice's matches begin
 };
 
 // Finds the matches of [from, to) for a parse in slices from `from`,
@@ -586,25 +588,29 @@ struct match_list {
 void find_matches(matcher& m, std::uint32_t from, std::uint32_t to, const level_settings& how, match_list& out) {
     out.count.assign(to - from, 0);
     out.matches.clear();
+    out.slice_first.clear();
     std::vector<found> matches(how.depth + 1);
-    std::uint32_t searched_to = from;
-    for (std::uint32_t pos = from; pos < to; ++pos) {
-        if (pos < searched_to) {
-            m.enter(pos, how.depth, how.nice, nullptr);
-            continue;
-        }
-        const unsigned count = m.enter(pos, how.depth, how.nice, matches.data());
-        out.count[pos - from] = std::uint8_t(count);
-        for (unsigned k = 0; k < count; ++k)
-            out.matches.push_back(match_token(matches[k].length, matches[k].distance));
-        if (count != 0 && matches[count - 1].length >= how.nice) {
-            const std::uint32_t slice_end = std::min(to, from + ((pos - from) / slice + 1) * slice);
-            searched_to = pos + std::min(matches[count - 1].length, slice_end - pos);
+    for (std::uint32_t start = from; start < to; start += slice) {
+        const std::uint32_t end = std::min(to - start, slice) + start;
+        out.slice_first.push_back(out.matches.size());
+        for (std::uint32_t pos = start, searched_to = start; pos < end; ++pos) {
+            if (pos < searched_to) {
+                m.enter(pos, how.depth, how.nice, nullptr);
+                continue;
+            }
+            const unsigned count = m.enter(pos, how.depth, how.nice, matches.data());
+            out.count[pos - from] = std::uint8_t(count);
+            for (unsigned k = 0; k < count; ++k)
+                out.matches.push_back(match_token(matches[k].length, matches[k].distance));
+            if (count != 0 && matches[count - 1].length >= how.nice)
+                searched_to = pos + std::min(matches[count - 1].length, end - pos);
         }
     }
 }
 
 // ---- The cheapest parse -------------------------------------------------------------
+
+constexpr std::int32_t unreached = 0x7FFFFFFF;
 
 // Per position and state: the cost so far and how it was reached (the
 // token that ends there and the state before it), each in an array of its
@@ -614,6 +620,51 @@ struct path_space {
     std::array<std::vector<std::int32_t>, 2> cost;
     std::array<std::vector<token>, 2> how;
     std::array<std::vector<std::uint32_t>, 2> from;
+
+    // A slice of n bytes ahead, its start reached in `state` at no cost.
+    void begin(std::uint32_t n, unsigned state) {
+        for (unsigned s = 0; s < 2; ++s) {
+            cost[s].resize(slice + 1);
+            how[s].resize(slice + 1);
+            from[s].resize(slice + 1);
+            std::fill(cost[s].begin(), cost[s].begin() + n + 1, unreached);
+        }
+        cost[state][0] = 0;
+    }
+    unsigned cheaper_end(std::uint32_t n) const { return cost[1][n] < cost[0][n] ? 1 : 0; }
+    // Walks the path back from position i in `state` while i is at least
+    // `stop` and above 0, appending its tokens, the last first.
+    void walk_back(std::uint32_t& i, unsigned& state, std::uint32_t stop, std::vector<token>& out) const {
+        while (i != 0 && i >= stop) {
+            const token t = how[state][i];
+            out.push_back(t);
+            state = from[state][i];
+            i -= t < 256 ? 1 : token_length(t);
+        }
+    }
+};
+
+// The arrays' memory, for the hot loop.
+struct path_view {
+    std::int32_t* cost[2];
+    token* how[2];
+    std::uint32_t* from[2];
+    explicit path_view(path_space& p)
+        : cost{p.cost[0].data(), p.cost[1].data()}, how{p.how[0].data(), p.how[1].data()},
+          from{p.from[0].data(), p.from[1].data()} {}
+};
+
+// What a parse prices, and the price of each length below `nice` per
+// state, worked out once.
+struct parse_prices {
+    const prices& price;
+    const level_settings& how;
+    std::array<std::array<std::int32_t, longest_nice>, 2> length;
+    parse_prices(const prices& p, const level_settings& h) : price(p), how(h) {
+        for (unsigned state = 0; state < 2; ++state)
+            for (unsigned l = shortest_match; l < how.nice; ++l)
+                length[state][l] = std::int32_t(price.length(state, l));
+    }
 };
 
 // Tries a match of every length from `l` to `top` at distance `distance`
@@ -634,112 +685,337 @@ struct path_space {
     }
 }
 
+// The same from both states in one pass over the targets. Each length is
+// tried at one distance only, so state 0 then state 1 at each target is
+// the order of trying all of state 0's matches before state 1's: state 0
+// keeps a tie.
+[[gnu::noinline]] void try_lengths_from_both(std::int32_t* __restrict cost, token* __restrict how,
+                                             std::uint32_t* __restrict from,
+                                             const std::int32_t* __restrict length_price0,
+                                             const std::int32_t* __restrict length_price1, unsigned l,
+                                             unsigned top, std::int32_t base0, std::int32_t base1,
+                                             std::uint32_t distance) {
+    cost += l, how += l, from += l, length_price0 += l, length_price1 += l;
+    const token first = match_token(l, distance);
+    const int count = int(top - l) + 1;
+    for (int k = 0; k < count; ++k) {
+        const std::int32_t c0 = base0 + length_price0[k], c1 = base1 + length_price1[k];
+        const std::uint32_t state = std::uint32_t(c1 < c0);
+        const std::int32_t c = std::min(c0, c1);
+        const std::uint32_t better = 0u - std::uint32_t(c < cost[k]);
+        cost[k] = std::min(c, cost[k]);
+        how[k] ^= (how[k] ^ (first + (token(k) << 16))) & better;
+        from[k] ^= (from[k] ^ state) & better;
+    }
+}
+
+// Takes the paths on from position i of a slice of n bytes: by the literal
+// `byte` and by the `count` matches at i. Returns the furthest position
+// they reach.
+inline std::uint32_t relax(const path_view& path, std::uint32_t i, std::uint32_t n, std::uint8_t byte,
+                           const token* matches, unsigned count, const parse_prices& p) {
+    const std::int32_t here[2] = {path.cost[0][i], path.cost[1][i]};
+    for (unsigned state = 0; state < 2; ++state) {
+        if (here[state] == unreached)
+            continue;
+        const std::int32_t c = here[state] + std::int32_t(p.price.symbol[state][byte]);
+        if (c < path.cost[0][i + 1]) {
+            path.cost[0][i + 1] = c;
+            path.how[0][i + 1] = token(byte);
+            path.from[0][i + 1] = state;
+        }
+    }
+    if (count == 0)
+        return i + 1;
+    const std::uint32_t room = n - i;
+    const token last = matches[count - 1];
+    const std::uint32_t reach = i + std::max<std::uint32_t>(std::min<std::uint32_t>(token_length(last), room), 1);
+    std::int32_t* const cost = path.cost[1] + i;
+    token* const how = path.how[1] + i;
+    std::uint32_t* const from = path.from[1] + i;
+    if (token_length(last) >= p.how.nice) {
+        const unsigned l = std::min<std::uint32_t>(token_length(last), room);
+        if (l < shortest_match)
+            return reach;
+        for (unsigned state = 0; state < 2; ++state) {
+            if (here[state] == unreached)
+                continue;
+            const std::int32_t c =
+                here[state] + std::int32_t(p.price.length(state, l) + p.price.distance_of(token_distance(last)));
+            if (c < cost[l]) {
+                cost[l] = c;
+                how[l] = match_token(l, token_distance(last));
+                from[l] = state;
+            }
+        }
+        return reach;
+    }
+    const bool both = here[0] != unreached && here[1] != unreached;
+    const unsigned only = here[0] != unreached ? 0 : 1;
+    if (!both && here[only] == unreached)
+        return reach;
+    unsigned l = shortest_match;
+    for (unsigned k = 0; k < count; ++k) {
+        const std::uint32_t distance = token_distance(matches[k]);
+        const unsigned top = std::min<std::uint32_t>(token_length(matches[k]), room);
+        if (!p.how.every_length)
+            l = std::max(l, top);
+        if (l <= top) {
+            const std::int32_t d = std::int32_t(p.price.distance_of(distance));
+            if (both)
+                try_lengths_from_both(cost, how, from, p.length[0].data(), p.length[1].data(), l, top,
+                                      here[0] + d, here[1] + d, distance);
+            else
+                try_lengths(cost, how, from, p.length[only].data(), l, top, here[only] + d, distance, only);
+        }
+        l = std::max(l, top + 1);
+    }
+    return reach;
+}
+
 // The cheapest parse of [from, to) under `price`, in slices from `from`,
 // the first starting after a literal; its tokens are appended.
 void parse_matches(const std::uint8_t* data, std::uint32_t from, std::uint32_t to, const match_list& list,
                    const prices& price, const level_settings& how, path_space& path, std::vector<token>& tokens) {
-    const unsigned nice = how.nice;
-    constexpr std::int32_t unreached = 0x7FFFFFFF;
-    // The price of each length below `nice`, per state.
-    std::array<std::array<std::int32_t, longest_nice>, 2> length_price;
-    for (unsigned state = 0; state < 2; ++state)
-        for (unsigned l = shortest_match; l < nice; ++l)
-            length_price[state][l] = std::int32_t(price.length(state, l));
-    for (unsigned state = 0; state < 2; ++state) {
-        path.cost[state].resize(slice + 1);
-        path.how[state].resize(slice + 1);
-        path.from[state].resize(slice + 1);
-    }
-    std::int32_t* const cost[2] = {path.cost[0].data(), path.cost[1].data()};
-    token* const way[2] = {path.how[0].data(), path.how[1].data()};
-    std::uint32_t* const before[2] = {path.from[0].data(), path.from[1].data()};
+    const parse_prices p(price, how);
     std::vector<token> reversed;
     const token* next_match = list.matches.data();
-    unsigned state_in = 0;
-    for (std::uint32_t start = from; start < to;) {
+    unsigned state = 0;
+    for (std::uint32_t start = from; start < to; start += slice) {
         const std::uint32_t n = std::min(to - start, slice);
-        for (unsigned state = 0; state < 2; ++state)
-            std::fill(cost[state], cost[state] + n + 1, unreached);
-        cost[state_in][0] = 0;
+        const std::uint8_t* const count = list.count.data() + (start - from);
+        path.begin(n, state);
+        const path_view view(path);
         for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint8_t byte = data[start + i];
-            for (unsigned state = 0; state < 2; ++state) {
-                const std::int32_t here = cost[state][i];
-                if (here == unreached)
-                    continue;
-                const std::int32_t c = here + std::int32_t(price.symbol[state][byte]);
-                if (c < cost[0][i + 1]) {
-                    cost[0][i + 1] = c;
-                    way[0][i + 1] = token(byte);
-                    before[0][i + 1] = state;
-                }
-            }
-            const unsigned count = list.count[start - from + i];
-            if (count == 0)
-                continue;
-            const token* matches = next_match;
-            next_match += count;
-            const std::uint32_t room = n - i;
-            const token last = matches[count - 1];
-            for (unsigned state = 0; state < 2; ++state) {
-                const std::int32_t here = cost[state][i];
-                if (here == unreached)
-                    continue;
-                if (token_length(last) >= nice) {
-                    const unsigned l = std::min<std::uint32_t>(token_length(last), room);
-                    if (l >= shortest_match) {
-                        const std::int32_t c =
-                            here + std::int32_t(price.length(state, l) + price.distance_of(token_distance(last)));
-                        if (c < cost[1][i + l]) {
-                            cost[1][i + l] = c;
-                            way[1][i + l] = match_token(l, token_distance(last));
-                            before[1][i + l] = state;
-                        }
-                    }
-                    continue;
-                }
-                unsigned l = shortest_match;
-                for (unsigned k = 0; k < count; ++k) {
-                    const std::uint32_t distance = token_distance(matches[k]);
-                    const unsigned top = std::min<std::uint32_t>(token_length(matches[k]), room);
-                    if (!how.every_length)
-                        l = std::max(l, top);
-                    if (l <= top)
-                        try_lengths(cost[1] + i, way[1] + i, before[1] + i, length_price[state].data(), l, top,
-                                    here + std::int32_t(price.distance_of(distance)), distance, state);
-                    l = std::max(l, top + 1);
-                }
-            }
+            relax(view, i, n, data[start + i], next_match, count[i], p);
+            next_match += count[i];
         }
-        unsigned state = cost[1][n] < cost[0][n] ? 1 : 0;
-        state_in = state;
+        state = path.cheaper_end(n);
         reversed.clear();
-        for (std::uint32_t i = n; i != 0;) {
-            const token t = way[state][i];
-            reversed.push_back(t);
-            state = before[state][i];
-            i -= t < 256 ? 1 : token_length(t);
-        }
+        std::uint32_t i = n;
+        unsigned walking = state;
+        path.walk_back(i, walking, 0, reversed);
         tokens.insert(tokens.end(), reversed.rbegin(), reversed.rend());
-        start += n;
+    }
+}
+
+// ---- Level 9 on every processor ------------------------------------------------------
+//
+// Level 9 cuts its work into pieces whose results depend on nothing but
+// their own input: the threads (the caller's and `threads` - 1 workers)
+// each take the next piece until none is left. A piece that fails
+// (memory) stops its thread; once all have stopped, the failure of the
+// first piece that failed is raised, as one thread would have raised it.
+template <class Body>
+void share_out(std::uint32_t pieces, unsigned threads, const Body& body) {
+    struct seat {
+        const Body* body;
+        std::atomic<std::uint32_t>* next;
+        std::uint32_t pieces;
+        unsigned index;
+        std::uint32_t failed = none;
+        std::exception_ptr failure;
+        static void run(void* self) noexcept {
+            seat& s = *static_cast<seat*>(self);
+            for (std::uint32_t k; (k = s.next->fetch_add(1)) < s.pieces;) {
+                try {
+                    (*s.body)(k, s.index);
+                } catch (...) {
+                    s.failed = k;
+                    s.failure = std::current_exception();
+                    return;
+                }
+            }
+        }
+    };
+    threads = std::max(1u, std::min(threads, pieces));
+    std::atomic<std::uint32_t> next{0};
+    std::vector<seat> seats;
+    for (unsigned i = 0; i < threads; ++i)
+        seats.push_back({&body, &next, pieces, i, none, nullptr});
+    {
+        // Ends before the seats: a worker's destructor waits for its seat.
+        std::vector<std::unique_ptr<algorithm::worker>> workers;
+        for (unsigned i = 1; i < threads; ++i) {
+            workers.push_back(std::make_unique<algorithm::worker>());
+            workers.back()->start(seat::run, &seats[i]);
+        }
+        seat::run(&seats[0]);
+    }
+    const seat* first = nullptr;
+    for (const seat& s : seats)
+        if (s.failure && (first == nullptr || s.failed < first->failed))
+            first = &s;
+    if (first != nullptr)
+        std::rethrow_exception(first->failure);
+}
+
+// The matches are found in parts of whole slices, each by a finder of its
+// own that first enters the window before its part. That leaves it the
+// trees a finder from the start would have there, as far as any search
+// reaches: a tree's nodes are ordered by age, newest at the root, so the
+// positions before the window hang below those in it, and a search that
+// meets one stops there. So every part's matches are the ones a single
+// finder would list.
+struct match_table {
+    std::uint32_t part_slices = 1;
+    std::vector<match_list> parts;
+
+    const std::uint8_t* count(std::uint32_t s) const {
+        return parts[s / part_slices].count.data() + std::size_t(s % part_slices) * slice;
+    }
+    const token* matches(std::uint32_t s) const {
+        const match_list& part = parts[s / part_slices];
+        return part.matches.data() + part.slice_first[s % part_slices];
+    }
+};
+
+// Eight parts per thread keep the threads busy to the end; a part of 8
+// slices or more keeps the window entered first (64000 positions) a small
+// share of its work.
+constexpr std::uint32_t parts_per_thread = 8;
+constexpr std::uint32_t smallest_part = 8;
+
+match_table all_matches(const std::vector<std::uint8_t>& data, std::uint32_t max_distance, unsigned threads) {
+    const std::uint32_t size = std::uint32_t(data.size());
+    const std::uint32_t slices = std::max(1u, (size + slice - 1) / slice);
+    match_table table;
+    table.part_slices = threads <= 1 ? slices
+                                     : std::max(smallest_part, (slices + parts_per_thread * threads - 1) /
+                                                                   (parts_per_thread * threads));
+    table.parts.resize((slices + table.part_slices - 1) / table.part_slices);
+    const level_settings& how = levels[8];
+    share_out(std::uint32_t(table.parts.size()), threads, [&](std::uint32_t k, unsigned) {
+        const std::uint32_t from = k * table.part_slices * slice;
+        const std::uint32_t to = std::uint32_t(std::min<std::uint64_t>(size, std::uint64_t(from) + std::uint64_t(table.part_slices) * slice));
+        matcher m(data.data(), size, max_distance);
+        for (std::uint32_t pos = from - std::min(from, max_distance); pos < from; ++pos)
+            m.enter(pos, how.depth, how.nice, nullptr);
+        find_matches(m, from, to, how, table.parts[k]);
+    });
+    return table;
+}
+
+// A slice's parse depends on the slices before it only through the state
+// it starts in, so with more than one thread each slice is parsed from
+// both states at once, and the slices are joined in order afterwards, each
+// on the path of the state the one before it ended in. The two paths
+// become one but for a constant cost soon after the start: from a position
+// where every cost ahead differs by one constant between them and every
+// way ahead agrees, the rest goes the same for both, so the second goes no
+// further and shares the first's path from there. (Two paths that never
+// meet are each parsed to the end, and come out right as well.)
+
+// Positions before the first look for the paths' meeting. A look may
+// compare as far as a long match reaches, so each one that fails waits
+// twice as long for the next: the two paths mostly meet by the first look,
+// and where they are slow to, this bounds the looks at a few per slice.
+constexpr std::uint32_t meeting_interval = 64;
+
+// Whether the two paths ahead of position i, to `ahead`, beyond which
+// neither has reached, are one but for a constant cost.
+bool paths_met(const path_space& a, const path_space& b, std::uint32_t i, std::uint32_t ahead) {
+    bool found_offset = false;
+    std::int64_t offset = 0;
+    for (unsigned state = 0; state < 2; ++state) {
+        for (std::uint32_t p = i; p <= ahead; ++p) {
+            const std::int32_t x = a.cost[state][p], y = b.cost[state][p];
+            if ((x == unreached) != (y == unreached))
+                return false;
+            if (x == unreached)
+                continue;
+            if (a.how[state][p] != b.how[state][p] || a.from[state][p] != b.from[state][p])
+                return false;
+            if (!found_offset) {
+                offset = std::int64_t(y) - x;
+                found_offset = true;
+            } else if (std::int64_t(y) - x != offset) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// One slice's parse from either state: the tokens both paths end with and
+// those before them on each path, each list last first.
+struct slice_parse {
+    std::vector<token> shared;
+    std::array<std::vector<token>, 2> opening;
+    std::array<unsigned, 2> end_state{};
+};
+
+// The first slice starts after a literal only.
+void parse_slice(const std::uint8_t* data, std::uint32_t n, const std::uint8_t* count, const token* matches,
+                 const parse_prices& p, bool first, path_space& a, path_space& b, slice_parse& out) {
+    std::uint32_t met = first ? 0 : none;
+    a.begin(n, 0);
+    if (!first)
+        b.begin(n, 1);
+    const path_view from_literal(a), from_match(b);
+    std::uint32_t ahead = 0, look = meeting_interval, gap = meeting_interval;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (met == none && i == look) {
+            if (paths_met(a, b, i, ahead))
+                met = i;
+            look += gap *= 2;
+        }
+        const std::uint32_t reach = relax(from_literal, i, n, data[i], matches, count[i], p);
+        if (met == none)
+            relax(from_match, i, n, data[i], matches, count[i], p);
+        ahead = std::max(ahead, reach);
+        matches += count[i];
+    }
+    out.shared.clear();
+    out.opening[0].clear();
+    out.opening[1].clear();
+    out.end_state[0] = a.cheaper_end(n);
+    std::uint32_t i = n;
+    unsigned state = out.end_state[0];
+    if (met != none) {
+        out.end_state[1] = out.end_state[0];
+        a.walk_back(i, state, met, out.shared);
+        std::uint32_t j = i;
+        unsigned s = state;
+        a.walk_back(j, s, 0, out.opening[0]);
+        b.walk_back(i, state, 0, out.opening[1]);
+    } else {
+        a.walk_back(i, state, 0, out.opening[0]);
+        out.end_state[1] = b.cheaper_end(n);
+        i = n;
+        state = out.end_state[1];
+        b.walk_back(i, state, 0, out.opening[1]);
     }
 }
 
 // The whole input parsed as one under `price`: level 9's way.
-std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, const match_list& list,
-                                  const prices& price) {
+std::vector<token> cheapest_parse(const std::vector<std::uint8_t>& data, const match_table& table,
+                                  const prices& price, unsigned threads) {
+    const std::uint32_t size = std::uint32_t(data.size());
     std::vector<token> tokens;
     tokens.reserve(data.size() / 4 + 16);
-    path_space path;
-    parse_matches(data.data(), 0, std::uint32_t(data.size()), list, price, levels[8], path, tokens);
+    if (threads <= 1) {
+        path_space path;
+        parse_matches(data.data(), 0, size, table.parts[0], price, levels[8], path, tokens);
+        return tokens;
+    }
+    const parse_prices p(price, levels[8]);
+    const std::uint32_t slices = (size + slice - 1) / slice;
+    std::vector<slice_parse> pieces(slices);
+    std::vector<std::array<path_space, 2>> spaces(threads);
+    share_out(slices, threads, [&](std::uint32_t k, unsigned seat) {
+        const std::uint32_t start = k * slice;
+        parse_slice(data.data() + start, std::min(size - start, slice), table.count(k), table.matches(k), p, k == 0,
+                    spaces[seat][0], spaces[seat][1], pieces[k]);
+    });
+    unsigned state = 0;
+    for (slice_parse& piece : pieces) {
+        tokens.insert(tokens.end(), piece.opening[state].rbegin(), piece.opening[state].rend());
+        tokens.insert(tokens.end(), piece.shared.rbegin(), piece.shared.rend());
+        state = piece.end_state[state];
+        piece = slice_parse{};
+    }
     return tokens;
-}
-
-match_list all_matches(const std::vector<std::uint8_t>& data, std::uint32_t max_distance) {
-    matcher m(data.data(), std::uint32_t(data.size()), max_distance);
-    match_list list;
-    find_matches(m, 0, std::uint32_t(data.size()), levels[8], list);
-    return list;
 }
 
 // ---- Levels 1 to 8: chunks on worker threads --------------------------------------
@@ -894,7 +1170,8 @@ std::uint32_t preset_reach(unsigned distance_symbols) { return 1u << (distance_s
 
 void count_symbols(stream::input& source, std::uint32_t max_distance, symbol_counts& counts) {
     const std::vector<std::uint8_t> data = read_all(source);
-    count_tokens(cheapest_parse(data, all_matches(data, max_distance), starting_prices()), counts);
+    const unsigned threads = algorithm::worker::processors();
+    count_tokens(cheapest_parse(data, all_matches(data, max_distance, threads), starting_prices(), threads), counts);
 }
 
 void compress(stream::input& source, stream::output& target, int codes, unsigned level, unsigned threads) {
@@ -934,8 +1211,8 @@ void compress(stream::input& source, stream::output& target, int codes, unsigned
         // better codes for the next, until a parse saves less than 1/1000.
         // A last parse priced by the best codes' own lengths, the bits
         // they will really cost, gains about as much as two more.
-        const match_list list = all_matches(data, window_size);
-        std::vector<token> tokens = cheapest_parse(data, list, starting_prices());
+        const match_table list = all_matches(data, window_size, threads);
+        std::vector<token> tokens = cheapest_parse(data, list, starting_prices(), threads);
         for (unsigned parses = 1;; ++parses) {
             symbol_counts counts;
             count_tokens(tokens, counts);
@@ -944,9 +1221,9 @@ void compress(stream::input& source, stream::output& target, int codes, unsigned
             consider(std::move(p), tokens);
             if (!worth_another || parses == how.parses)
                 break;
-            tokens = cheapest_parse(data, list, prices_of(counts));
+            tokens = cheapest_parse(data, list, prices_of(counts), threads);
         }
-        tokens = cheapest_parse(data, list, prices_of(best));
+        tokens = cheapest_parse(data, list, prices_of(best), threads);
         symbol_counts counts;
         count_tokens(tokens, counts);
         consider(dynamic_plan(counts), tokens);
@@ -960,7 +1237,7 @@ void compress(stream::input& source, stream::output& target, int codes, unsigned
             const std::uint32_t reach = preset_reach(preset_lengths(index).distance_count);
             const prices fixed = prices_of(preset_plan(index, symbol_counts{}));
             std::vector<token> tokens = level < best_level ? parse_in_chunks(data, reach, how, &fixed, threads)
-                                                           : cheapest_parse(data, all_matches(data, reach), fixed);
+                                                           : cheapest_parse(data, all_matches(data, reach, threads), fixed, threads);
             symbol_counts counts;
             count_tokens(tokens, counts);
             consider(preset_plan(index, counts), tokens);

@@ -11,8 +11,11 @@
 // under the last parse's symbol shares (a shortest path) gives the next
 // codes, until a parse gains little, then once more under the best codes'
 // own lengths (five parses on mixed data); a preset's parse is the
-// cheapest under its own fixed codes. That is level 9, about 2 MB/s; the
-// lower levels look less far and parse chunks on worker threads, once.
+// cheapest under its own fixed codes. That is level 9, about 3 MB/s on two
+// processors: its matches are found in parts and each parse's slices are
+// parsed on worker threads, each joined to the one before exactly as one
+// thread would have. The lower levels look less far and parse chunks on
+// worker threads, once.
 //
 // The whole input is held in memory with its parsed symbols (at level 9
 // also its matches, about ten bytes per input byte).
@@ -34,8 +37,8 @@ constexpr int dynamic_codes = 0;
 
 // Levels 1 to 9: how hard the encoder looks for a smaller stream. Level 9
 // parses the whole input as one, five or six times over (encoder.cpp);
-// the others parse chunks of 1 MiB on their own, on `threads` threads (0:
-// one per processor), at 1 fast and at 8 a little larger than 9. The
+// the others parse chunks of 1 MiB on their own. Both work on `threads`
+// threads (0: one per processor), at 1 fast and at 8 a little larger than 9. The
 // stream depends on the input, `codes` and the level alone, never on the
 // number of threads. Any other level raises algorithm::exception
 // "invalid level".
