@@ -177,8 +177,8 @@ echo "seatool method 15 create / lbzip2 -9 -n2 time: $median_ratio, the median o
 # The same data made into a method-13 archive by seatool at each level (1
 # to 8 parse chunks on every processor) against pigz -9 on two threads, the
 # two taking turns; each archive's size against gzip -9's (qvx5_bench left
-# it beside the data). Level 9, one parse of the whole input, against gzip
-# -9 itself.
+# it beside the data). Level 9, the whole input parsed as one (on every
+# processor), against gzip -9 itself.
 m13_size() {  # level, goal: the archive's one fork against gzip -9's file
     packed=$("$seatool" list "$data/mixed_m13_level.qvx" | awk '$NF == "mixed.bin" { print $2 }')
     echo "seatool method 13 --level $1 / gzip -9 size: $packed / $gzip_size = $(echo "$packed $gzip_size" |
