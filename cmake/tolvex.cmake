@@ -55,10 +55,10 @@ endfunction()
 #
 # Under Wine the programs run side by side (tools/test.sh: ctest -j), but
 # only one at a time may show windows on a desktop: they would share its
-# focus and its keyboard. Every win32 test program asks ctest for a desktop
-# (tools/test.sh lists the desktops it starts; tools/wine-run sends the
-# program there and holds that desktop's lock) unless it is marked
-# WINDOWLESS (it shows no window and drives none).
+# focus and its keyboard. Every win32 test program takes a desktop of its
+# own (tools/wine-run finds a free one among those tools/test.sh starts and
+# holds its lock) unless it is marked WINDOWLESS (it shows no window and
+# drives none).
 set(TOLVEX_SKIP_STATUS 77)
 # Every test file reads the test framework's header first, and reading it
 # was the larger part of compiling most of them: it is precompiled once per
@@ -104,7 +104,7 @@ function(tolvex_test name)
     if(T_BROWSER_CASES)
       list(APPEND tests ${name}_browser)
     endif()
-    set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS desktops:1 ENVIRONMENT TOLVEX_DESKTOP=1)
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT TOLVEX_DESKTOP=1)
   endif()
 endfunction()
 

@@ -57,25 +57,22 @@ wine_tests() {
     unmanaged="wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1"
     wine_session_start
     # Two desktops: the programs that show windows take turns on them
-    # (ctest's resource "desktops", tools/wine-run), and the programs that
-    # show none run beside them.
+    # (tools/wine-run), and the programs that show none run beside them.
     wine_desktop_start 1 "$unmanaged"
     eval "$unmanaged"
     wine_desktops_wait
-    desktops="$build/win32/Testing/desktops.json"
-    mkdir -p "${desktops%/*}"
-    echo '{"version": {"major": 1, "minor": 0}, "local": [{"desktops": [{"id": "0", "slots": 1}, {"id": "1", "slots": 1}]}]}' >"$desktops"
+    export TOLVEX_WINE_DESKTOPS=2
     # Wine's shell folder browser now and then drops a selection it was given
     # while it is still filling its tree. Only the cases that drive it (ctest
     # label "browser", see tolvex_test) get a second run, and a warning names
     # each case that needed it, so one that passes every other time shows in
     # the log; any other failure, intermittent or not, fails the run.
     status=0
-    run_ctest --test-dir "$build/win32" --resource-spec-file "$desktops" --output-on-failure -j 4 -LE browser || status=1
+    run_ctest --test-dir "$build/win32" --output-on-failure -j 4 -LE browser || status=1
     first_run="$build/win32/Testing/browser-first-run.log"
-    if ! run_ctest --test-dir "$build/win32" --resource-spec-file "$desktops" --output-on-failure -j 2 -L browser \
+    if ! run_ctest --test-dir "$build/win32" --output-on-failure -j 2 -L browser \
             --output-log "$first_run"; then
-        run_ctest --test-dir "$build/win32" --resource-spec-file "$desktops" --output-on-failure --rerun-failed || status=1
+        run_ctest --test-dir "$build/win32" --output-on-failure --rerun-failed || status=1
         # The cases by name; the ctest test too, for a run that ended before
         # it could name them.
         sed -n -e 's/^.*\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_/]*\).*$/warning: \1 failed its first run/p' \

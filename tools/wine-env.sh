@@ -112,7 +112,7 @@ wine_session_start() {
 # More desktops for the tests (tools/test.sh): desktop N (1, 2, ...) has a
 # display, a prefix ($build/wine-N) and a Wine server of its own, so test
 # programs that show windows run side by side without sharing a focus or a
-# keyboard. tools/wine-run sends a program to the desktop ctest gave it
+# keyboard. tools/wine-run sends a program to a free one
 # (TOLVEX_WINE_DISPLAY_N names its display). Their servers start beside the
 # main one's: call wine_desktops_wait before using them. The session's end
 # stops them with it.
