@@ -581,11 +581,16 @@ struct match_list {
     std::vector<std::size_t> slice_first;  // where each slice's matches begin
 };
 
-// Finds the matches of [from, to) for a parse in slices from `from`,
-// entering every position into `m`, which holds the positions before
-// `from` it is to reach. A match of `nice` bytes is taken whole, so the
-// positions it covers (up to its slice's end) are entered unsearched.
-void find_matches(matcher& m, std::uint32_t from, std::uint32_t to, const level_settings& how, match_list& out) {
+// Finds the matches of [from, to) for a parse in slices from `from`, with
+// a finder of its own that first enters the window before `from` (the
+// positions a match from there may reach). A match of `nice` bytes is
+// taken whole, so the positions it covers (up to its slice's end) are
+// entered unsearched.
+void find_matches(const std::vector<std::uint8_t>& data, std::uint32_t max_distance, std::uint32_t from,
+                  std::uint32_t to, const level_settings& how, match_list& out) {
+    matcher m(data.data(), std::uint32_t(data.size()), max_distance);
+    for (std::uint32_t pos = from - std::min(from, max_distance); pos < from; ++pos)
+        m.enter(pos, how.depth, how.nice, nullptr);
     out.count.assign(to - from, 0);
     out.matches.clear();
     out.slice_first.clear();
@@ -888,10 +893,7 @@ match_table all_matches(const std::vector<std::uint8_t>& data, std::uint32_t max
     share_out(std::uint32_t(table.parts.size()), threads, [&](std::uint32_t k, unsigned) {
         const std::uint32_t from = k * table.part_slices * slice;
         const std::uint32_t to = std::uint32_t(std::min<std::uint64_t>(size, std::uint64_t(from) + std::uint64_t(table.part_slices) * slice));
-        matcher m(data.data(), size, max_distance);
-        for (std::uint32_t pos = from - std::min(from, max_distance); pos < from; ++pos)
-            m.enter(pos, how.depth, how.nice, nullptr);
-        find_matches(m, from, to, how, table.parts[k]);
+        find_matches(data, max_distance, from, to, how, table.parts[k]);
     });
     return table;
 }
@@ -1045,10 +1047,7 @@ struct chunk_job {
     path_space path;
 
     void parse() {
-        matcher m(data->data(), std::uint32_t(data->size()), max_distance);
-        for (std::uint32_t pos = from - std::min(from, max_distance); pos < from; ++pos)
-            m.enter(pos, how.depth, how.nice, nullptr);
-        find_matches(m, from, to, how, list);
+        find_matches(*data, max_distance, from, to, how, list);
         tokens.clear();
         parse_matches(data->data(), from, to, list, fixed != nullptr ? *fixed : starting_prices(), how, path, tokens);
     }
