@@ -61,6 +61,18 @@ struct temp_variables {
     }
 };
 
+// What a batch running after the stub has ended writes with one echo: the
+// file is created before its line is written, so it is read once the line
+// is whole, or given as it stands after ten seconds.
+std::string written_line(const std::string& path) {
+    std::string text;
+    guidriver::wait_until([&] {
+        text = read_file(path);
+        return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+    }, 10000);
+    return text;
+}
+
 // Each case's batch copies itself into the destination (batch.txt) before
 // its last line removes it; a file to open that is itself a batch takes
 // over and leaves ours behind, which is then read where it lies. Beside
@@ -111,8 +123,7 @@ TEST(StubPost, EachOperationWritesItsBatchFileAndRunsItInTheDestination) {
                 << c.reason << ": the batch file was left";
             EXPECT_EQ(read_file(out + "\\batch.txt"), c.batch) << c.reason;
         } else {
-            EXPECT_TRUE(guidriver::wait_until([&] { return exists(out + "\\opened.txt"); }, 10000)) << c.reason;
-            EXPECT_EQ(read_file(out + "\\opened.txt"), "opened\r\n") << c.reason << ": another file was opened";
+            EXPECT_EQ(written_line(out + "\\opened.txt"), "opened\r\n") << c.reason << ": another file was opened";
             const auto added = new_batch_files(before);
             ASSERT_EQ(added.size(), 1u) << c.reason;
             EXPECT_EQ(read_file(added[0]), c.batch) << c.reason;
@@ -182,10 +193,7 @@ TEST(StubPost, RunsInADestinationTheSeaMade) {
         guidriver::process run(command_for(sea));
         ASSERT_TRUE(ended_without_message(run)) << attempt;
         EXPECT_EQ(tree_difference(fixture("three"), out), "") << attempt;
-        std::string current;
-        EXPECT_TRUE(guidriver::wait_until([&] { return !(current = read_file(out + "\\marker.txt")).empty(); }, 10000))
-            << attempt << ": the batch ran elsewhere";
-        EXPECT_EQ(current, out + "\r\n") << attempt;
+        EXPECT_EQ(written_line(out + "\\marker.txt"), out + "\r\n") << attempt << ": the batch ran elsewhere";
     }
 }
 
