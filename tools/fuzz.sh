@@ -8,8 +8,10 @@
 #   tools/fuzz.sh short   about 20 s per target, two at a time (part of tools/test.sh)
 #   tools/fuzz.sh long    10 minutes per target
 #   tools/fuzz.sh short fuzz_deflate fuzz_zip   only the targets named
-#   tools/fuzz.sh seeds   only the seeds; then short|long --seeds-made runs on them
-# FUZZ_SECONDS overrides the time per target. New inputs found are kept in
+#   tools/fuzz.sh seeds   only the seeds (and the build); then short|long --seeds-made
+#                         runs on them and on that build, without building again
+# FUZZ_SECONDS overrides the time per target, FUZZ_JOBS the number run at
+# a time (2). New inputs found are kept in
 # $TOLVEX_BUILD/fuzz/corpus and reused by the next run; a crash, leak or
 # timeout fails the run with the target's log and a reproducer file.
 set -eu
@@ -34,7 +36,7 @@ host=$root/host
 build=$root/fuzz
 mkdir -p "$build"
 # The targets' list comes with the host build's configuration.
-"$top/tools/build.sh" host seatool >/dev/null
+[ "$make_seeds" = no ] || "$top/tools/build.sh" host seatool >/dev/null
 all_targets=$(cat "$host/tests/fuzz/targets.txt")
 targets=$all_targets
 if [ $# -gt 0 ]; then
@@ -46,7 +48,7 @@ if [ $# -gt 0 ]; then
     done
     targets=$*
 fi
-"$top/tools/build.sh" host $targets seamaker_cli fixtures >/dev/null
+[ "$make_seeds" = no ] || "$top/tools/build.sh" host $targets seamaker_cli fixtures >/dev/null
 fixtures=$root/fixtures
 
 # ---- Seeds -------------------------------------------------------------------------
@@ -216,21 +218,28 @@ run_target() {
         return 1
     fi
 }
-run_queue() {  # every other target, from the first or the second
+jobs=${FUZZ_JOBS:-2}
+run_queue() {  # every $jobs-th target, from the one numbered $1
     n=0
     for target in $targets; do
-        if [ $((n % 2)) -eq "$1" ]; then
+        if [ $((n % jobs)) -eq "$1" ]; then
             run_target "$target" || exit 1
         fi
         n=$((n + 1))
     done
 }
-run_queue 0 &
-first=$!
-run_queue 1 &
-second=$!
+queues=""
+queue=0
+while [ "$queue" -lt "$jobs" ]; do
+    run_queue "$queue" &
+    queues="$queues $!"
+    queue=$((queue + 1))
+done
 status=0
-wait "$first" || status=1
-wait "$second" || status=1
-rm -rf "$build/tmp"
+for pid in $queues; do
+    wait "$pid" || status=1
+done
+# A failed target's scratch stays; another run of this script may be using
+# the folder (tools/test.sh runs one target at a time in each of two lanes).
+rmdir "$build/tmp" 2>/dev/null || true
 exit "$status"

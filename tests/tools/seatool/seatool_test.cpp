@@ -249,39 +249,43 @@ TEST(Seatool, MakesQvx5ArchivesAndReadsThemBack) {
 }
 
 // Every method, with and without a password, round-trips; a wrong or
-// missing password is exit status 3 and leaves nothing behind.
+// missing password is exit status 3 and leaves nothing behind. The method
+// 13 rows past the first take the small sample folder: the tree's 2 MB
+// take seconds at the sanitized build's ISP speed and show nothing more
+// about the options.
 TEST(Seatool, Qvx5MethodsAndPasswords) {
     struct method_case {
         const char* options;
         const char* password;  // for extract, or nullptr
+        const char* folder;    // in the fixtures
     };
     const method_case cases[] = {
-        {"--method 0", nullptr},
-        {"--method 13", nullptr},
-        {"--method 13 --level 1", nullptr},
-        {"--method 13 --level 9", nullptr},
-        {"--method 15", nullptr},
-        {"--method 15 --password 'p w'", "'p w'"},
-        {"--method 13 --password secret", "secret"},
-        {"--password secret", "secret"},
+        {"--method 0", nullptr, "tree"},
+        {"--method 13", nullptr, "tree"},
+        {"--method 13 --level 1", nullptr, "sample"},
+        {"--method 13 --level 9", nullptr, "sample"},
+        {"--method 15", nullptr, "tree"},
+        {"--method 15 --password 'p w'", "'p w'", "tree"},
+        {"--method 13 --password secret", "secret", "sample"},
+        {"--password secret", "secret", "sample"},
     };
     for (const method_case& c : cases) {
         const fs::path archive = work / "methods.qvx";
         run_result r = run(std::string("qvx5 create ") + c.options + " " + archive.string() + " " +
-                           (fixtures / "tree").string());
+                           (fixtures / c.folder).string());
         ASSERT_EQ(r.status, 0) << c.options << r.output;
         const fs::path out = work / "methods out";
         fs::remove_all(out);
         const std::string password = c.password ? std::string("--password ") + c.password + " " : "";
         r = run("extract --quiet " + password + archive.string() + " '" + out.string() + "'");
         ASSERT_EQ(r.status, 0) << c.options << r.output;
-        EXPECT_EQ(tree_difference(fixtures / "tree", out / "tree", false), "") << c.options;
+        EXPECT_EQ(tree_difference(fixtures / c.folder, out / c.folder, false), "") << c.options;
         if (c.password) {
             fs::remove_all(out);
             r = run("extract --quiet --password wrong " + archive.string() + " '" + out.string() + "'");
             EXPECT_EQ(r.status, 3) << c.options << r.output;
             EXPECT_NE(r.output.find("wrong or missing password"), std::string::npos) << r.output;
-            EXPECT_FALSE(fs::exists(out / "tree")) << c.options;
+            EXPECT_FALSE(fs::exists(out / c.folder)) << c.options;
         }
     }
     EXPECT_EQ(run("qvx5 create --method 8 " + (work / "m.qvx").string() + " " + (fixtures / "tree").string()).status,
