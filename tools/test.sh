@@ -41,7 +41,7 @@ phase() {  # NAME COMMAND...: runs COMMAND, notes its time, keeps its status
     return "$phase_status"
 }
 phase_times() {  # [WALL]: the whole run's time, when known (phases overlap)
-    echo "test.sh: phase times (seconds; each lane's host tests and fuzzing run beside wine):"
+    echo "test.sh: phase times (seconds; build-host, then each lane's host tests and fuzzing, run beside wine):"
     awk '{ printf "  %-12s %5d\n", $1, $2 }' "$phase_log"
     [ -z "${1:-}" ] || printf "  %-12s %5d\n" "whole run" "$1"
     rm -f "$phase_log"
@@ -100,67 +100,72 @@ if [ "${1:-}" = --wine-namespace ]; then
 fi
 
 run_start=$(date +%s)
-# Both builds first (the Wine tests call the host build's seatool and
-# seamaker).
+# The win32 build first, with the two host tools its tests call (seatool,
+# seamaker); the rest of the host build is compiled beside the Wine tests,
+# which spend most of their time waiting for windows.
 build_failed() { phase_times "$(($(date +%s) - run_start))"; exit 1; }
 phase build-win32 "$top/tools/build.sh" win32 || build_failed
-phase build-host "$top/tools/build.sh" host || build_failed
+phase build-tools "$top/tools/build.sh" host seatool seamaker_cli || build_failed
 
 # Every phase runs whatever failed before it, so one run shows every
-# failure; the run fails if any did. The Wine tests spend most of their time
-# waiting for windows; beside them run the host tests and the fuzzing, in
-# two lanes, one per core: the longest test program in one, the other host
-# tests in the other, and each lane then takes the next fuzz target from
-# one queue (a fixed time per target) until none is left. Their output
-# follows the Wine tests'.
+# failure; the run fails if any did. Beside the Wine tests: the rest of the
+# host build, then the host tests and the fuzzing in two lanes, one per
+# core: the longest test program in one, the other host tests in the
+# other, and each lane then takes the next fuzz target from one queue (a
+# fixed time per target) until none is left; their output follows the Wine
+# tests'.
 status=0
 side_log=$(mktemp)
 (
     side_status=0
-    # The fuzzers' seeds are made beside the host tests (one process,
-    # mostly waiting on the tools that make them).
-    seeds_log=$(mktemp)
-    queue=$(mktemp)
-    cp "$build/host/tests/fuzz/targets.txt" "$queue"
-    (
-        "$top/tools/fuzz.sh" seeds >"$seeds_log" 2>&1 && echo 0 >"$queue.seeds" || echo 1 >"$queue.seeds"
-    ) &
-    next_target() {  # takes the queue's first line, under its lock
-        flock "$queue.lock" sh -c 'head -n 1 "$1" && sed -i 1d "$1"' - "$queue"
-    }
-    lane() {  # NUMBER CTEST-ARGS...: those host tests, then fuzz targets
-        lane_status=0
-        number=$1
-        shift
-        phase "host-$number" run_ctest --test-dir "$build/host" --output-on-failure "$@" || lane_status=1
-        while [ ! -s "$queue.seeds" ]; do sleep 1; done
-        [ "$(cat "$queue.seeds")" = 0 ] || return 1
-        fuzz_start=$(date +%s)
-        while target=$(next_target) && [ -n "$target" ]; do
-            FUZZ_JOBS=1 "$top/tools/fuzz.sh" short --seeds-made "$target" || lane_status=1
-        done
-        echo "fuzz-$number $(($(date +%s) - fuzz_start))" >>"$phase_log"
-        return "$lane_status"
-    }
-    # The longest: the host test with the highest cost (tolvex_test's SECONDS).
-    longest=$(ctest --test-dir "$build/host" --show-only=json-v1 | /usr/bin/python3 -c '
+    if phase build-host "$top/tools/build.sh" host; then
+        # The fuzzers' seeds are made beside the host tests (one process,
+        # mostly waiting on the tools that make them).
+        seeds_log=$(mktemp)
+        queue=$(mktemp)
+        cp "$build/host/tests/fuzz/targets.txt" "$queue"
+        (
+            "$top/tools/fuzz.sh" seeds >"$seeds_log" 2>&1 && echo 0 >"$queue.seeds" || echo 1 >"$queue.seeds"
+        ) &
+        next_target() {  # takes the queue's first line, under its lock
+            flock "$queue.lock" sh -c 'head -n 1 "$1" && sed -i 1d "$1"' - "$queue"
+        }
+        lane() {  # NUMBER CTEST-ARGS...: those host tests, then fuzz targets
+            lane_status=0
+            number=$1
+            shift
+            phase "host-$number" run_ctest --test-dir "$build/host" --output-on-failure "$@" || lane_status=1
+            while [ ! -s "$queue.seeds" ]; do sleep 1; done
+            [ "$(cat "$queue.seeds")" = 0 ] || return 1
+            fuzz_start=$(date +%s)
+            while target=$(next_target) && [ -n "$target" ]; do
+                FUZZ_JOBS=1 "$top/tools/fuzz.sh" short --seeds-made "$target" || lane_status=1
+            done
+            echo "fuzz-$number $(($(date +%s) - fuzz_start))" >>"$phase_log"
+            return "$lane_status"
+        }
+        # The longest: the host test with the highest cost (tolvex_test's SECONDS).
+        longest=$(ctest --test-dir "$build/host" --show-only=json-v1 | /usr/bin/python3 -c '
 import json, sys
 tests = json.load(sys.stdin)["tests"]
 cost = lambda t: max([p["value"] for p in t.get("properties", []) if p["name"] == "COST"] or [0])
 print(max(tests, key=cost)["name"])')
-    lane 1 -R "^$longest\$" >"$queue.lane1" 2>&1 &
-    first=$!
-    lane 2 -E "^$longest\$" >"$queue.lane2" 2>&1 &
-    second=$!
-    wait "$first" || side_status=1
-    wait "$second" || side_status=1
-    cat "$queue.lane1" "$queue.lane2"
-    if [ "$(cat "$queue.seeds")" != 0 ]; then
-        cat "$seeds_log"
-        echo "test.sh: the fuzzers' seeds could not be made" >&2
+        lane 1 -R "^$longest\$" >"$queue.lane1" 2>&1 &
+        first=$!
+        lane 2 -E "^$longest\$" >"$queue.lane2" 2>&1 &
+        second=$!
+        wait "$first" || side_status=1
+        wait "$second" || side_status=1
+        cat "$queue.lane1" "$queue.lane2"
+        if [ "$(cat "$queue.seeds")" != 0 ]; then
+            cat "$seeds_log"
+            echo "test.sh: the fuzzers' seeds could not be made" >&2
+            side_status=1
+        fi
+        rm -f "$seeds_log" "$queue" "$queue.lock" "$queue.seeds" "$queue.lane1" "$queue.lane2"
+    else
         side_status=1
     fi
-    rm -f "$seeds_log" "$queue" "$queue.lock" "$queue.seeds" "$queue.lane1" "$queue.lane2"
     exit "$side_status"
 ) >"$side_log" 2>&1 &
 side=$!
@@ -174,7 +179,7 @@ else
     status=1
 fi
 wait "$side" || status=1
-echo "test.sh: host tests and fuzzing (run beside the Wine tests):"
+echo "test.sh: host build, host tests and fuzzing (run beside the Wine tests):"
 cat "$side_log"
 rm -f "$side_log"
 phase_times "$(($(date +%s) - run_start))"
