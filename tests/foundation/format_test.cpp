@@ -241,7 +241,9 @@ TEST(StagedFile, WritesANewFileInPlaceAndReplacesAnOldOneOnlyWhenPlaced) {
 
 // A file that cannot be created is reported under the name the recipient
 // asked for: only a name already taken makes a temporary file, and a
-// temporary file that cannot be made is still the target's failure.
+// temporary file that cannot be made is still the target's failure (the
+// fixtures' taken_names: old.txt beside every temporary name, which the
+// failed run leaves as they were).
 TEST(StagedFile, AFailedCreateNamesTheTarget) {
     namespace fs = std::filesystem;
     const fs::path root = "staged_fail.tmp";
@@ -249,16 +251,12 @@ TEST(StagedFile, AFailedCreateNamesTheTarget) {
     fs::create_directory(root);
     std::ofstream(root / "file") << "x";
     std::ofstream(root / "old.txt") << "old";
-    {
-        fs::create_directory(root / "full");
-        std::ofstream(root / "full" / "old.txt") << "old";
-        for (int n = 0; n < 10000; ++n) {
-            std::string name = ".~0000.tmp";
-            for (int i = 5, rest = n; i > 1; --i, rest /= 10)
-                name[i] = char('0' + rest % 10);
-            std::ofstream(root / "full" / name);
-        }
-    }
+#ifdef _WIN32
+    const fs::path full = fs::path("Z:" TOLVEX_FIXTURES) / "taken_names";  // the host's root under Wine
+#else
+    const fs::path full = fs::path(TOLVEX_FIXTURES) / "taken_names";
+#endif
+    ASSERT_TRUE(fs::exists(full / ".~9999.tmp"));
     const struct {
         const char* reason;
         fs::path target;
@@ -267,7 +265,7 @@ TEST(StagedFile, AFailedCreateNamesTheTarget) {
         {"its folder is a file", root / "file" / "a.txt"},
         {"a name longer than the file system takes, where a short temporary name would fit: nothing stands in for it",
          root / std::string(300, 'n')},
-        {"every temporary name beside an old file is taken", root / "full" / "old.txt"},
+        {"every temporary name beside an old file is taken", full / "old.txt"},
     };
     for (const auto& c : cases) {
         const yo::path target(any::string(c.target.string()));
@@ -280,10 +278,11 @@ TEST(StagedFile, AFailedCreateNamesTheTarget) {
         EXPECT_NE(message.find("\"" + target.join().system() + "\""), std::string::npos) << c.reason << ": " << message;
         EXPECT_EQ(message.find(".~"), std::string::npos) << c.reason << ": " << message;
     }
-    {  // closed before the folder goes: Windows removes no open file
-        std::ifstream old(root / "full" / "old.txt");
+    {  // the old file kept, and nothing added beside it
+        std::ifstream old(full / "old.txt");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 10001);
     fs::remove_all(root);
 }
 
