@@ -329,8 +329,8 @@ rm -f "$sea" && rm -rf "$out"
 # files as a tar cut to that size), extracted by the QVX5 stub under Wine
 # and by seatool on the host, in turn: the price of the 32-bit build and of
 # Wine, on enough bytes that Wine's start (a few tenths of a second) does
-# not decide the ratio. Method-13 creation takes about a second per MiB, so
-# the input and both archives are made once and kept in the data folder.
+# not decide the ratio. The input and both archives (under a minute to make
+# at the default level) are made once and kept in the data folder.
 # Then method 15 with blocks of 2^24 bytes, the largest the format allows,
 # on the QVX5 benchmark's mixed data, whose own need is 6 bytes per byte of
 # a block (the move-to-front output, the block and a 32-bit vector:
