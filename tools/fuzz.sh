@@ -196,8 +196,8 @@ fi
 [ "$mode" != seeds ] || exit 0
 
 # ---- Runs ----------------------------------------------------------------------------
-# Two targets at a time, one per core, each for its whole time: the targets
-# are dealt alternately to two queues that run side by side.
+# FUZZ_JOBS targets at a time (two: one per core), each for its whole time:
+# the targets are dealt in turn to that many queues that run side by side.
 mkdir -p "$build/logs" "$build/artifacts"
 run_target() {
     target=$1

@@ -130,6 +130,13 @@ side_log=$(mktemp)
         next_target() {  # takes the queue's first line, under its lock
             flock "$queue.lock" sh -c 'head -n 1 "$1" && sed -i 1d "$1"' - "$queue"
         }
+        fuzz_from_queue() {  # each target left in the queue, one at a time
+            queue_status=0
+            while target=$(next_target) && [ -n "$target" ]; do
+                FUZZ_JOBS=1 "$top/tools/fuzz.sh" short --seeds-made "$target" || queue_status=1
+            done
+            return "$queue_status"
+        }
         lane() {  # NUMBER CTEST-ARGS...: those host tests, then fuzz targets
             lane_status=0
             number=$1
@@ -137,11 +144,7 @@ side_log=$(mktemp)
             phase "host-$number" run_ctest --test-dir "$build/host" --output-on-failure "$@" || lane_status=1
             while [ ! -s "$queue.seeds" ]; do sleep 1; done
             [ "$(cat "$queue.seeds")" = 0 ] || return 1
-            fuzz_start=$(date +%s)
-            while target=$(next_target) && [ -n "$target" ]; do
-                FUZZ_JOBS=1 "$top/tools/fuzz.sh" short --seeds-made "$target" || lane_status=1
-            done
-            echo "fuzz-$number $(($(date +%s) - fuzz_start))" >>"$phase_log"
+            phase "fuzz-$number" fuzz_from_queue || lane_status=1
             return "$lane_status"
         }
         # The longest: the host test with the highest cost (tolvex_test's SECONDS).
