@@ -113,13 +113,18 @@ TEST(BigArchive, CancelLeavesNoSeaAndTheBuilderWorking) {
     ASSERT_TRUE(b.started());
     ASSERT_TRUE(b.aim_beside(folder + "\\big.zip", folder + "\\out"));
     b.click_create();
+    // The builder pumps its messages only between two 1-MiB writes, which
+    // a disk still writing the last test's gibibytes can hold for seconds:
+    // the caption is read without asking the builder, and given time.
     HWND box = nullptr;
-    ASSERT_TRUE(guidriver::wait_until([&] {
-        for (HWND window : guidriver::top_windows(b.pid()))
-            if (guidriver::text(window) == "Creating SEA...")
-                box = window;
-        return box != nullptr;
-    }));
+    ASSERT_TRUE(guidriver::wait_until(
+        [&] {
+            for (HWND window : guidriver::top_windows(b.pid()))
+                if (guidriver::caption(window) == "Creating SEA...")
+                    box = window;
+            return box != nullptr;
+        },
+        120000));
     EXPECT_FALSE(IsWindowEnabled(b.main())) << "Create can be started twice";
     ASSERT_TRUE(guidriver::click(box, IDCANCEL));
     ASSERT_TRUE(guidriver::wait_gone(box, 60000));

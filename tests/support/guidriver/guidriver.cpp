@@ -96,6 +96,12 @@ std::string text(HWND window) {
     return value;
 }
 
+std::string caption(HWND window) {
+    char value[512] = "";
+    GetWindowTextA(window, value, sizeof value);
+    return value;
+}
+
 HWND control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
 std::string control_text(HWND dialog, int id) {

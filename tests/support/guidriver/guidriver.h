@@ -44,6 +44,10 @@ std::vector<HWND> children(HWND parent);
 
 std::string class_of(HWND window);
 std::string text(HWND window);
+// The caption the system keeps for a window of another process, read
+// without a message: it answers while that process is busy (text() gets
+// nothing from a thread that has not looked at its messages for 5 s).
+std::string caption(HWND window);
 HWND control(HWND dialog, int id);
 std::string control_text(HWND dialog, int id);
 
