@@ -69,15 +69,19 @@ set(TOLVEX_SKIP_STATUS 77)
 # The win32 programs that drive windows spend their time waiting for them,
 # not computing: their own code is compiled unoptimised (-O0, about a fifth
 # less compile time), with a second header precompiled that way (one
-# precompiled with other optimisation flags is refused). What they test,
-# the product's libraries, keeps its flags.
-function(tolvex_test_common common)
+# precompiled with other optimisation flags is refused). That header also
+# holds the system headers they read (windows.h, commctrl.h, shlobj.h), which
+# took about half of compiling each of their files; the portable libraries'
+# test programs keep the framework's alone (windows.h defines names such as
+# `far` that portable code may use). What they test, the product's
+# libraries, keeps its flags.
+function(tolvex_test_common common headers)
   if(TARGET ${common})
     return()
   endif()
   add_library(${common} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/skip_status.cpp)
   target_link_libraries(${common} PRIVATE gtest)
-  target_precompile_headers(${common} PRIVATE <gtest/gtest.h>)
+  target_precompile_headers(${common} PRIVATE ${headers})
   target_compile_options(${common} PRIVATE ${TOLVEX_NO_FUZZ_HOOKS} ${ARGN})
   target_compile_definitions(${common} PRIVATE TOLVEX_SKIP_STATUS=${TOLVEX_SKIP_STATUS})
 endfunction()
@@ -85,12 +89,14 @@ endfunction()
 function(tolvex_test name)
   cmake_parse_arguments(T "WINDOWLESS" "BROWSER_CASES;SECONDS" "SOURCES;LIBS" ${ARGN})
   set(common tolvex_test_common)
+  set(headers <gtest/gtest.h>)
   set(optimisation)
   if(WIN32 AND NOT T_WINDOWLESS)
     set(common tolvex_test_common_unoptimised)
+    list(APPEND headers <windows.h> <commctrl.h> <shlobj.h>)
     set(optimisation -O0)
   endif()
-  tolvex_test_common(${common} ${optimisation})
+  tolvex_test_common(${common} "${headers}" ${optimisation})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:${common}>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   target_precompile_headers(${name} REUSE_FROM ${common})
