@@ -75,6 +75,11 @@ set(TOLVEX_SKIP_STATUS 77)
 # test programs keep the framework's alone (windows.h defines names such as
 # `far` that portable code may use). What they test, the product's
 # libraries, keeps its flags.
+#
+# The sanitized host build's test code is compiled unoptimised too:
+# optimising it under the sanitizers took two thirds of compiling each test
+# file, and the tests' time is spent in the libraries they test (their
+# files are read in one call, tests/support/file_bytes.h).
 function(tolvex_test_common common headers)
   if(TARGET ${common})
     return()
@@ -91,7 +96,9 @@ function(tolvex_test name)
   set(common tolvex_test_common)
   set(headers <gtest/gtest.h>)
   set(optimisation)
-  if(WIN32 AND NOT T_WINDOWLESS)
+  if(TOLVEX_SANITIZE)
+    set(optimisation -O0)
+  elseif(WIN32 AND NOT T_WINDOWLESS)
     set(common tolvex_test_common_unoptimised)
     list(APPEND headers <windows.h> <commctrl.h> <shlobj.h>)
     set(optimisation -O0)

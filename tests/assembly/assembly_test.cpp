@@ -10,6 +10,7 @@
 #include "assembly/icon.h"
 #include "assembly/names.h"
 #include "assembly/sea.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ void write_file(const std::string& path, const std::string& content) {
 }
 
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test_support::file_bytes<std::string>(path);
 }
 
 std::vector<std::string> names_in(const std::string& folder) {

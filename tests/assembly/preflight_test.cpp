@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assembly/preflight.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/qvx5/maker.h"
 
 namespace {
@@ -58,8 +59,7 @@ fs::path write_bytes(const std::string& file, const std::vector<std::uint8_t>& b
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return test_support::file_bytes(file);
 }
 
 // The first `tenths` tenths of an archive, as a download cut off there.

@@ -14,6 +14,7 @@
 
 #include "foundation/un/exception.h"
 #include "tests/qvx5/quorvel_decode.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
 
 bytes read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    EXPECT_TRUE(f) << p;
-    return {std::istreambuf_iterator<char>(f), {}};
+    EXPECT_TRUE(fs::is_regular_file(p)) << p;
+    return test_support::file_bytes(p);
 }
 
 TEST(QuorvelKnownAnswers, StreamsOfAnIndependentWriterDecode) {

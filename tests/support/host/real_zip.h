@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_bytes.h"
 
 namespace test_support {
 
@@ -34,8 +35,7 @@ struct one_entry_zip {
     std::vector<std::uint8_t> bytes;
 
     explicit one_entry_zip(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        bytes = file_bytes(file);
     }
 
     std::uint32_t u32(std::size_t at) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/tools/seatool/seatool_run.h"
 
 namespace {
@@ -20,8 +21,7 @@ const fs::path work = build / "tests/tools/seatool/make";
 void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return test_support::file_bytes<std::string>(file);
 }
 
 std::string profile(const std::vector<std::string>& lines) {

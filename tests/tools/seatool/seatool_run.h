@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/file_bytes.h"
+
 namespace seatool_test {
 
 namespace fs = std::filesystem;
@@ -63,8 +65,7 @@ inline std::string tree_difference(const fs::path& expected, const fs::path& act
         }
         if (e.is_directory())
             continue;
-        std::ifstream a(e.path(), std::ios::binary), b(other, std::ios::binary);
-        if (std::string(std::istreambuf_iterator<char>(a), {}) != std::string(std::istreambuf_iterator<char>(b), {}))
+        if (test_support::file_bytes(e.path()) != test_support::file_bytes(other))
             return other.string() + ": bytes differ";
     }
     return count == 0 ? "nothing below " + expected.string() : "";

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/file_bytes.h"
 #include "tests/tools/seatool/seatool_run.h"
 
 namespace fs = std::filesystem;
@@ -19,8 +20,7 @@ using namespace seatool_test;
 const fs::path work = build / "tests/tools/seatool/work";
 
 std::string read_bytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    return test_support::file_bytes<std::string>(p);
 }
 
 fs::path make_sea(const fs::path& archive) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/host/real_zip.h"
 #include "tests/tools/seatool/seatool_run.h"
 #include "tolvex_version.h"
@@ -22,8 +23,7 @@ using namespace seatool_test;
 const fs::path work = build / "tests/tools/seatool/verbs";
 
 std::vector<char> read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return test_support::file_bytes<std::vector<char>>(file);
 }
 
 // A copy of `archive` with one bit flipped in the middle of the data of the

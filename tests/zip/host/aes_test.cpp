@@ -12,6 +12,7 @@
 
 #include "foundation/un/exception.h"
 #include "foundation/yo/item.h"
+#include "tests/support/file_bytes.h"
 #include "zip/format/zip/archive.h"
 
 namespace fs = std::filesystem;
@@ -22,8 +23,7 @@ const fs::path fixtures = TOLVEX_FIXTURES;
 const fs::path scratch = fs::path(TOLVEX_BINARY_DIR) / "tests/zip/scratch/aes";
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    return test_support::file_bytes(p);
 }
 
 void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {

@@ -18,6 +18,7 @@
 #include "foundation/un/exception.h"
 #include "foundation/yo/item.h"
 #include "tests/support/extract.h"
+#include "tests/support/file_bytes.h"
 #include "zip/algorithm/bzip2/decompressor.h"
 #include "zip/format/zip/archive.h"
 
@@ -30,8 +31,7 @@ const fs::path fixtures = TOLVEX_FIXTURES;
 const fs::path scratch = fs::path(TOLVEX_BINARY_DIR) / "tests/zip/scratch/bzip2";
 
 bytes read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    return test_support::file_bytes(p);
 }
 
 void write_file(const fs::path& p, const bytes& data) {

@@ -12,6 +12,7 @@
 #include "foundation/stream/memory_input.h"
 #include "foundation/stream/transforms.h"
 #include "foundation/un/exception.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_output.h"
 #include "zip/algorithm/lzma/decompressor.h"
 
@@ -25,8 +26,7 @@ const fs::path fixtures = TOLVEX_FIXTURES;
 const std::string decompressor = "algorithm::lzma::decompressor exception: ";
 
 bytes read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    return test_support::file_bytes(p);
 }
 
 // One entry of a fixture archive: its method-14 data, whether bit 1 says it

@@ -18,6 +18,7 @@
 #include "foundation/yo/item.h"
 #include "settings/block.h"
 #include "settings/chunks.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/host/real_zip.h"
 #include "zip/format/zip/archive.h"
 #include "zip/format/zip/traditional_cipher.h"
@@ -30,8 +31,7 @@ const fs::path fixtures = TOLVEX_FIXTURES;
 const fs::path scratch = fs::path(TOLVEX_BINARY_DIR) / "tests/zip/scratch";
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    return test_support::file_bytes(p);
 }
 
 void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
