@@ -66,20 +66,16 @@ set(TOLVEX_SKIP_STATUS 77)
 # it (a program's own definitions leave the header alone). The same target
 # compiles skip_status.cpp once for all of them.
 #
-# The win32 programs that drive windows spend their time waiting for them,
-# not computing: their own code is compiled unoptimised (-O0, about a fifth
-# less compile time), with a second header precompiled that way (one
-# precompiled with other optimisation flags is refused). That header also
-# holds the system headers they read (windows.h, commctrl.h, shlobj.h), which
-# took about half of compiling each of their files; the portable libraries'
-# test programs keep the framework's alone (windows.h defines names such as
-# `far` that portable code may use). What they test, the product's
-# libraries, keeps its flags.
-#
-# The sanitized host build's test code is compiled unoptimised too:
-# optimising it under the sanitizers took two thirds of compiling each test
-# file, and the tests' time is spent in the libraries they test (their
-# files are read in one call, tests/support/file_bytes.h).
+# In the win32 build and the sanitized host build the tests' own code is
+# compiled unoptimised (-O0): optimising it took half (-Os) to two thirds
+# (-O2 under the sanitizers) of compiling each test file, and their time is
+# spent in what they test, the product's libraries, which keep their flags
+# (the tests read their files in one call, tests/support/file_bytes.h). The
+# win32 programs that drive windows read a second precompiled header that
+# also holds the system headers they read (windows.h, commctrl.h, shlobj.h),
+# about half of compiling each of their files; the portable libraries' test
+# programs keep the framework's alone (windows.h defines names such as `far`
+# that portable code may use).
 function(tolvex_test_common common headers)
   if(TARGET ${common})
     return()
@@ -96,12 +92,12 @@ function(tolvex_test name)
   set(common tolvex_test_common)
   set(headers <gtest/gtest.h>)
   set(optimisation)
-  if(TOLVEX_SANITIZE)
+  if(WIN32 OR TOLVEX_SANITIZE)
     set(optimisation -O0)
-  elseif(WIN32 AND NOT T_WINDOWLESS)
-    set(common tolvex_test_common_unoptimised)
+  endif()
+  if(WIN32 AND NOT T_WINDOWLESS)
+    set(common tolvex_test_common_windows)
     list(APPEND headers <windows.h> <commctrl.h> <shlobj.h>)
-    set(optimisation -O0)
   endif()
   tolvex_test_common(${common} "${headers}" ${optimisation})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:${common}>)
