@@ -48,6 +48,11 @@ endfunction()
 # "browser": tools/test.sh gives that label alone a second run, so any other
 # failure, intermittent or not, stays a failure.
 #
+# WINDOWLESS_CASES is a gtest filter naming the cases of a window-driving
+# program that show no window and drive none (a long quiet build, say): they
+# run as a second test, <name>_windowless, beside the others instead of
+# holding a desktop for their whole time.
+#
 # A program in which a case skipped itself (GTEST_SKIP, say for a missing
 # build of the other kind) and none failed exits with TOLVEX_SKIP_STATUS
 # (tests/support/skip_status.cpp), which ctest shows as "Skipped", not
@@ -88,7 +93,7 @@ function(tolvex_test_common common headers)
 endfunction()
 
 function(tolvex_test name)
-  cmake_parse_arguments(T "WINDOWLESS" "BROWSER_CASES;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWLESS" "BROWSER_CASES;WINDOWLESS_CASES;SECONDS" "SOURCES;LIBS" ${ARGN})
   set(common tolvex_test_common)
   set(headers <gtest/gtest.h>)
   set(optimisation)
@@ -107,14 +112,28 @@ function(tolvex_test name)
   target_compile_definitions(${name} PRIVATE
     TOLVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVEX_BINARY_DIR="${PROJECT_BINARY_DIR}"
     TOLVEX_SKIP_STATUS=${TOLVEX_SKIP_STATUS})
-  if(T_BROWSER_CASES)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-${T_BROWSER_CASES})
-    add_test(NAME ${name}_browser COMMAND ${name} --gtest_brief=1 --gtest_filter=${T_BROWSER_CASES})
-    # A filter that no longer names any case must not pass quietly.
-    set_tests_properties(${name}_browser PROPERTIES LABELS browser TIMEOUT 600
-      FAIL_REGULAR_EXPRESSION "PASSED  \\] 0 tests" SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
+  # The cases of the program's own test: all but those run apart.
+  set(apart)
+  foreach(cases ${T_BROWSER_CASES} ${T_WINDOWLESS_CASES})
+    string(APPEND apart ":${cases}")
+  endforeach()
+  if(apart)
+    string(SUBSTRING "${apart}" 1 -1 apart)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=-${apart})
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
+  foreach(kind browser windowless)
+    string(TOUPPER ${kind} upper)
+    if(T_${upper}_CASES)
+      add_test(NAME ${name}_${kind} COMMAND ${name} --gtest_brief=1 --gtest_filter=${T_${upper}_CASES})
+      # A filter that no longer names any case must not pass quietly.
+      set_tests_properties(${name}_${kind} PROPERTIES TIMEOUT 600
+        FAIL_REGULAR_EXPRESSION "PASSED  \\] 0 tests" SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
+    endif()
+  endforeach()
+  if(T_BROWSER_CASES)
+    set_tests_properties(${name}_browser PROPERTIES LABELS browser)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${TOLVEX_SKIP_STATUS})
   if(T_SECONDS)
