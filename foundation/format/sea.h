@@ -68,6 +68,13 @@ struct sea_contents {
 sea_contents inspect_sea(settings::byte_source& file);
 // The same over an open fork (the stubs and seatool).
 sea_contents open_sea(yo::fork& data);
+// The same for a file that may as well be a plain archive (seatool, the
+// builder's check before Create): one that is an archive from its first
+// byte (a ZIP's local header, a QVX5 header) is searched for no block. It
+// has none before it, the search reads the whole of a file that has none (a
+// minute for 4 GiB), and a block inside its data belongs to a SEA it stores.
+sea_contents inspect_sea_or_archive(settings::byte_source& file);
+sea_contents open_sea_or_archive(yo::fork& data);
 
 // The kind of the archive at `start`: QVX5 begins with its identification
 // text "Packrite archive"; anything else is taken as ZIP, whose reader finds

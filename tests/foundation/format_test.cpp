@@ -300,6 +300,31 @@ bytes make_sea(const std::string& archive, bool damage_block = false) {
     return sea;
 }
 
+// A ZIP whose first entry stores `data` as it is.
+bytes plain_zip_storing(const bytes& data) {
+    bytes zip = {'P', 'K', 3, 4};
+    zip.resize(30);
+    zip.insert(zip.end(), data.begin(), data.end());
+    return zip;
+}
+
+// A file in memory that counts the bytes read from it.
+class counting_source : public settings::byte_source {
+public:
+    explicit counting_source(bytes file) : file_(std::move(file)), inner_(file_) {}
+    std::size_t read_at(std::uint64_t position, void* buffer, std::size_t count) override {
+        const std::size_t got = inner_.read_at(position, buffer, count);
+        read += got;
+        return got;
+    }
+    std::uint64_t size() override { return inner_.size(); }
+    std::uint64_t read = 0;
+
+private:
+    bytes file_;
+    settings::memory_source inner_;
+};
+
 TEST(InspectSea, FindsTheBlockTheArchiveStartAndItsKind) {
     const std::string qvx5 = "Packrite archive2001 rest of the header";
     const std::string zip = "PK\3\4 whatever a ZIP holds";
@@ -317,10 +342,12 @@ TEST(InspectSea, FindsTheBlockTheArchiveStartAndItsKind) {
         {"a QVX5 SEA", make_sea(qvx5), true, true, true, format::archive_kind::qvx5},
         {"a block that fails its checksum is no block", make_sea(qvx5, true), true, false, false,
          format::archive_kind::zip},
+        {"a plain ZIP that stores a SEA", plain_zip_storing(make_sea(qvx5)), false, false, false,
+         format::archive_kind::zip},
     };
     for (auto& c : cases) {
         settings::memory_source source(c.file);
-        const format::sea_contents sea = format::inspect_sea(source);
+        const format::sea_contents sea = format::inspect_sea_or_archive(source);
         EXPECT_EQ(sea.block_position.has_value(), c.block_found) << c.reason;
         EXPECT_EQ(sea.block.has_value(), c.block_loaded) << c.reason;
         EXPECT_EQ(sea.kind, c.kind) << c.reason;
@@ -329,6 +356,20 @@ TEST(InspectSea, FindsTheBlockTheArchiveStartAndItsKind) {
         else
             EXPECT_EQ(sea.archive_start, 0u) << c.reason;
     }
+}
+
+// A plain archive is known by its first bytes: inspecting a large one reads
+// a few bytes, not the whole file in search of a block.
+TEST(InspectSea, ReadsOnlyTheHeadOfAPlainArchive) {
+    const std::string qvx5 = "Packrite archive2001 rest of the header";
+    for (bytes file : {plain_zip_storing(bytes(1 << 20, 0)), bytes(qvx5.begin(), qvx5.end())}) {
+        file.resize(1 << 20);
+        counting_source source(file);
+        format::inspect_sea_or_archive(source);
+        EXPECT_LE(source.read, 64u) << std::string(file.begin(), file.begin() + 4);
+    }
+    counting_source sea(make_sea("PK\3\4 a ZIP"));
+    EXPECT_TRUE(format::inspect_sea_or_archive(sea).block);
 }
 
 // Where a signed SEA's signature starts: only a PE image whose security

@@ -23,14 +23,14 @@ opened_archive open_as(const sea_contents& sea, source&... from) {
 }  // namespace
 
 opened_archive open_reader(yo::file& file) {
-    const sea_contents sea = open_sea(file.data());
+    const sea_contents sea = open_sea_or_archive(file.data());
     file.data().set_position(sea.archive_start);
     return open_as(sea, file);
 }
 
 opened_archive open_reader(stream::input& in, stream::random& seeker, settings::byte_source& contents,
                            const yo::path& name) {
-    const sea_contents sea = inspect_sea(contents);
+    const sea_contents sea = inspect_sea_or_archive(contents);
     seeker.seek(sea.archive_start);
     return open_as(sea, in, seeker, name);
 }

@@ -115,7 +115,7 @@ int list_archive(yo::file& sea) {
 
 // Where the block is, and its chunks; 1 when it does not verify.
 int show_block(const std::string& file, yo::file& sea) {
-    const format::sea_contents sea_file = format::open_sea(sea.data());
+    const format::sea_contents sea_file = format::open_sea_or_archive(sea.data());
     const auto& position = sea_file.block_position;
     if (!position) {
         std::printf("%s: no settings block (a plain archive)\n", file.c_str());
