@@ -65,10 +65,14 @@ TEST(BigArchive, AnArchiveOver4GiBIsCopiedWhole) {
     const std::uint64_t archive_size = file_size(archive);
     ASSERT_GT(archive_size, 4ull << 30);
 
-    write_profile("Big", {"Tolvex Profile, 1.0.0", "PANEL_ID=prop",
-                          "SEA_TARGET=Place created SEA in same folder as archive", "REPLACE_EXISTING_SEA=CHECKED",
-                          "EXPANSION_PATH=" + folder + "\\out", "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "PANEL_END"});
-    guidriver::process run(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet -profile Big");
+    // The profile by its path: this case runs beside programs that change
+    // the prefix's saved profiles (it takes no desktop of its own).
+    const std::string profile = folder + "\\Big.txt";
+    write_file(profile, profile_text({"Tolvex Profile, 1.0.0", "PANEL_ID=prop",
+                                      "SEA_TARGET=Place created SEA in same folder as archive",
+                                      "REPLACE_EXISTING_SEA=CHECKED", "EXPANSION_PATH=" + folder + "\\out",
+                                      "ALLOW_RECIPIENT_TO_SET_PATH=UNCHECKED", "PANEL_END"}));
+    guidriver::process run(quoted(tolvex_exe()) + " " + quoted(archive) + " -quiet -profile " + quoted(profile));
     ASSERT_EQ(run.wait_exit(900000), 0u);
     const std::string sea = folder + "\\big.exe";
 
