@@ -136,25 +136,17 @@ sea_contents inspect_sea(settings::byte_source& source) {
     return sea;
 }
 
-namespace {
-
-// A ZIP's first local header or a QVX5 header at byte 0: an archive from its
-// first byte, with no stub and no block before it.
-bool archive_from_start(settings::byte_source& file) {
+sea_contents inspect_sea_or_archive(settings::byte_source& source) {
+    // A QVX5 header or a ZIP's first local header at byte 0: an archive from
+    // its first byte, with no stub and no block before it.
     static constexpr std::uint8_t local_header[] = {'P', 'K', 3, 4};
     std::uint8_t head[sizeof local_header];
-    return (file.read_at(0, head, sizeof head) == sizeof head && std::memcmp(head, local_header, sizeof head) == 0) ||
-           identify_archive(file, 0) == archive_kind::qvx5;
-}
-
-}  // namespace
-
-sea_contents inspect_sea_or_archive(settings::byte_source& source) {
-    if (!archive_from_start(source))
-        return inspect_sea(source);
     sea_contents plain;
     plain.kind = identify_archive(source, 0);
-    return plain;
+    if (plain.kind == archive_kind::qvx5 ||
+        (source.read_at(0, head, sizeof head) == sizeof head && std::memcmp(head, local_header, sizeof head) == 0))
+        return plain;
+    return inspect_sea(source);
 }
 
 sea_contents open_sea_or_archive(yo::fork& data) {
